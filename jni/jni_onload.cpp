@@ -1,0 +1,20 @@
+// Library load and unload, as the Java VM calls them.
+#include <jni.h>
+
+#include "platform/jni_bridge.h"
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+  jvm = vm;
+  gVm = vm;
+  JNIEnv* env = jnib::env();
+  if (!env) return -1;
+  if (sys_RegisterPlatformNatives(env) != 0) return -1;
+  return env->GetVersion();
+}
+
+extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
+  JNIEnv* env = jnib::env();
+  if (!env) return;
+  sys_UnregisterPlatformNatives(env);
+  jnib::releaseClasses(env);
+}

@@ -1,0 +1,7 @@
+// The portable platform API: everything the engine needs from its host.
+#pragma once
+#include "platform/ov_stdlib.h"
+#include "platform/ov_file.h"
+#include "platform/ov_thread.h"
+#include "platform/ov_time.h"
+#include "platform/ov_debug.h"
