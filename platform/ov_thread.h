@@ -43,6 +43,9 @@ void sys_MutexLock(ov_Mutex* m);
 void sys_MutexUnlock(ov_Mutex* m);
 void sys_MutexDestory(ov_Mutex* m);
 
+// Turns the log lines of mutex lock and unlock on or off (off by default).
+void sys_setmutextrace(int on);
+
 // Event functions reached by the host's registered natives (argument: the handle id).
 void sys_timerEvent(uint32_t id);
 void sys_ThreadProcFuncEvent(uint32_t id);

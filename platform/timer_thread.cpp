@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kTimerClass = "com/quorbel/sdk/api/Timerr";
 constexpr const char* kThreadClass = "com/quorbel/sdk/api/MThread";
 constexpr const char* kLogTag = "jni--";
+// Lock and unlock sit on the workers' hot path: their log lines are a trace, off by default.
+int sTrace = 0;
 
 void sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
   jmethodID m = jnib::method(env, obj, name, sig);
@@ -189,13 +191,15 @@ ov_Mutex* sys_MutexCreate(void) {
   return m;
 }
 
+void sys_setmutextrace(int on) { sTrace = on; }
+
 void sys_MutexLock(ov_Mutex* m) {
-  __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexLock ");
+  if (sTrace) __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexLock ");
   if (m) pthread_mutex_lock(&m->mutex);
 }
 
 void sys_MutexUnlock(ov_Mutex* m) {
-  __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexUnlock ");
+  if (sTrace) __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexUnlock ");
   if (m) pthread_mutex_unlock(&m->mutex);
 }
 

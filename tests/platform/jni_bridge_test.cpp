@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/handle_table.h"
+#include "platform/jni_bridge.h"
+#include "platform/ov_api.h"
+#include "tests/support/jvm_environment.h"
+
+TEST(JniBridge, JstringTocharAndTowchar) {
+  JNIEnv* env = qtest::Jvm::get().env();
+  EXPECT_EQ(jstringTochar(env, nullptr), nullptr);
+  EXPECT_EQ(jstringTowchar(env, nullptr), nullptr);
+
+  jstring empty = env->NewStringUTF("");
+  char* e = jstringTochar(env, empty);
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e, "");
+  ov_free(e);
+
+  const jchar units[] = {'A', 0x00E9, 0x4E2D, 0xD83D, 0xDE00};
+  jstring s = env->NewString(units, 5);
+  char* utf = jstringTochar(env, s);
+  // Modified UTF-8: the surrogate pair is two 3-byte sequences.
+  EXPECT_EQ(std::string(utf), "A\xC3\xA9\xE4\xB8\xAD\xED\xA0\xBD\xED\xB8\x80");
+  ov_free(utf);
+  ov_wchar* w = jstringTowchar(env, s);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(jni_wcslen(w), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(w[i], units[i]);
+  EXPECT_EQ(w[5], 0);
+  ov_free(w);
+  env->DeleteLocalRef(s);
+  env->DeleteLocalRef(empty);
+}
+
+TEST(JniBridge, WcsncpyPadsWithZeros) {
+  const ov_wchar src[] = {'a', 'b', 0};
+  ov_wchar dst[6] = {9, 9, 9, 9, 9, 9};
+  jni_wcsncpy(dst, src, 5);
+  const ov_wchar want[6] = {'a', 'b', 0, 0, 0, 9};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dst[i], want[i]) << i;
+  ov_wchar cut[2] = {9, 9};
+  jni_wcsncpy(cut, src, 1);
+  EXPECT_EQ(cut[0], 'a');
+  EXPECT_EQ(cut[1], 9);
+  EXPECT_EQ(jni_wcslen(src), 2);
+}
+
+TEST(JniBridge, InvalidUtf8IsSanitisedBeforeReachingJava) {
+  struct Case {
+    const char* in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"bad\xFFx", "bad\xEF\xBF\xBDx"},
+      {"cut\xE4\xB8", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80"},  // 4-byte form becomes a surrogate pair
+      {"\xC0\xAF", "\xEF\xBF\xBD"},                      // overlong slash
+  };
+  JNIEnv* env = qtest::Jvm::get().env();
+  for (const auto& c : cases) {
+    char* clean = jnib::sanitiseModifiedUtf8(c.in);
+    EXPECT_EQ(std::string(clean), c.out) << c.in;
+    ov_free(clean);
+    jstring s = jnib::newString(env, c.in);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+    char* back = jstringTochar(env, s);
+    EXPECT_EQ(std::string(back), c.out);
+    ov_free(back);
+    env->DeleteLocalRef(s);
+  }
+  EXPECT_EQ(jnib::newString(env, nullptr), nullptr);
+}
+
+TEST(JniBridge, NullTextReachesJavaAsNull) {
+  // A missing path is a null string on the Java side: nothing exists under it.
+  EXPECT_EQ(ov_fexist(nullptr), 0);
+  ov_dbgprintf("%s", "before");
+  sys_dbgprintf(nullptr);
+  auto lines = qtest::Jvm::get().debugLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "(null)");
+}
+
+TEST(JniBridge, MissingClassOrMethodFailsCleanly) {
+  JNIEnv* env = qtest::Jvm::get().env();
+  EXPECT_EQ(jnib::findClass(env, "com/quorbel/sdk/api/NoSuchClass"), nullptr);
+  EXPECT_FALSE(env->ExceptionCheck());
+  jclass file = jnib::findClass(env, "com/quorbel/sdk/api/FileClass");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(jnib::staticMethod(env, file, "noSuchMethod", "()V"), nullptr);
+  EXPECT_FALSE(env->ExceptionCheck());
+}
+
+TEST(JniBridge, ByteCopiesAreClampedToTheArray) {
+  JNIEnv* env = qtest::Jvm::get().env();
+  jbyteArray a = jnib::newBytes(env, "abc", 3);
+  char out[8] = {};
+  EXPECT_EQ(jnib::copyBytes(env, a, out, 8), 3);
+  EXPECT_STREQ(out, "abc");
+  EXPECT_FALSE(env->ExceptionCheck());
+  env->DeleteLocalRef(a);
+}
+
+TEST(JniBridge, CallsFromANativeThreadAttachIt) {
+  std::string got;
+  std::thread t([&] {
+    ov_dbgprintf("from thread %d", 7);
+    got = "done";
+  });
+  t.join();
+  EXPECT_EQ(got, "done");
+  EXPECT_EQ(qtest::Jvm::get().debugLines().back(), "from thread 7");
+}
+
+TEST(JniBridge, LongDebugTextArrivesWhole) {
+  std::string big(20000, 'x');
+  ov_dbgprintf("%s|end", big.c_str());
+  EXPECT_EQ(qtest::Jvm::get().debugLines().back(), big + "|end");
+}
+
+TEST(HandleTable, StaleAndForeignIdsFindNothing) {
+  int a = 0, b = 0;
+  uint32_t ia = HandleTableAdd(&a, HANDLE_TIMER);
+  uint32_t ib = HandleTableAdd(&b, HANDLE_THREAD);
+  EXPECT_NE(ia, 0u);
+  EXPECT_NE(ia, ib);
+  EXPECT_EQ(HandleTableGet(ia, HANDLE_TIMER), &a);
+  EXPECT_EQ(HandleTableGet(ia, HANDLE_ANY), &a);
+  EXPECT_EQ(HandleTableGet(ia, HANDLE_THREAD), nullptr);
+  HandleTableRemove(ia);
+  EXPECT_EQ(HandleTableGet(ia, HANDLE_TIMER), nullptr);
+  uint32_t ic = HandleTableAdd(&a, HANDLE_TIMER);
+  EXPECT_NE(ic, ia);  // ids are not reused
+  EXPECT_EQ(HandleTableAdd(nullptr, HANDLE_TIMER), 0u);
+  EXPECT_EQ(HandleTableGet(0, HANDLE_ANY), nullptr);
+  HandleTableRemove(ib);
+  HandleTableRemove(ic);
+}
+
+TEST(HandleTable, EventNativeWithUnknownIdIsDropped) {
+  // The host may deliver an event for a handle that is already gone.
+  sys_timerEvent(0xFFFFFF00u);
+  sys_ThreadProcFuncEvent(0xFFFFFF01u);
+  sys_ThreadNotifyFuncEvent(0xFFFFFF02u);
+  SUCCEED();
+}
+
+TEST(DebugRand, SeededRandomIsRepeatable) {
+  ov_srand(42);
+  int a = ov_rand(), b = ov_rand();
+  ov_srand(42);
+  EXPECT_EQ(ov_rand(), a);
+  EXPECT_EQ(ov_rand(), b);
+  EXPECT_GE(a, 0);
+}
