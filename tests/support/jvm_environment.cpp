@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/launcher/jvm_launcher.h"
 #include "platform/ov_time.h"
 
 namespace qtest {
@@ -46,38 +47,18 @@ Jvm::Jvm() {
   const char* exe = program_invocation_short_name;
   base_ = std::filesystem::path(QUORBEL_TEST_ROOTS) / (std::string(exe) + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(base_);
-  std::vector<std::string> opts = {
-      std::string("-Djava.class.path=") + QUORBEL_HOST_JAR + ":/usr/share/java/sqlite-jdbc.jar",
-      "-Xcheck:jni",
-      "-Djava.awt.headless=true",
-      "-Xmx512m",
-      "-XX:+UseSerialGC",
-  };
-  for (int i = 0; i <= 4; ++i) {
-    auto dir = base_ / ("fs" + std::to_string(i));
-    std::filesystem::create_directories(dir);
-    opts.push_back("-Dquorbel.fs" + std::to_string(i) + "=" + dir.string());
-  }
-  std::vector<JavaVMOption> jopts;
-  for (auto& o : opts) jopts.push_back(JavaVMOption{const_cast<char*>(o.c_str()), nullptr});
-  JavaVMInitArgs args{};
-  args.version = JNI_VERSION_1_8;
-  args.nOptions = static_cast<jint>(jopts.size());
-  args.options = jopts.data();
-  args.ignoreUnrecognized = JNI_FALSE;
+  qhost::LaunchOptions o;
+  o.classPath = std::string(QUORBEL_HOST_JAR) + ":/usr/share/java/sqlite-jdbc.jar";
+  o.rootsBase = base_;
+  o.checkJni = true;
   JNIEnv* env = nullptr;
-  if (JNI_CreateJavaVM(&vm_, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-    fprintf(stderr, "test host: cannot create the JVM\n");
+  vm_ = qhost::launchJvm(o, &env);
+  if (!vm_) abort();
+  // Load the library as the app would: the VM runs JNI_OnLoad.
+  if (!qhost::loadLibrary(env, QUORBEL_LIBRARY)) {
+    fprintf(stderr, "test host: System.load of the library failed\n");
     abort();
   }
-  // Load the library as the app would: the VM runs JNI_OnLoad.
-  jclass system = env->FindClass("java/lang/System");
-  jmethodID load = env->GetStaticMethodID(system, "load", "(Ljava/lang/String;)V");
-  jstring path = env->NewStringUTF(QUORBEL_LIBRARY);
-  env->CallStaticVoidMethod(system, load, path);
-  checkException("System.load");
-  env->DeleteLocalRef(path);
-  env->DeleteLocalRef(system);
 }
 
 JNIEnv* Jvm::env() {
@@ -167,7 +148,7 @@ std::string Jvm::callStaticString(const char* c, const char* name, const char* s
   return r;
 }
 
-int Jvm::pump() { return callStaticInt("com/quorbel/sdk/host/MainLooper", "pump", "()I"); }
+int Jvm::pump() { return qhost::pumpMainLooper(env(), 0); }
 
 void Jvm::useVirtualClock(bool on) {
   callStaticVoid("com/quorbel/sdk/host/HostClock", "setVirtual", "(Z)V", static_cast<jboolean>(on));
