@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "platform/jni_bridge.h"
+#include "platform/ov_glhooks.h"
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   jvm = vm;
@@ -15,6 +16,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
   JNIEnv* env = jnib::env();
   if (!env) return;
+  // The record is released; nothing of the platform layer runs after unload.
+  sys_freeappglobalinfo();
   sys_UnregisterPlatformNatives(env);
   jnib::releaseClasses(env);
 }

@@ -5,3 +5,4 @@
 #include "platform/ov_thread.h"
 #include "platform/ov_time.h"
 #include "platform/ov_debug.h"
+#include "platform/ov_glhooks.h"
