@@ -1,0 +1,69 @@
+// RGBA8 images for image checks: PNG read/write (libpng) and comparison with
+// the expected PNGs under tests/data/, writing actual and diff images on failure.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qtest {
+
+// Straight (not premultiplied) RGBA, 8 bits a channel, rows top-down, no padding.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4 bytes
+
+  Image() = default;
+  // Every pixel set to fill (0xRRGGBBAA).
+  Image(int w, int h, uint32_t fill = 0);
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  uint8_t* at(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  const uint8_t* at(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  // The pixel as 0xRRGGBBAA.
+  uint32_t pixel(int x, int y) const;
+  void setPixel(int x, int y, uint32_t rgbaValue);
+};
+
+// "rgba(r,g,b,a)" for messages.
+std::string pixelText(uint32_t rgbaValue);
+
+// Writes img as an 8-bit RGBA PNG, creating parent folders.
+bool writePng(const std::filesystem::path& path, const Image& img, std::string* error = nullptr);
+// Reads any PNG converted to 8-bit RGBA.
+bool readPng(const std::filesystem::path& path, Image* out, std::string* error = nullptr);
+
+// Where an expected image lives: relative paths are under <source>/tests/data/.
+std::filesystem::path expectedImagePath(const std::filesystem::path& expectedPng);
+// Folder for images written by failed checks: <build>/test-output/.
+std::filesystem::path testOutputDir();
+
+struct ImageCompareResult {
+  bool ok = false;
+  int badPixels = 0;   // pixels with some channel off by more than the tolerance
+  int maxDelta = 0;    // largest channel difference seen
+  std::string message; // empty when ok
+  std::filesystem::path actualPath;  // written on failure (empty otherwise)
+  std::filesystem::path diffPath;    // written on failure when sizes match
+  explicit operator bool() const { return ok; }
+};
+
+// Compares actual with the PNG at expectedPng (see expectedImagePath). A pixel
+// is bad when any channel differs by more than tolerancePerChannel; the check
+// passes with at most maxBadPixels bad pixels. On failure writes
+// "<name>.actual.png" and "<name>.diff.png" under testOutputDir() (keeping the
+// expected file's folder below tests/data/) and names them in the message.
+ImageCompareResult compareImages(const Image& actual, const std::filesystem::path& expectedPng,
+                                 int tolerancePerChannel = 0, int maxBadPixels = 0);
+
+// compareImages for gtest: EXPECT_TRUE(qtest::expectImage(img, "harness/x.png", 2)).
+// With QUORBEL_UPDATE_IMAGES=1 in the environment a missing expected file is
+// written from actual (never overwritten) and the check passes.
+::testing::AssertionResult expectImage(const Image& actual, const std::filesystem::path& expectedPng,
+                                       int tolerancePerChannel = 0, int maxBadPixels = 0);
+
+}  // namespace qtest
