@@ -1,0 +1,45 @@
+// Stand-in for libjnigraphics' pixel locking over our host bitmaps.
+#include "android/bitmap.h"
+
+namespace {
+// A pending Java exception is cleared here: the caller only sees the result code.
+bool sThrew(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionClear();
+  return true;
+}
+
+jmethodID sMethod(JNIEnv* env, jobject bitmap, const char* name, const char* sig) {
+  jclass cls = env->GetObjectClass(bitmap);
+  jmethodID m = env->GetMethodID(cls, name, sig);
+  env->DeleteLocalRef(cls);
+  if (sThrew(env)) return nullptr;
+  return m;
+}
+}  // namespace
+
+extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** addrPtr) {
+  if (!env || !bitmap) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jmethodID lock = sMethod(env, bitmap, "lockPixels", "()Ljava/nio/ByteBuffer;");
+  if (!lock) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jobject buffer = env->CallObjectMethod(bitmap, lock);
+  if (sThrew(env)) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
+  void* addr = buffer ? env->GetDirectBufferAddress(buffer) : nullptr;
+  if (buffer) env->DeleteLocalRef(buffer);
+  if (!addr) {
+    // Keep the lock count balanced when there is nothing to hand out.
+    AndroidBitmap_unlockPixels(env, bitmap);
+    return ANDROID_BITMAP_RESULT_ALLOCATION_FAILED;
+  }
+  if (addrPtr) *addrPtr = addr;
+  return ANDROID_BITMAP_RESULT_SUCCESS;
+}
+
+extern "C" int AndroidBitmap_unlockPixels(JNIEnv* env, jobject bitmap) {
+  if (!env || !bitmap) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jmethodID unlock = sMethod(env, bitmap, "unlockPixels", "()Z");
+  if (!unlock) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jboolean ok = env->CallBooleanMethod(bitmap, unlock);
+  if (sThrew(env)) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
+  return ok ? ANDROID_BITMAP_RESULT_SUCCESS : ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+}

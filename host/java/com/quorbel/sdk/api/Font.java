@@ -1,0 +1,178 @@
+package com.quorbel.sdk.api;
+
+import com.quorbel.sdk.host.HostBitmap;
+import java.awt.Color;
+import java.awt.FontMetrics;
+import java.awt.Graphics2D;
+import java.awt.Rectangle;
+import java.awt.RenderingHints;
+import java.awt.font.FontRenderContext;
+import java.awt.font.GlyphVector;
+import java.awt.image.BufferedImage;
+import java.awt.image.DataBufferInt;
+import java.io.File;
+import java.util.Map;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * A platform font: DejaVu Sans drawn with java.awt (headless), grey-scale
+ * anti-aliased, integer advances. Style codes pick fixed pixel sizes: the label
+ * styles 100 to 104 are regular 12, 14, 16, 18 and 20 px, 105 to 109 the same
+ * sizes in bold; any other code is regular 16 px.
+ */
+public class Font {
+    private static final String FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
+    private static final java.awt.Font REGULAR = load("DejaVuSans.ttf", java.awt.Font.PLAIN);
+    private static final java.awt.Font BOLD = load("DejaVuSans-Bold.ttf", java.awt.Font.BOLD);
+    private static final int[] LABEL_SIZES = {12, 14, 16, 18, 20};
+    private static final int DEFAULT_SIZE = 16;
+    private static final FontRenderContext FRC = new FontRenderContext(null, true, false);
+    private static final Map<String, AtomicInteger> CALLS = new ConcurrentHashMap<>();
+
+    private java.awt.Font font;
+    private FontMetrics metrics;
+    private int size;
+    private int pnFits;
+    private Image target;
+
+    public Font() {
+        setStyle(0);
+    }
+
+    private static java.awt.Font load(String file, int style) {
+        try {
+            return java.awt.Font.createFont(java.awt.Font.TRUETYPE_FONT, new File(FONT_DIR + file));
+        } catch (Exception e) {
+            return new java.awt.Font(java.awt.Font.SANS_SERIF, style, 1);
+        }
+    }
+
+    private static void count(String name) {
+        CALLS.computeIfAbsent(name, k -> new AtomicInteger()).incrementAndGet();
+    }
+
+    /** How often the native side called the named method since the last reset (for tests). */
+    public static int calls(String name) {
+        AtomicInteger n = CALLS.get(name);
+        return n == null ? 0 : n.get();
+    }
+
+    public static void resetCalls() {
+        CALLS.clear();
+    }
+
+    private void setStyle(int style) {
+        boolean bold = false;
+        size = DEFAULT_SIZE;
+        if (style >= 100 && style <= 109) {
+            size = LABEL_SIZES[(style - 100) % 5];
+            bold = style >= 105;
+        }
+        font = (bold ? BOLD : REGULAR).deriveFont((float) size);
+        BufferedImage scratch = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB_PRE);
+        Graphics2D g = scratch.createGraphics();
+        hints(g);
+        metrics = g.getFontMetrics(font);
+        g.dispose();
+    }
+
+    private static void hints(Graphics2D g) {
+        g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+        g.setRenderingHint(RenderingHints.KEY_FRACTIONALMETRICS, RenderingHints.VALUE_FRACTIONALMETRICS_OFF);
+    }
+
+    public void sys_ftcreate() {
+        count("sys_ftcreate");
+    }
+
+    public void sys_ftdestroy() {
+        count("sys_ftdestroy");
+        target = null;
+    }
+
+    public void sys_ftsetstyle(int style) {
+        count("sys_ftsetstyle");
+        setStyle(style);
+    }
+
+    public int sys_ftgetheight() {
+        return metrics.getHeight();
+    }
+
+    public int sys_ftgetfontsize() {
+        return size;
+    }
+
+    private int width(String text, int end) {
+        return end <= 0 ? 0 : metrics.stringWidth(text.substring(0, end));
+    }
+
+    /**
+     * Width of the text (its first len units); with maxWidth above 0 only as
+     * many units as fit into maxWidth are measured, and their count is kept
+     * for sys_ftgetPnFits. A surrogate pair is never split.
+     */
+    public int sys_ftmeasuretext(String text, int len, int maxWidth) {
+        count("sys_ftmeasuretext");
+        pnFits = 0;
+        if (text == null) return 0;
+        int n = len > 0 ? Math.min(len, text.length()) : text.length();
+        int full = width(text, n);
+        if (maxWidth <= 0 || full <= maxWidth) {
+            pnFits = n;
+            return full;
+        }
+        // Prefix widths grow with the prefix: find the longest prefix that fits.
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            int mid = (lo + hi + 1) >>> 1;
+            if (width(text, mid) <= maxWidth) lo = mid; else hi = mid - 1;
+        }
+        if (lo > 0 && lo < n && Character.isHighSurrogate(text.charAt(lo - 1))) lo--;
+        pnFits = lo;
+        return width(text, lo);
+    }
+
+    public int sys_ftgetPnFits() {
+        count("sys_ftgetPnFits");
+        return pnFits;
+    }
+
+    public void sys_ftdrawbegin(Image image) {
+        target = image;
+    }
+
+    public void sys_ftdrawtext(Image image, int x, int y, String text, int r, int g, int b) {
+        count("sys_ftdrawtext");
+        draw(image, x, y, text, r, g, b);
+    }
+
+    public void sys_ftdrawtext2(int x, int y, String text, int r, int g, int b) {
+        count("sys_ftdrawtext2");
+        draw(target, x, y, text, r, g, b);
+    }
+
+    /** Draws the text with its top-left corner at (x, y), composed over the image's pixels. */
+    private void draw(Image image, int x, int y, String text, int r, int g, int b) {
+        if (image == null || text == null || text.isEmpty()) return;
+        HostBitmap bm = image.bitmap();
+        if (bm == null) return;
+        int baseline = y + metrics.getAscent();
+        GlyphVector gv = font.createGlyphVector(FRC, text);
+        Rectangle ink = gv.getPixelBounds(FRC, x, baseline).intersection(new Rectangle(0, 0, bm.width(), bm.height()));
+        if (ink.isEmpty()) return;
+        BufferedImage tmp = new BufferedImage(ink.width, ink.height, BufferedImage.TYPE_INT_ARGB_PRE);
+        Graphics2D g2 = tmp.createGraphics();
+        hints(g2);
+        g2.setColor(new Color(clamp(r), clamp(g), clamp(b)));
+        g2.drawGlyphVector(gv, x - ink.x, baseline - ink.y);
+        g2.dispose();
+        int[] px = ((DataBufferInt) tmp.getRaster().getDataBuffer()).getData();
+        bm.blendOver(ink.x, ink.y, ink.width, ink.height, px);
+    }
+
+    private static int clamp(int v) {
+        return v < 0 ? 0 : Math.min(v, 255);
+    }
+}

@@ -1,0 +1,65 @@
+// rspack MANIFEST OUTPUT [--depfile FILE]
+// Builds one resource package from its manifest; the depfile lists the
+// manifest and every file it packs, for the build's dependency tracking.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/rspack/rs_manifest.h"
+
+namespace {
+
+std::string sDepEscape(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\') out.push_back('\\');
+    if (c == '$') out.push_back('$');
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string manifestPath, outputPath, depfilePath;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--depfile" && i + 1 < argc) {
+      depfilePath = argv[++i];
+    } else if (manifestPath.empty()) {
+      manifestPath = a;
+    } else if (outputPath.empty()) {
+      outputPath = a;
+    } else {
+      outputPath.clear();
+      break;
+    }
+  }
+  if (manifestPath.empty() || outputPath.empty()) {
+    std::fprintf(stderr, "usage: rspack MANIFEST OUTPUT.rs [--depfile FILE]\n");
+    return 2;
+  }
+
+  rspack::Manifest manifest;
+  std::string error;
+  if (!rspack::loadManifest(manifestPath, &manifest, &error)) {
+    std::fprintf(stderr, "rspack: %s: %s\n", manifestPath.c_str(), error.c_str());
+    return 1;
+  }
+  if (!manifest.package.write(outputPath, &error)) {
+    std::fprintf(stderr, "rspack: %s\n", error.c_str());
+    return 1;
+  }
+  if (!depfilePath.empty()) {
+    std::ofstream d(depfilePath, std::ios::trunc);
+    d << sDepEscape(outputPath) << ":";
+    for (const auto& p : manifest.inputs) d << " " << sDepEscape(std::filesystem::absolute(p).string());
+    d << "\n";
+    if (!d.flush()) {
+      std::fprintf(stderr, "rspack: cannot write %s\n", depfilePath.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
