@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/ov_api.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <cstring>
 
 namespace {
 constexpr const char* kInfo = "com/quorbel/sdk/appglobalinfo/AppGlobalInfo";
@@ -53,4 +58,28 @@ TEST(GlHooks, OnlyTheListedNamesResolve) {
   EXPECT_EQ(ov_tglGetProcAddress(nullptr), nullptr);
   ov_tglDrawScreenBegin();
   ov_tglDrawScreenEnd();
+}
+
+// The OES pair is not exported by Mesa's GLES library; what the lookup hands
+// out must really map a buffer on a live context.
+TEST(GlHooks, MapBufferWorksOnARealContext) {
+  qtest::GlContext ctx(16, 16);
+  QTEST_ASSERT_GL(ctx);
+  auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(ov_tglGetProcAddress("glGenBuffers"));
+  auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(ov_tglGetProcAddress("glBindBuffer"));
+  auto data = reinterpret_cast<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>(ov_tglGetProcAddress("glBufferData"));
+  auto map = reinterpret_cast<void* (*)(GLenum, GLenum)>(ov_tglGetProcAddress("glMapBufferOES"));
+  auto unmap = reinterpret_cast<GLboolean (*)(GLenum)>(ov_tglGetProcAddress("glUnmapBufferOES"));
+  auto del = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(ov_tglGetProcAddress("glDeleteBuffers"));
+  ASSERT_TRUE(gen && bind && data && map && unmap && del);
+  GLuint buf = 0;
+  gen(1, &buf);
+  bind(GL_ARRAY_BUFFER, buf);
+  data(GL_ARRAY_BUFFER, 64, nullptr, GL_DYNAMIC_DRAW);
+  void* p = map(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+  ASSERT_NE(p, nullptr);
+  std::memset(p, 0x5a, 64);
+  EXPECT_EQ(unmap(GL_ARRAY_BUFFER), GL_TRUE);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  del(1, &buf);
 }
