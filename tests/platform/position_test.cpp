@@ -232,3 +232,26 @@ TEST_F(Position, SensorEventsWithUnknownCallbackNumbersAreDropped) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].reading, 5u);
 }
+
+TEST_F(Position, SensorObjectIsReleasedAtUnloadAndMadeAgainOnStart) {
+  auto& jvm = qtest::Jvm::get();
+  std::vector<Reading> got;
+  sReadings = &got;
+  int32_t cb = ov_sensorcallbackid(&sSensor);
+  ASSERT_GE(ov_sensorstart(1, cb, 1), 1);
+  ASSERT_NE(sensorobject, nullptr);
+  sys_sensorrelease(jvm.env());
+  EXPECT_EQ(sensorobject, nullptr);
+  sys_sensorrelease(jvm.env());  // twice is harmless
+  ov_sensorstop(1);              // no sensor object: nothing to stop
+  int32_t id = ov_sensorstart(6, cb, 42);
+  ASSERT_GE(id, 1);
+  EXPECT_NE(sensorobject, nullptr);
+  ASSERT_EQ(jvm.callStaticInt(kFeed, "sensor", "(IIF)Z", id, 1, -7.25), 1);
+  jvm.pump();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, 6);
+  EXPECT_EQ(got[0].reading, static_cast<uint32_t>(-7));
+  EXPECT_EQ(got[0].user, 42);
+  ov_sensorstop(static_cast<int16_t>(id));
+}
