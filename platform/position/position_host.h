@@ -18,6 +18,10 @@ extern ov_llocation* sys_llocation;
 // library unload deletes this global reference.
 extern jobject sensorobject;
 
+// Deletes the sensor object's global reference (library unload); a later
+// sensor start makes a new host object.
+void sys_sensorrelease(JNIEnv* env);
+
 #ifdef __cplusplus
 }
 #endif

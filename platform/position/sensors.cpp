@@ -90,6 +90,12 @@ void sys_sensorstop(int16_t sensor) {
   jnib::failed(env);
 }
 
+void sys_sensorrelease(JNIEnv* env) {
+  if (!sensorobject) return;
+  if (env) env->DeleteGlobalRef(sensorobject);
+  sensorobject = nullptr;
+}
+
 JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_SensorDetector_SensorChanged(JNIEnv*, jobject, jint kind,
                                                                             jint callback, jint index,
                                                                             jfloat reading, jint user) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "platform/handle_table.h"
@@ -15,18 +17,31 @@ constexpr const char* kFeed = "com/quorbel/sdk/host/PositionFeed";
 
 struct Got {
   std::vector<std::vector<double>> values;
-  void* user = nullptr;
+  std::vector<std::thread::id> threads;
 };
 
 void sGpsA(void* user, ov_gpsfix* fix) {
   auto* g = static_cast<Got*>(user);
   g->values.push_back({fix->value[0], fix->value[1], fix->value[2], fix->value[3]});
+  g->threads.push_back(std::this_thread::get_id());
 }
 void sGpsB(void* user, ov_gpsfix* fix) { sGpsA(user, fix); }
 
 void sLocation(void* user, ov_llocationfix* fix) {
   auto* g = static_cast<Got*>(user);
   g->values.push_back({fix->value[0], fix->value[1], fix->value[2]});
+  g->threads.push_back(std::this_thread::get_id());
+}
+
+// Runs fn on a Java thread of its own, as the device's listeners report.
+void sOnOtherThread(const std::function<void()>& fn) {
+  std::thread t([&] {
+    JNIEnv* env = nullptr;
+    qtest::Jvm::get().vm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+    fn();
+    qtest::Jvm::get().vm()->DetachCurrentThread();
+  });
+  t.join();
 }
 
 void sStopInside(void* user, ov_gpsfix* fix) {
@@ -75,6 +90,28 @@ TEST_F(Position, GpsFixReachesLastCallbackOnMainQueue) {
   EXPECT_TRUE(first.values.empty());
   ASSERT_EQ(second.values.size(), 1u);
   EXPECT_EQ(second.values[0], (std::vector<double>{116.391, 39.907, -12.5, 1e300}));
+}
+
+TEST_F(Position, FixesAndLocationsFromAnotherThreadArriveOnThePumpingThread) {
+  auto& jvm = qtest::Jvm::get();
+  Got fixes, locations;
+  ov_gpsstart(&sGpsA, &fixes);
+  ov_llocation* loc = ov_llocationcreate();
+  ov_llocationregist(loc, &sLocation, &locations);
+  ov_llocationstart(loc);
+  sOnOtherThread([] {
+    EXPECT_TRUE(sFeedGps(1, 2, 3, 4));
+    EXPECT_TRUE(sFeedLocation(5, 6, 7));
+  });
+  EXPECT_TRUE(fixes.values.empty());
+  EXPECT_TRUE(locations.values.empty());
+  jvm.pump();
+  ASSERT_EQ(fixes.threads.size(), 1u);
+  ASSERT_EQ(locations.threads.size(), 1u);
+  EXPECT_EQ(fixes.threads[0], std::this_thread::get_id());
+  EXPECT_EQ(locations.threads[0], std::this_thread::get_id());
+  EXPECT_EQ(locations.values[0], (std::vector<double>{5, 6, 7}));
+  ov_llocationdestory(loc);
 }
 
 TEST_F(Position, GpsStopDropsQueuedAndLaterFixes) {
@@ -231,4 +268,27 @@ TEST_F(Position, SensorEventsWithUnknownCallbackNumbersAreDropped) {
   HandleTableRemove(otherFamily);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].reading, 5u);
+}
+
+TEST_F(Position, SensorObjectIsReleasedAtUnloadAndMadeAgainOnStart) {
+  auto& jvm = qtest::Jvm::get();
+  std::vector<Reading> got;
+  sReadings = &got;
+  int32_t cb = ov_sensorcallbackid(&sSensor);
+  ASSERT_GE(ov_sensorstart(1, cb, 1), 1);
+  ASSERT_NE(sensorobject, nullptr);
+  sys_sensorrelease(jvm.env());
+  EXPECT_EQ(sensorobject, nullptr);
+  sys_sensorrelease(jvm.env());  // twice is harmless
+  ov_sensorstop(1);              // no sensor object: nothing to stop
+  int32_t id = ov_sensorstart(6, cb, 42);
+  ASSERT_GE(id, 1);
+  EXPECT_NE(sensorobject, nullptr);
+  ASSERT_EQ(jvm.callStaticInt(kFeed, "sensor", "(IIF)Z", id, 1, -7.25), 1);
+  jvm.pump();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, 6);
+  EXPECT_EQ(got[0].reading, static_cast<uint32_t>(-7));
+  EXPECT_EQ(got[0].user, 42);
+  ov_sensorstop(static_cast<int16_t>(id));
 }

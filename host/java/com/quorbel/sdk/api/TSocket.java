@@ -28,9 +28,8 @@ import java.util.concurrent.atomic.AtomicInteger;
  * Failure codes of event 4: 0 the address cannot be resolved; 1 the
  * connection cannot be made (refused, unreachable, timed out); 2 the
  * connection failed or ended (closed by the peer, reset, a send or receive
- * error, a request the socket's state does not allow).
- * Datagram sockets are bound on the loopback interface: this host serves
- * peers on the same machine only.
+ * error, a request the socket's state does not allow). A datagram that finds
+ * no listener comes back as 1, as a refused stream connection does.
  */
 public class TSocket {
     public static final int EV_RESOLVED = 0;
@@ -289,7 +288,7 @@ public class TSocket {
         synchronized (this) {
             if (closed) throw new IOException("closed");
             if (datagram != null) return datagram;
-            DatagramSocket d = new DatagramSocket(new InetSocketAddress(InetAddress.getLoopbackAddress(), port));
+            DatagramSocket d = new DatagramSocket(port);
             datagram = d;
             startReader(() -> readDatagrams(d));
             return d;
@@ -322,7 +321,7 @@ public class TSocket {
                 d.receive(p);
                 post(received(Arrays.copyOf(buf, p.getLength())));
             } catch (PortUnreachableException e) {
-                post(failure(FAIL_CONNECTION));  // an earlier datagram found nobody; keep listening
+                post(failure(FAIL_CONNECT));  // an earlier datagram found nobody; keep listening
             } catch (IOException e) {
                 if (!closed) post(failure(FAIL_CONNECTION));
                 return;
