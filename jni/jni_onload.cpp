@@ -3,6 +3,7 @@
 
 #include "platform/jni_bridge.h"
 #include "platform/ov_glhooks.h"
+#include "platform/position/position_host.h"
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   jvm = vm;
@@ -18,6 +19,7 @@ extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
   if (!env) return;
   // The record is released; nothing of the platform layer runs after unload.
   sys_freeappglobalinfo();
+  sys_sensorrelease(env);
   sys_UnregisterPlatformNatives(env);
   jnib::releaseClasses(env);
 }

@@ -19,6 +19,7 @@ enum HandleFamily {
   HANDLE_IMAGE = 8,
   HANDLE_TAPI = 9,
   HANDLE_FILE = 10,
+  HANDLE_SENSOR = 11,
   // Later layers (controller, overlays, script libraries) take numbers from here up.
   HANDLE_FAMILY_USER = 100
 };

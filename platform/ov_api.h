@@ -6,3 +6,6 @@
 #include "platform/ov_time.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_glhooks.h"
+#include "platform/position/ov_position.h"
+#include "platform/net/ov_socket.h"
+#include "platform/media/ov_mediaplayer.h"

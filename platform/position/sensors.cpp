@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kSensorClass = "com/quorbel/sdk/api/SensorDetector";
 // Handle-table family of sensor callbacks. Platform-local families use 50 to 99,
 // clear of the shared families below 50 and of the later layers' from 100 up.
-constexpr int kHandleSensorCallback = 50;
+constexpr int kHandleSensorCallback = HANDLE_SENSOR;
 
 struct SensorCallback {
   ov_sensorcallback callback;
