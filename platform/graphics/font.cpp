@@ -1,32 +1,19 @@
 // Fonts over the host's Font objects: measuring and drawing 16-bit text.
 #include "platform/graphics/graphics_records.h"
 #include "platform/graphics/ov_graphics.h"
-#include "platform/jni_bridge.h"
 
 using jnib::LocalRef;
 
 namespace {
 constexpr const char* kFontClass = "com/quorbel/sdk/api/Font";
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  jnib::failed(env);
-}
+using ovgfx::callVoid;
 
 int32_t sCallInt(ov_ft* font, const char* name) {
   if (!font || !font->hostRef) return 0;
   JNIEnv* env = jnib::env();
   if (!env) return 0;
-  jmethodID m = jnib::method(env, font->hostRef, name, "()I");
-  if (!m) return 0;
-  jint r = env->CallIntMethod(font->hostRef, m);
-  if (jnib::failed(env)) return 0;
-  return r;
+  return ovgfx::callInt(env, font->hostRef, name, 0);
 }
 
 // The units sent to the host: a non-zero maxLength below the text's length
@@ -50,7 +37,7 @@ ov_ft* sys_ftcreate(void) {
     ov_free(f);
     return nullptr;
   }
-  sCallVoid(env, f->hostRef, "sys_ftcreate", "()V");
+  callVoid(env, f->hostRef, "sys_ftcreate", "()V");
   return f;
 }
 
@@ -58,7 +45,7 @@ void sys_ftdestroy(ov_ft* font) {
   if (!font) return;
   JNIEnv* env = jnib::env();
   if (env && font->hostRef) {
-    sCallVoid(env, font->hostRef, "sys_ftdestroy", "()V");
+    callVoid(env, font->hostRef, "sys_ftdestroy", "()V");
     env->DeleteGlobalRef(font->hostRef);
   }
   ov_free(font);
@@ -69,7 +56,7 @@ void sys_ftsetstyle(ov_ft* font, int32_t style) {
   font->style = style;
   JNIEnv* env = jnib::env();
   if (!env || !font->hostRef) return;
-  sCallVoid(env, font->hostRef, "sys_ftsetstyle", "(I)V", static_cast<jint>(style));
+  callVoid(env, font->hostRef, "sys_ftsetstyle", "(I)V", static_cast<jint>(style));
 }
 
 int32_t sys_ftgetheight(ov_ft* font) { return sCallInt(font, "sys_ftgetheight"); }
@@ -101,7 +88,7 @@ void sys_ftdrawbegin(ov_ft* font, ov_img* image) {
   if (!font || !font->hostRef || !image || !image->hostRef) return;
   JNIEnv* env = jnib::env();
   if (!env) return;
-  sCallVoid(env, font->hostRef, "sys_ftdrawbegin", "(Lcom/quorbel/sdk/api/Image;)V", image->hostRef);
+  callVoid(env, font->hostRef, "sys_ftdrawbegin", "(Lcom/quorbel/sdk/api/Image;)V", image->hostRef);
 }
 
 void sys_ftdrawtext(ov_ft* font, ov_img* image, int16_t x, int16_t y, const ov_wchar* text, int32_t maxLength,
@@ -111,7 +98,7 @@ void sys_ftdrawtext(ov_ft* font, ov_img* image, int16_t x, int16_t y, const ov_w
   if (!env) return;
   int32_t units = text ? sUnits(text, maxLength) : 0;
   LocalRef jtext(env, jnib::newString16(env, text, units));
-  sCallVoid(env, font->hostRef, "sys_ftdrawtext", "(Lcom/quorbel/sdk/api/Image;IILjava/lang/String;III)V",
+  callVoid(env, font->hostRef, "sys_ftdrawtext", "(Lcom/quorbel/sdk/api/Image;IILjava/lang/String;III)V",
             image->hostRef, static_cast<jint>(x), static_cast<jint>(y), jtext.get(), static_cast<jint>(c1),
             static_cast<jint>(c2), static_cast<jint>(c3));
 }
@@ -121,7 +108,7 @@ void sys_ftdrawtext2(ov_ft* font, int16_t x, int16_t y, const ov_wchar* text, ui
   JNIEnv* env = jnib::env();
   if (!env) return;
   LocalRef jtext(env, jnib::newString16(env, text, text ? jni_wcslen(text) : 0));
-  sCallVoid(env, font->hostRef, "sys_ftdrawtext2", "(IILjava/lang/String;III)V", static_cast<jint>(x),
+  callVoid(env, font->hostRef, "sys_ftdrawtext2", "(IILjava/lang/String;III)V", static_cast<jint>(x),
             static_cast<jint>(y), jtext.get(), static_cast<jint>(c1), static_cast<jint>(c2), static_cast<jint>(c3));
 }
 

@@ -4,30 +4,14 @@
 
 #include "platform/graphics/graphics_records.h"
 #include "platform/graphics/ov_graphics.h"
-#include "platform/jni_bridge.h"
 
 using jnib::LocalRef;
 
 namespace {
 constexpr const char* kImageClass = "com/quorbel/sdk/api/Image";
 
-bool sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return false;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  return !jnib::failed(env);
-}
-
-jint sCallInt(JNIEnv* env, jobject obj, const char* name, jint failure) {
-  jmethodID m = jnib::method(env, obj, name, "()I");
-  if (!m) return failure;
-  jint r = env->CallIntMethod(obj, m);
-  if (jnib::failed(env)) return failure;
-  return r;
-}
+using ovgfx::callInt;
+using ovgfx::callVoid;
 
 // The host's bitmap object of an image (a local reference), or null.
 jobject sBitmap(JNIEnv* env, ov_img* image) {
@@ -68,10 +52,10 @@ ov_img* sys_imgload(const void* bytes, int32_t length) {
   if (!bytes || length < 0) length = 0;
   {
     LocalRef data(env, jnib::newBytes(env, bytes, length));
-    if (data.get()) sCallVoid(env, img->hostRef, "sys_imgload", "([BI)V", data.get(), static_cast<jint>(length));
+    if (data.get()) callVoid(env, img->hostRef, "sys_imgload", "([BI)V", data.get(), static_cast<jint>(length));
   }
-  jint w = sCallInt(env, img->hostRef, "imgload_getwidth", -1);
-  jint h = sCallInt(env, img->hostRef, "imgload_getheight", -1);
+  jint w = callInt(env, img->hostRef, "imgload_getwidth", -1);
+  jint h = callInt(env, img->hostRef, "imgload_getheight", -1);
   // A failed decode reports -1: that must read as an empty image, not 65535 x 65535.
   if (w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF) {
     img->width = static_cast<uint16_t>(w);
@@ -88,7 +72,7 @@ ov_img* sys_imgcreate(int32_t width, int32_t height) {
   if (!img) return nullptr;
   img->width = static_cast<uint16_t>(width);
   img->height = static_cast<uint16_t>(height);
-  bool ok = sCallVoid(env, img->hostRef, "sys_imgcreate", "(II)V", static_cast<jint>(width), static_cast<jint>(height));
+  bool ok = callVoid(env, img->hostRef, "sys_imgcreate", "(II)V", static_cast<jint>(width), static_cast<jint>(height));
   // Without a bitmap the caller would get no pixel memory to draw into.
   LocalRef bmp(env, ok ? sBitmap(env, img) : nullptr);
   if (!bmp.get()) {
@@ -102,7 +86,7 @@ void sys_imgdestroy(ov_img* image) {
   if (!image) return;
   JNIEnv* env = jnib::env();
   if (env && image->hostRef) {
-    sCallVoid(env, image->hostRef, "sys_imgdestroy", "()V");
+    callVoid(env, image->hostRef, "sys_imgdestroy", "()V");
     env->DeleteGlobalRef(image->hostRef);
   }
   ov_free(image);
@@ -137,7 +121,7 @@ void sys_imgclearcolor(ov_img* image, uint8_t c1, uint8_t c2, uint8_t c3, uint8_
   if (!image || !image->hostRef) return;
   JNIEnv* env = jnib::env();
   if (!env) return;
-  sCallVoid(env, image->hostRef, "sys_imgclearcolor", "(IIII)V", static_cast<jint>(c1), static_cast<jint>(c2),
+  callVoid(env, image->hostRef, "sys_imgclearcolor", "(IIII)V", static_cast<jint>(c1), static_cast<jint>(c2),
             static_cast<jint>(c3), static_cast<jint>(c4));
 }
 

@@ -15,8 +15,8 @@ import java.util.Properties;
  * The application database: one SQLite file under the data root, opened through
  * the sqlite-jdbc driver. Statements come from scripts as SQL text; each call
  * runs exactly one statement and can reach no file but the database itself
- * (no ATTACH, no VACUUM INTO, no extensions, none of the driver's own
- * "backup"/"restore" commands). Query answers are JSON: an array with one
+ * (no ATTACH, hence no VACUUM, which attaches a scratch database; no
+ * extensions; none of the driver's own "backup"/"restore" commands). Query answers are JSON: an array with one
  * object per row, keyed by column label (integers and reals as numbers, text as
  * strings, blobs as lower-case hex strings, NULL as null).
  */
@@ -32,7 +32,8 @@ public class DBHelper {
         if (conn != null) return;
         File f = HostRoots.resolve(FILE);
         Properties p = new Properties();
-        // Attached databases are the one way SQL text could open other files.
+        // Attached databases are the one way SQL text could open other files
+        // (ATTACH, VACUUM INTO); plain VACUUM needs one too and is refused with them.
         p.setProperty("limit_attached", "0");
         p.setProperty("enable_load_extension", "false");
         try {

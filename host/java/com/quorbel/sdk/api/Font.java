@@ -62,19 +62,37 @@ public class Font {
         CALLS.clear();
     }
 
-    private void setStyle(int style) {
-        boolean bold = false;
-        size = DEFAULT_SIZE;
-        if (style >= 100 && style <= 109) {
-            size = LABEL_SIZES[(style - 100) % 5];
-            bold = style >= 105;
+    /** A style's font and metrics, made once per code: labels set a style for every text. */
+    private static final class Style {
+        final java.awt.Font font;
+        final FontMetrics metrics;
+        final int size;
+
+        Style(int code) {
+            boolean bold = false;
+            int px = DEFAULT_SIZE;
+            if (code >= 100 && code <= 109) {
+                px = LABEL_SIZES[(code - 100) % 5];
+                bold = code >= 105;
+            }
+            size = px;
+            font = (bold ? BOLD : REGULAR).deriveFont((float) px);
+            BufferedImage scratch = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB_PRE);
+            Graphics2D g = scratch.createGraphics();
+            hints(g);
+            metrics = g.getFontMetrics(font);
+            g.dispose();
         }
-        font = (bold ? BOLD : REGULAR).deriveFont((float) size);
-        BufferedImage scratch = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB_PRE);
-        Graphics2D g = scratch.createGraphics();
-        hints(g);
-        metrics = g.getFontMetrics(font);
-        g.dispose();
+    }
+
+    private static final Map<Integer, Style> STYLES = new ConcurrentHashMap<>();
+
+    private void setStyle(int code) {
+        // Codes outside the label range all share the default style.
+        Style s = STYLES.computeIfAbsent(code >= 100 && code <= 109 ? code : 0, Style::new);
+        font = s.font;
+        metrics = s.metrics;
+        size = s.size;
     }
 
     private static void hints(Graphics2D g) {
