@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,100 @@ TEST_F(JsonTree, PrintsLongOutput) {
   expected += "]";
   EXPECT_EQ(take(jsonbuildstr(h, arr)), expected);
   jsonfree(h, arr);
+}
+
+// Allocation functions for a handle's context that fail on a chosen call and
+// track the blocks they gave out.
+struct FailingHeap {
+  static inline std::set<void*> live;
+  static inline int calls = 0;
+  static inline int failAt = -1;
+
+  static bool fail() { return calls++ == failAt; }
+  static void* alloc(int32_t n) { return fail() ? nullptr : keep(ov_malloc(n)); }
+  static void* zalloc(int32_t c, int32_t n) { return fail() ? nullptr : keep(ov_calloc(c, n)); }
+  static void* resize(void* p, int32_t n) {
+    if (fail()) return nullptr;
+    live.erase(p);
+    return keep(ov_realloc(p, n));
+  }
+  static void release(void* p) {
+    live.erase(p);
+    ov_free(p);
+  }
+  static void* keep(void* p) {
+    if (p) live.insert(p);
+    return p;
+  }
+  static void install(JsonContext* c) {
+    c->alloc = alloc;
+    c->zalloc = zalloc;
+    c->resize = resize;
+    c->release = release;
+  }
+};
+
+TEST_F(JsonTree, RunningOutOfMemoryLeavesNothingBehind) {
+  FailingHeap::install(h->context);
+  std::string text = "{\"a\":[1,-2,3.5,\"" + std::string(700, 's') +
+                     "\"],\"b\":{\"c\":true,\"d\":null,\"e\":[]},\"f\":\"x&lt;y\",\"g\":{}}";
+  JsonNode* tree = nullptr;
+  int failures = 0;
+  for (int failAt = 0; !tree; ++failAt) {
+    ASSERT_LT(failAt, 1000);
+    FailingHeap::calls = 0;
+    FailingHeap::failAt = failAt;
+    tree = jsonparse(h, text.c_str());
+    if (!tree) {
+      ++failures;
+      // Only the handle's copy of the text may remain.
+      EXPECT_LE(FailingHeap::live.size(), 1u) << "failing call " << failAt;
+      if (!FailingHeap::live.empty()) {
+        EXPECT_EQ(*FailingHeap::live.begin(), h->text);
+      }
+    }
+  }
+  EXPECT_GT(failures, 20);
+  const size_t withTree = FailingHeap::live.size();
+  std::string printed;
+  for (int failAt = 0; printed.empty(); ++failAt) {
+    ASSERT_LT(failAt, 100);
+    FailingHeap::calls = 0;
+    FailingHeap::failAt = failAt;
+    char* out = jsonbuildstr(h, tree);
+    if (!out) {
+      EXPECT_EQ(FailingHeap::live.size(), withTree) << "failing call " << failAt;
+      continue;
+    }
+    printed = out;
+    FailingHeap::release(out);
+  }
+  EXPECT_EQ(printed, "{\"a\":[1,-2,3.5,\"" + std::string(700, 's') +
+                         "\"],\"b\":{\"c\":true,\"d\":null,\"e\":[]},\"f\":\"x<y\",\"g\":{}}");
+  FailingHeap::failAt = -1;
+  jsonfree(h, tree);
+  EXPECT_EQ(FailingHeap::live.size(), 1u);  // the text copy
+
+  // Builders: a failed object frees the values it was given.
+  for (int failAt = 0; failAt < 6; ++failAt) {
+    FailingHeap::calls = 0;
+    FailingHeap::failAt = -1;
+    JsonNode* a = json_create_true(h->context);
+    JsonNode* b = json_create_null(h->context);
+    FailingHeap::calls = 0;
+    FailingHeap::failAt = failAt;
+    JsonNode* o = jsoncreateobject(h, "a", a, "b", b, nullptr);
+    FailingHeap::failAt = -1;
+    if (o) {
+      char* out = jsonbuildstr(h, o);
+      EXPECT_STREQ(out, "{\"a\":true,\"b\":null}");
+      FailingHeap::release(out);
+      jsonfree(h, o);
+    }
+    EXPECT_EQ(FailingHeap::live.size(), 1u) << "failing call " << failAt;
+  }
+  FailingHeap::failAt = -1;
+  FailingHeap::live.clear();  // the handle frees its text itself
 }
 
 TEST(JsonEntitySteps, OnTheirOwn) {
