@@ -450,7 +450,9 @@ struct Entity {
 
 // "&#34;" and "&#36;" are what the encoder writes for a quotation mark and a
 // backslash; they decode to JSON escapes, so inside a string they stand for
-// the character itself and the written text reads back unchanged.
+// the character itself and the written text reads back unchanged. Decoding
+// them here, in the one pass, also keeps a literal "&#34;" (sent as
+// "&amp;#34;") as it is: parsed strings get no second "&#34;" pass.
 constexpr Entity kEntities[] = {
     {"&lt;", 4, "<"},      {"&gt;", 4, ">"},      {"&amp;", 5, "&"},      {"&apos;", 6, "'"},
     {"&nbsp;", 6, " "},    {"&quot;", 6, "\""},   {"&ss;", 4, "\\"},      {"&#35;", 5, "#"},
