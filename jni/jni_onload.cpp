@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "platform/jni_bridge.h"
+#include "platform/database/ov_db.h"
 #include "platform/ov_glhooks.h"
 #include "platform/position/position_host.h"
 
@@ -20,6 +21,7 @@ extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
   // The record is released; nothing of the platform layer runs after unload.
   sys_freeappglobalinfo();
   sys_sensorrelease(env);
+  ov_dbclose();
   sys_UnregisterPlatformNatives(env);
   jnib::releaseClasses(env);
 }

@@ -9,3 +9,6 @@
 #include "platform/position/ov_position.h"
 #include "platform/net/ov_socket.h"
 #include "platform/media/ov_mediaplayer.h"
+#include "platform/graphics/ov_graphics.h"
+#include "platform/device/ov_device.h"
+#include "platform/database/ov_db.h"

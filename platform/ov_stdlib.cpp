@@ -7,8 +7,6 @@
 
 namespace {
 
-inline unsigned char ub(char c) { return static_cast<unsigned char>(c); }
-
 // Generic zero-terminated helpers shared by the byte and the wide family.
 template <typename C>
 int32_t len(const C* s) {

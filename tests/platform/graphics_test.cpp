@@ -62,28 +62,21 @@ class Fonts : public ::testing::Test {
 };
 
 TEST_F(Fonts, LabelStylesHaveFixedSizes) {
-  // Regular 100..104 and bold 105..109 share the five sizes.
-  const int sizes[] = {12, 14, 16, 18, 20};
-  int lastHeight = 0;
-  for (int i = 0; i < 5; ++i) {
+  const int sizes[] = {16, 20, 18, 16, 15, 14, 13, 12, 12, 12};
+  for (int i = 0; i < 10; ++i) {
     ov_ftsetstyle(font, 100 + i);
     EXPECT_EQ(font->style, 100 + i);
-    EXPECT_EQ(ov_ftgetfontsize(font), sizes[i]);
+    EXPECT_EQ(ov_ftgetfontsize(font), sizes[i]) << "style " << 100 + i;
     int h = ov_ftgetheight(font);
     EXPECT_GE(h, sizes[i]) << "style " << 100 + i;
     EXPECT_LE(h, sizes[i] * 2) << "style " << 100 + i;
-    EXPECT_GT(h, lastHeight);
-    lastHeight = h;
-    ov_ftsetstyle(font, 105 + i);
-    EXPECT_EQ(ov_ftgetfontsize(font), sizes[i]);
-    EXPECT_EQ(ov_ftgetheight(font), h);
   }
-  // Bold text is wider than regular text of the same size.
-  auto t = sU("Quorbel Road");
-  ov_ftsetstyle(font, 102);
-  int regular = ov_ftmeasuretext(font, sW(t), 0, 0, nullptr);
-  ov_ftsetstyle(font, 107);
-  EXPECT_GT(ov_ftmeasuretext(font, sW(t), 0, 0, nullptr), regular);
+  // The map's font zoom divides styles 102..106 by their reference sizes.
+  const int reference[] = {18, 16, 15, 14, 13};
+  for (int i = 0; i < 5; ++i) {
+    ov_ftsetstyle(font, 102 + i);
+    EXPECT_EQ(ov_ftgetfontsize(font) * 100 / reference[i], 100);
+  }
 }
 
 TEST_F(Fonts, MeasureBoundsTheUnitsSent) {
@@ -136,7 +129,7 @@ TEST_F(Fonts, DrawPutsInkBelowAndRightOfTopLeft) {
   auto* px = static_cast<uint32_t*>(ov_imglock(img));
   ASSERT_NE(px, nullptr);
   ov_imgclearcolor(img, 0, 0, 0, 0);
-  ov_ftsetstyle(font, 104);
+  ov_ftsetstyle(font, 101);  // 20 px
   auto text = sU("Hg Way");
   int width = ov_ftmeasuretext(font, sW(text), 0, 0, nullptr);
   int height = ov_ftgetheight(font);

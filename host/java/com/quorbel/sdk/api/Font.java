@@ -18,14 +18,15 @@ import java.util.concurrent.atomic.AtomicInteger;
 /**
  * A platform font: DejaVu Sans drawn with java.awt (headless), grey-scale
  * anti-aliased, integer advances. Style codes pick fixed pixel sizes: the label
- * styles 100 to 104 are regular 12, 14, 16, 18 and 20 px, 105 to 109 the same
- * sizes in bold; any other code is regular 16 px.
+ * styles 100 to 109 are 16, 20, 18, 16, 15, 14, 13, 12, 12 and 12 px (100 and 101
+ * bold). Styles 102 to 106 carry the map's reference sizes, so a screen of this
+ * host has a font zoom of 100 %. Any other code is regular 16 px.
  */
 public class Font {
     private static final String FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
     private static final java.awt.Font REGULAR = load("DejaVuSans.ttf", java.awt.Font.PLAIN);
     private static final java.awt.Font BOLD = load("DejaVuSans-Bold.ttf", java.awt.Font.BOLD);
-    private static final int[] LABEL_SIZES = {12, 14, 16, 18, 20};
+    private static final int[] LABEL_SIZES = {16, 20, 18, 16, 15, 14, 13, 12, 12, 12};
     private static final int DEFAULT_SIZE = 16;
     private static final FontRenderContext FRC = new FontRenderContext(null, true, false);
     private static final Map<String, AtomicInteger> CALLS = new ConcurrentHashMap<>();
@@ -72,8 +73,8 @@ public class Font {
             boolean bold = false;
             int px = DEFAULT_SIZE;
             if (code >= 100 && code <= 109) {
-                px = LABEL_SIZES[(code - 100) % 5];
-                bold = code >= 105;
+                px = LABEL_SIZES[code - 100];
+                bold = code <= 101;
             }
             size = px;
             font = (bold ? BOLD : REGULAR).deriveFont((float) px);
