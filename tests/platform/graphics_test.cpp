@@ -79,6 +79,21 @@ TEST_F(Fonts, LabelStylesHaveFixedSizes) {
   }
 }
 
+TEST_F(Fonts, DensityScalesNewFonts) {
+  auto& jvm = qtest::Jvm::get();
+  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.5);
+  ov_ft* dense = ov_ftcreate();
+  const int sizes[] = {27, 24, 22, 21, 19};  // styles 102..106
+  for (int i = 0; i < 5; ++i) {
+    ov_ftsetstyle(dense, 102 + i);
+    EXPECT_EQ(ov_ftgetfontsize(dense), sizes[i]);
+  }
+  ov_ftdestroy(dense);
+  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0);
+  ov_ftsetstyle(font, 102);
+  EXPECT_EQ(ov_ftgetfontsize(font), 18);
+}
+
 TEST_F(Fonts, MeasureBoundsTheUnitsSent) {
   ov_ftsetstyle(font, 102);
   auto whole = sU("Harbour Street");

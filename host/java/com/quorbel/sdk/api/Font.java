@@ -19,8 +19,9 @@ import java.util.concurrent.atomic.AtomicInteger;
  * A platform font: DejaVu Sans drawn with java.awt (headless), grey-scale
  * anti-aliased, integer advances. Style codes pick fixed pixel sizes: the label
  * styles 100 to 109 are 16, 20, 18, 16, 15, 14, 13, 12, 12 and 12 px (100 and 101
- * bold). Styles 102 to 106 carry the map's reference sizes, so a screen of this
- * host has a font zoom of 100 %. Any other code is regular 16 px.
+ * bold), times the screen density (truncated). Styles 102 to 106 carry the map's
+ * reference sizes, so at density 1 the map's font zoom is 100 %. Any other code is
+ * regular 16 px.
  */
 public class Font {
     private static final String FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
@@ -63,6 +64,19 @@ public class Font {
         CALLS.clear();
     }
 
+    private static volatile float density = 1f;
+
+    /**
+     * The screen density sizes are scaled by, as on a device (1 by default; the
+     * sample app and tests set it). Styles set after the change use it.
+     */
+    public static void setDensity(float d) {
+        if (d > 0 && d != density) {
+            density = d;
+            STYLES.clear();
+        }
+    }
+
     /** A style's font and metrics, made once per code: labels set a style for every text. */
     private static final class Style {
         final java.awt.Font font;
@@ -76,6 +90,7 @@ public class Font {
                 px = LABEL_SIZES[code - 100];
                 bold = code <= 101;
             }
+            px = Math.max(1, (int) (px * density));
             size = px;
             font = (bold ? BOLD : REGULAR).deriveFont((float) px);
             BufferedImage scratch = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB_PRE);
