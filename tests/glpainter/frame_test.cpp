@@ -14,10 +14,6 @@ using gltest::near;
 constexpr int kCanvas = 200;
 constexpr int kOffX = 20, kOffY = 40;
 
-uint32_t sQuadrant(int x, int y) {
-  if (y < 8) return x < 8 ? 0xFF0000FF : 0x00FF00FF;
-  return x < 8 ? 0x0000FFFF : 0xFFFFFFFF;
-}
 
 class Frame : public gltest::GlTest {};
 
@@ -30,7 +26,7 @@ TEST_F(Frame, PainterAndCairoReadBackAsExpected) {
   cairo_gl_surface_set_screen(window, gltest::kScreenW, gltest::kScreenH, kCanvas);
   cairo_t* cr = cairo_create(window);
 
-  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, sQuadrant);
+  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, gltest::quadrant);
   GLTexture* tile = gltexCreate(px.data(), 16, 16);
   GLTexture* green = gltest::solidTexture(0x00C000FF);
   GLTexture* white = gltest::solidTexture(0xFFFFFFFF);

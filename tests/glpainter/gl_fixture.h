@@ -69,6 +69,12 @@ inline std::vector<uint8_t> rgbaPixels(int w, int h, uint32_t (*colourAt)(int x,
   return px;
 }
 
+// A 16 x 16 picture of four 8 x 8 quadrants: red, green (top), blue, white (bottom).
+inline uint32_t quadrant(int x, int y) {
+  if (y < 8) return x < 8 ? 0xFF0000FF : 0x00FF00FF;
+  return x < 8 ? 0x0000FFFF : 0xFFFFFFFF;
+}
+
 inline GLTexture* solidTexture(uint32_t rgba, int w = 8, int h = 8) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (size_t i = 0; i < px.size(); i += 4) {

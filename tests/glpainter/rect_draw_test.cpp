@@ -11,11 +11,6 @@ using gltest::near;
 
 constexpr uint32_t kBlack = 0x000000FF;
 
-// A 16 x 16 texture of four 8 x 8 quadrants: red, green (top), blue, white (bottom).
-uint32_t sQuadrant(int x, int y) {
-  if (y < 8) return x < 8 ? 0xFF0000FF : 0x00FF00FF;
-  return x < 8 ? 0x0000FFFF : 0xFFFFFFFF;
-}
 
 class RectDraw : public gltest::GlTest {
  protected:
@@ -39,7 +34,7 @@ class RectDraw : public gltest::GlTest {
 };
 
 TEST_F(RectDraw, TextureRegionLandsOnTheViewRectangleUpright) {
-  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, sQuadrant);
+  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, gltest::quadrant);
   GLTexture* t = gltexCreate(px.data(), 16, 16);
   glptDrawTexture(p, 20, 30, 40, 24, t, 0, 0, 16, 16);
   qtest::Image img = screen();
@@ -193,7 +188,7 @@ TEST_F(RectDraw, BlendFlagDecidesBlending) {
 }
 
 TEST_F(RectDraw, WrapFlagZeroRepeatsTheTexture) {
-  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, sQuadrant);
+  std::vector<uint8_t> px = gltest::rgbaPixels(16, 16, gltest::quadrant);
   GLTexture* t = gltexCreate(px.data(), 16, 16);
   gltexWrap(t, 0);
   // A region twice the texture: it appears twice across and down.
