@@ -2,6 +2,7 @@
 // all through the real host file API on the test roots.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -464,4 +465,40 @@ TEST(UnzipExtract, FileCallbacksOverThePlatformApi) {
   EXPECT_EQ(t.zwrite_file(nullptr, w, "abc", 3), 3u);
   t.zclose_file(nullptr, w);
   EXPECT_EQ(qtest::readFile(root(0) / "cb/new.bin"), "abc");
+}
+
+// The build tool writes both QuickLZ forms with the library's codec; the
+// library's readers unpack what it wrote.
+TEST(QlzArchive, BuildToolArchivesReadBack) {
+  const fs::path src = root(0).parent_path() / "qlzpack-src";
+  fs::remove_all(src);
+  const std::string big = repeat("function f() return 1 end\n", 300);  // 7800 bytes
+  qtest::writeFile(src / "start.lua", big);
+  qtest::writeFile(src / "lib/util.lua", "return {}\n");
+  qtest::writeFile(src / "empty.lua", "");
+  const std::string tool = std::string(QUORBEL_BINARY_DIR) + "/tools/qlzpack";
+
+  ASSERT_EQ(std::system((tool + " dir " + src.string() + " lua " + (root(0) / "lua.lz").string()).c_str()), 0);
+  const std::vector<ParsedRecord> recs = parseArchive(qtest::readFile(root(0) / "lua.lz"));
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[0].path, "lua/empty.lua");
+  EXPECT_EQ(recs[1].path, "lua/start.lua");
+  EXPECT_EQ(recs[1].blocks.size(), 4u);
+  EXPECT_EQ(recs[2].path, "lua/lib/util.lua");
+  EXPECT_EQ(qlz_decompress_dir("lua.lz", nullptr), 0);
+  EXPECT_EQ(qtest::readFile(root(0) / "lua/start.lua"), big);
+  EXPECT_EQ(qtest::readFile(root(0) / "lua/lib/util.lua"), "return {}\n");
+  EXPECT_TRUE(fs::exists(root(0) / "lua/empty.lua"));
+
+  ASSERT_EQ(std::system((tool + " file " + (src / "start.lua").string() + " " + (root(0) / "start.lz").string()).c_str()),
+            0);
+  EXPECT_EQ(singleFile(qlz_decompress_file, "fs0:/start.lz", "fs0:/start.back"), 1);
+  EXPECT_EQ(qtest::readFile(root(0) / "start.back"), big);
+
+  EXPECT_NE(std::system((tool + " dir " + (src / "missing").string() + " lua " + (root(0) / "x.lz").string() +
+                         " 2>/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_FALSE(fs::exists(root(0) / "x.lz"));
+  fs::remove_all(src);
 }
