@@ -2,7 +2,7 @@
 // file callbacks below, and entries are written with the platform file API.
 #include "platform/archive/unzip_extract.h"
 
-#include <unzip.h>
+#include <minizip/unzip.h>
 
 #include "platform/archive/archive_path.h"
 #include "platform/ov_debug.h"
@@ -97,14 +97,17 @@ bool sCopyEntry(const char* path, uint8_t* buf) {
   }
 }
 
-// One entry; false stops the extraction.
-bool sExtractEntry(const char* destination, uint8_t* buf) {
-  if (unzOpenCurrentFile(gZip) != UNZ_OK) return false;
+enum class EntryResult { Done, Damaged, Stop };
+
+// One entry. A damaged entry leaves what was written of it and the extraction
+// goes on with the next one, but the whole run no longer counts as complete.
+EntryResult sExtractEntry(const char* destination, uint8_t* buf) {
+  if (unzOpenCurrentFile(gZip) != UNZ_OK) return EntryResult::Stop;
   unz_file_info info;
   char name[kNameBuf];
   if (unzGetCurrentFileInfo(gZip, &info, name, kNameBuf, nullptr, 0, nullptr, 0) != UNZ_OK) {
     unzCloseCurrentFile(gZip);
-    return false;
+    return EntryResult::Stop;
   }
   // A cut name (too long, or with a zero byte) is not the name stored.
   const bool whole = info.size_filename < static_cast<uLong>(kNameBuf) &&
@@ -112,14 +115,14 @@ bool sExtractEntry(const char* destination, uint8_t* buf) {
   if (!whole || archive::hasParentSegment(name) || (destination && archive::hasRoot(name))) {
     ov_dbgprintf("unzip: unsafe entry %s skipped", name);
     unzCloseCurrentFile(gZip);
-    return true;
+    return EntryResult::Done;
   }
 
   const int32_t cap = archive::pathLength(destination) + kNameBuf + 2;
   char* path = static_cast<char*>(ov_malloc(cap));
   if (!path) {
     unzCloseCurrentFile(gZip);
-    return false;
+    return EntryResult::Stop;
   }
   if (destination)
     archive::joinPath(path, cap, destination, "/", name);
@@ -147,7 +150,7 @@ bool sExtractEntry(const char* destination, uint8_t* buf) {
     ov_dbgprintf("unzip: entry %s failed its check", name);
     ok = false;
   }
-  return ok;
+  return ok ? EntryResult::Done : EntryResult::Damaged;
 }
 
 }  // namespace
@@ -192,11 +195,14 @@ int UnzipFileTo(const char* destination) {
   unz_global_info global;
   int result = unzGetGlobalInfo(gZip, &global) == UNZ_OK ? 1 : 0;
   if (result && global.number_entry > 0) {
+    bool damaged = false;
     int r = unzGoToFirstFile(gZip);
     for (; r == UNZ_OK; r = unzGoToNextFile(gZip)) {
-      if (!sExtractEntry(destination, buf)) break;
+      const EntryResult e = sExtractEntry(destination, buf);
+      if (e == EntryResult::Stop) break;
+      damaged = damaged || e == EntryResult::Damaged;
     }
-    result = r == UNZ_END_OF_LIST_OF_FILE ? 1 : 0;
+    result = r == UNZ_END_OF_LIST_OF_FILE && !damaged ? 1 : 0;
   }
   ov_free(buf);
   return result;

@@ -19,7 +19,7 @@ int UnzipCloseFile(void);
 #ifdef __cplusplus
 }
 
-#include <ioapi.h>
+#include <minizip/ioapi.h>
 
 namespace archive {
 // Fills the unzip library's 32-bit file-function table with the platform

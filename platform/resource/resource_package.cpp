@@ -7,16 +7,8 @@
 
 #include <zlib.h>
 
+#include "platform/graphics/ov_graphics.h"
 #include "platform/ov_file.h"
-
-// Image family of the platform API. Declared weak until the image backend is
-// part of the library: without it Resource_Image yields null.
-extern "C" {
-ov_img* ov_imgload(const void* bytes, int32_t length) __attribute__((weak));
-void ov_imgdestroy(ov_img* image) __attribute__((weak));
-uint16_t ov_imggetwidth(ov_img* image) __attribute__((weak));
-uint16_t ov_imggetheight(ov_img* image) __attribute__((weak));
-}
 
 namespace {
 
@@ -195,16 +187,14 @@ ov_wchar* Resource_Wstr(ResourcePackage* handle, int32_t id) {
 }
 
 ov_img* Resource_Image(ResourcePackage* handle, int32_t id) {
-  if (!ov_imgload) return nullptr;
   uint32_t size = 0;
   uint8_t* bytes = sReadWhole(handle, id, Terminator::None, &size);
   if (!bytes) return nullptr;
   ov_img* image = ov_imgload(bytes, static_cast<int32_t>(size));
   ov_free(bytes);
   // The host answers undecodable bytes with an empty picture; that is no image.
-  if (image && ov_imggetwidth && ov_imggetheight &&
-      (ov_imggetwidth(image) == 0 || ov_imggetheight(image) == 0)) {
-    if (ov_imgdestroy) ov_imgdestroy(image);
+  if (image && (ov_imggetwidth(image) == 0 || ov_imggetheight(image) == 0)) {
+    ov_imgdestroy(image);
     image = nullptr;
   }
   return image;

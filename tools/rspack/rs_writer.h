@@ -82,6 +82,33 @@ inline bool utf8ToUtf16le(std::string_view in, std::string* out) {
   return true;
 }
 
+// Writes a build output through a temporary file, so a failed run never
+// leaves a half-written file behind; makes the folder when needed.
+inline bool writeFileAtomically(const std::filesystem::path& path, const std::string& data,
+                                std::string* error = nullptr) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (data.size() > INT32_MAX) return fail("output larger than 2 GiB");
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return fail("cannot create " + tmp.string());
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!f.flush()) return fail("cannot write " + tmp.string());
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return fail("cannot rename to " + path.string());
+  }
+  return true;
+}
+
 class PackageWriter {
  public:
   // Adds an item; ids may repeat (readers take the first entry of an id).
@@ -124,27 +151,9 @@ class PackageWriter {
     return out;
   }
 
-  // Writes the package through a temporary file, so a failed run never leaves
-  // a half-written package behind.
+  // Writes the package (see writeFileAtomically).
   bool write(const std::filesystem::path& path, std::string* error = nullptr) const {
-    std::string data = bytes();
-    if (data.size() > INT32_MAX) return fail(error, "package larger than 2 GiB");
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    {
-      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-      if (!f) return fail(error, "cannot create " + tmp.string());
-      f.write(data.data(), static_cast<std::streamsize>(data.size()));
-      if (!f.flush()) return fail(error, "cannot write " + tmp.string());
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-      std::filesystem::remove(tmp, ec);
-      return fail(error, "cannot rename to " + path.string());
-    }
-    return true;
+    return writeFileAtomically(path, bytes(), error);
   }
 
  private:
@@ -157,11 +166,6 @@ class PackageWriter {
   static void putU32(std::string* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
   }
-  static bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-  }
-
   std::vector<Item> items_;
 };
 

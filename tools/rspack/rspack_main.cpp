@@ -2,24 +2,10 @@
 // Builds one resource package from its manifest; the depfile lists the
 // manifest and every file it packs, for the build's dependency tracking.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "tools/rspack/depfile.h"
 #include "tools/rspack/rs_manifest.h"
-
-namespace {
-
-std::string sDepEscape(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == ' ' || c == '#' || c == '\\') out.push_back('\\');
-    if (c == '$') out.push_back('$');
-    out.push_back(c);
-  }
-  return out;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string manifestPath, outputPath, depfilePath;
@@ -51,15 +37,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rspack: %s\n", error.c_str());
     return 1;
   }
-  if (!depfilePath.empty()) {
-    std::ofstream d(depfilePath, std::ios::trunc);
-    d << sDepEscape(outputPath) << ":";
-    for (const auto& p : manifest.inputs) d << " " << sDepEscape(std::filesystem::absolute(p).string());
-    d << "\n";
-    if (!d.flush()) {
-      std::fprintf(stderr, "rspack: cannot write %s\n", depfilePath.c_str());
-      return 1;
-    }
+  if (!depfilePath.empty() && !rspack::writeDepfile(depfilePath, outputPath, manifest.inputs)) {
+    std::fprintf(stderr, "rspack: cannot write %s\n", depfilePath.c_str());
+    return 1;
   }
   return 0;
 }

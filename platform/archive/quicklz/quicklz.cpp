@@ -7,7 +7,8 @@
 // source the decoder will find under the same hash at that moment.
 #include "platform/archive/quicklz/quicklz.h"
 
-#include "platform/ov_stdlib.h"
+// The codec calls no library at all, so that build tools can link it without
+// the platform layer.
 
 namespace qlz {
 namespace {
@@ -28,6 +29,10 @@ constexpr uint32_t kUncompressedEnd = 4;
 constexpr uint32_t kTailLiterals = 11;
 constexpr uint32_t kMaxMatch = 255;
 constexpr uint32_t kMinBody = 9;
+
+inline void copyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
 
 inline uint32_t read3(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
@@ -173,7 +178,7 @@ uint32_t compress(const void* src, uint32_t size, void* dst, uint32_t dstCap, Co
   // Store when that is smaller, as long as the block keeps its nine bytes.
   if (!stored && total > size + header && size + header >= kMinBody) stored = true;
   if (stored) {
-    ov_memcpy(out + header, in, static_cast<int32_t>(size));
+    copyBytes(out + header, in, size);
     total = size + header;
   }
   out[0] = static_cast<uint8_t>((stored ? 0 : kFlagCompressed) | (header == 9 ? kFlagLongHeader : 0) | kLevelBits |
@@ -201,7 +206,7 @@ int32_t decompress(const void* block, uint32_t avail, void* dst, uint32_t dstCap
 
   if (!(flags & kFlagCompressed)) {
     if (csize - header < dsize) return -1;
-    ov_memcpy(out, b + header, static_cast<int32_t>(dsize));
+    copyBytes(out, b + header, dsize);
     return static_cast<int32_t>(dsize);
   }
   // Other levels code matches differently; decoding them here would only

@@ -1,0 +1,97 @@
+// Reading a gzip item of a resource package (seek, header, read through the
+// host file API, inflate) against a bare zlib inflate of the same bytes from
+// memory. The ratio of the two is the cost of the package and the host files.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/launcher/jvm_launcher.h"
+#include "platform/resource/resource_package.h"
+#include "tools/rspack/rs_writer.h"
+
+namespace {
+
+// Map-configuration-like text: numbers and names, compressing about 4:1.
+std::string sItem(size_t n) {
+  std::string s;
+  uint32_t seed = 99;
+  while (s.size() < n) {
+    seed = seed * 1103515245u + 12345u;
+    s += "scale " + std::to_string(seed >> 20) + " mesh " + std::to_string((seed >> 8) & 0xFFF) + " style road\n";
+  }
+  s.resize(n);
+  return s;
+}
+
+std::filesystem::path sRoot() { return std::filesystem::path(QUORBEL_BENCH_ROOTS) / "fs0"; }
+
+// Starts the JVM with the host classes once; the library's file API needs it.
+bool sHost() {
+  static const bool ready = [] {
+    qhost::LaunchOptions o;
+    o.classPath = QUORBEL_HOST_JAR;
+    o.rootsBase = QUORBEL_BENCH_ROOTS;
+    JNIEnv* env = nullptr;
+    return qhost::launchJvm(o, &env) && qhost::loadLibrary(env, QUORBEL_LIBRARY);
+  }();
+  return ready;
+}
+
+void BM_ResourceGzipItem(benchmark::State& state) {
+  if (!sHost()) {
+    state.SkipWithError("no JVM host");
+    return;
+  }
+  const std::string item = sItem(static_cast<size_t>(state.range(0)));
+  rspack::PackageWriter w;
+  w.add(1, "first", rspack::Storage::Stored);
+  w.add(20, item, rspack::Storage::Gzip);
+  w.write(sRoot() / "bench.rs");
+  ResourcePackage* h = Resource_Open("fs0:/bench.rs");
+  if (!h) {
+    state.SkipWithError("package does not open");
+    return;
+  }
+  std::string out(item.size(), '\0');
+  for (auto _ : state) {
+    uint32_t n = Resource_Data(h, 20, out.data(), static_cast<uint32_t>(out.size()));
+    if (n != item.size()) {
+      state.SkipWithError("item not read");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  Resource_Close(h);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(item.size()));
+}
+BENCHMARK(BM_ResourceGzipItem)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+void BM_BareZlibInflate(benchmark::State& state) {
+  const std::string item = sItem(static_cast<size_t>(state.range(0)));
+  const std::string packed = rspack::gzipBytes(item);
+  std::string out(item.size(), '\0');
+  for (auto _ : state) {
+    z_stream zs{};
+    inflateInit2(&zs, 31);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    int r = inflate(&zs, Z_SYNC_FLUSH);
+    inflateEnd(&zs);
+    if (r != Z_STREAM_END) {
+      state.SkipWithError("inflate failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(item.size()));
+  state.counters["packed"] = static_cast<double>(packed.size());
+}
+BENCHMARK(BM_BareZlibInflate)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+}  // namespace
