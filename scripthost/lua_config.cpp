@@ -1,5 +1,7 @@
 #include "scripthost/lua_config.h"
 
+#include <lua.hpp>
+
 #include "platform/ov_stdlib.h"
 #include "scripthost/scheduler.h"
 #include "scripthost/script_text.h"

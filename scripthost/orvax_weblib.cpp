@@ -1,5 +1,7 @@
 #include "scripthost/orvax_weblib.h"
 
+#include <lua.hpp>
+
 #include "platform/ov_glhooks.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_text.h"

@@ -3,7 +3,10 @@
 // function of the page, hands the page's events to its owner, runs script
 // text from the page, and keeps a callback-data queue and a page-id stack.
 #pragma once
-#include <lua.hpp>
+#include <stddef.h>
+
+// The engine state, as the engine declares it (no engine header needed here).
+typedef struct lua_State lua_State;
 
 extern "C" {
 

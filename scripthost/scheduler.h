@@ -2,7 +2,10 @@
 // starts the script side, unpacks its packages, and exchanges messages with
 // the page and the scripts. Used from the application's main thread only.
 #pragma once
-#include <lua.hpp>
+#include <stddef.h>
+
+// The engine state, as the engine declares it (no engine header needed here).
+typedef struct lua_State lua_State;
 #include <stdint.h>
 
 #include "scripthost/orvax_weblib.h"

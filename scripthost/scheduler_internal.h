@@ -1,5 +1,7 @@
 // The scheduler record, shared by its start-up and routing halves.
 #pragma once
+#include <lua.hpp>
+
 #include "scripthost/lua_config.h"
 #include "scripthost/scheduler.h"
 

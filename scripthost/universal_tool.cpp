@@ -1,5 +1,7 @@
 #include "scripthost/universal_tool.h"
 
+#include <lua.hpp>
+
 #include "platform/archive/qlz_archive.h"
 #include "platform/archive/unzip_extract.h"
 

@@ -3,7 +3,10 @@
 // reads what the chunk returned from the top of the stack; the run functions
 // never pop.
 #pragma once
-#include <lua.hpp>
+#include <stddef.h>
+
+// The engine state, as the engine declares it (no engine header needed here).
+typedef struct lua_State lua_State;
 
 extern "C" {
 
@@ -23,12 +26,12 @@ int UniversalToolluaL_dostring(lua_State* L, const char* text);
 void UniversalToollua_getglobal(lua_State* L, const char* name);
 void UniversalToollua_call(lua_State* L, int arguments, int results);
 void UniversalToollua_pushnil(lua_State* L);
-void UniversalToollua_pushnumber(lua_State* L, lua_Number n);
-void UniversalToollua_pushinteger(lua_State* L, lua_Integer n);
+void UniversalToollua_pushnumber(lua_State* L, double n);
+void UniversalToollua_pushinteger(lua_State* L, ptrdiff_t n);
 void UniversalToollua_pushboolean(lua_State* L, int b);
 void UniversalToollua_pushstring(lua_State* L, const char* s);
-lua_Number UniversalToollua_tonumber(lua_State* L, int index);
-lua_Integer UniversalToollua_tointeger(lua_State* L, int index);
+double UniversalToollua_tonumber(lua_State* L, int index);
+ptrdiff_t UniversalToollua_tointeger(lua_State* L, int index);
 int UniversalToollua_toboolean(lua_State* L, int index);
 const char* UniversalToollua_tostring(lua_State* L, int index);
 int UniversalToollua_isnumber(lua_State* L, int index);
