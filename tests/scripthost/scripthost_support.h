@@ -27,6 +27,7 @@ inline std::vector<std::string> takePageScripts() {
   jclass cls = jvm.cls("com/quorbel/sdk/appglobalinfo/AppGlobalInfo");
   jmethodID take = env->GetStaticMethodID(cls, "takeScripts", "()Ljava/util/List;");
   jobject list = env->CallStaticObjectMethod(cls, take);
+  EXPECT_FALSE(env->ExceptionCheck());
   jclass listCls = env->FindClass("java/util/List");
   jmethodID size = env->GetMethodID(listCls, "size", "()I");
   jmethodID get = env->GetMethodID(listCls, "get", "(I)Ljava/lang/Object;");

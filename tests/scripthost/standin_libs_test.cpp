@@ -35,6 +35,16 @@ int sFwrite(ox::lua_State* L) {
   return 1;
 }
 
+int sFmkdir(ox::lua_State* L) {
+  ox::lua_pushboolean(L, ov_fmkdir(ox::luaL_checklstring(L, 1, nullptr)) & 0xFF);
+  return 1;
+}
+
+int sFremove(ox::lua_State* L) {
+  ox::lua_pushboolean(L, ov_fremove(ox::luaL_checklstring(L, 1, nullptr)) & 0xFF);
+  return 1;
+}
+
 int sFclose(ox::lua_State* L) {
   ov_fclose(static_cast<ov_file*>(ox::lua_touserdata(L, 1)));
   return 0;
@@ -49,7 +59,8 @@ extern "C" int luaopen_commlib(ox::lua_State* L) {
 }
 
 extern "C" int luaopen_file(ox::lua_State* L) {
-  const ox::luaL_Reg functions[] = {{"fopen", sFopen}, {"fwrite", sFwrite}, {"fclose", sFclose}, {nullptr, nullptr}};
+  const ox::luaL_Reg functions[] = {{"fopen", sFopen}, {"fwrite", sFwrite}, {"fclose", sFclose},
+                                     {"fmkdir", sFmkdir}, {"fremove", sFremove}, {nullptr, nullptr}};
   ox::luaL_register(L, "filelib", functions);
   return 1;
 }

@@ -82,6 +82,8 @@ function c.ProfileStop(profile)
   if not p then return false end
   if not (filelib and filelib.fopen and filelib.fwrite and filelib.fclose) then return false end
   local text = serialize(p.values)
+  if filelib.fmkdir then filelib.fmkdir('config') end
+  if filelib.fremove then filelib.fremove(path_of(profile)) end
   local f = filelib.fopen(path_of(profile), 3)
   if not f then return false end
   filelib.fwrite(f, text, #text)
