@@ -217,3 +217,23 @@ TEST_F(SchedulerStartup, DynamicPagesUnpackOnlyWhenComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SchedulerStartup, ModuleDataAndTheWebLibraryTable) {
+  installScripts();
+  SchedulerHasPaymentApp(true);
+  EXPECT_EQ(eval(L(), "return orvax.moduledata.moduledata_get('framework','HasPaymentApp')"), "1");
+  SchedulerHasPaymentApp(false);
+  EXPECT_EQ(eval(L(), "return orvax.moduledata.moduledata_get('framework','HasPaymentApp')"), "0");
+  // Eight words: the library, then its operations in a fixed order.
+  auto* table = static_cast<void**>(SchedulerGetWebLib());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(sizeof(OrvaxWebLibApi), 8 * sizeof(void*));
+  EXPECT_EQ(table[1], reinterpret_cast<void*>(&OrvaxWebLibSetMsgFunName));
+  EXPECT_EQ(table[3], reinterpret_cast<void*>(&OrvaxWebLibLuaDoString));
+  EXPECT_EQ(table[7], reinterpret_cast<void*>(&OrvaxWebLibCleanWebViewQueue));
+  EXPECT_EQ(getImageDensity(), SchedulerGetScreenDensity());
+}
+
+}  // namespace
