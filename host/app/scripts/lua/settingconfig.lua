@@ -1,0 +1,25 @@
+-- User settings: the web-resource variant (1 "man", 2 "woman") and flags.
+dofile('lua/config.lua')
+orvax.settingconfig = orvax.settingconfig or {}
+local s = orvax.settingconfig
+orvax.config.ProfileStart('framework', 'settingconfig')
+
+function s.set_usergender(variant)
+  orvax.config.setValue('settingconfig', 'usergender', tostring(variant))
+  orvax.config.ProfileStop('settingconfig')
+end
+
+function s.get_usergender()
+  return tonumber(orvax.config.getValue('settingconfig', 'usergender')) or 1
+end
+
+function s.set_configinfo(key, value)
+  orvax.config.setValue('settingconfig', key, tostring(value))
+  orvax.config.ProfileStop('settingconfig')
+end
+
+function s.get_configinfo(key)
+  return orvax.config.getValue('settingconfig', key)
+end
+
+return s
