@@ -20,7 +20,8 @@ enum HandleFamily {
   HANDLE_TAPI = 9,
   HANDLE_FILE = 10,
   HANDLE_SENSOR = 11,
-  // Later layers (controller, overlays, script libraries) take numbers from here up.
+  // Later layers (controller, overlays, script libraries) take numbers from here up;
+  // the script host holds 200 (callbacks) and 201 (their user data).
   HANDLE_FAMILY_USER = 100
 };
 

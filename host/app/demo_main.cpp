@@ -12,6 +12,8 @@
 
 #include "host/launcher/jvm_launcher.h"
 #include "platform/ov_api.h"
+#include "scripthost/lua_config.h"
+#include "scripthost/scheduler.h"
 
 namespace {
 JNIEnv* gEnv = nullptr;
@@ -61,6 +63,59 @@ void sWorkDone(void* user) {
   j->notified = true;
 }
 
+// What the app ships beside the library: its packages go to the fs0 root, its
+// resource packages under fs0:/res, as the Android app's installer leaves them.
+void sInstallApp(const std::filesystem::path& fs0) {
+  namespace fs = std::filesystem;
+  const fs::path app = QUORBEL_APP_DIR;
+  fs::create_directories(fs0);
+  for (const char* name : {"lua.zip", "version", "webres-man.zip"}) {
+    std::error_code ec;
+    fs::copy_file(app / "packages" / name, fs0 / name, fs::copy_options::overwrite_existing, ec);
+  }
+  std::error_code ec;
+  fs::copy(app / "res", fs0 / "res", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+struct Startup {
+  std::atomic<bool> luaReady{false};
+  int luaState = 0;
+};
+
+void sSchedulerEvent(void* user, unsigned int code, int argument, void* /*text*/) {
+  auto* s = static_cast<Startup*>(user);
+  printf("  scheduler event %u (%d)\n", code, argument);
+  if (code == 111) {
+    // The scripts' package is new or changed: unpack it, then let the scheduler run them.
+    SchedulerUnZipLuaFile(1);
+    SchedulerUnZipLuaFinished();
+  } else if (code == 112) {
+    s->luaState = argument;
+    s->luaReady = true;
+  }
+}
+
+int sScriptStartup() {
+  printf("scripts:\n");
+  Startup st;
+  Scheduler4WebNativeCreate();
+  SchedulerRegisterEventCB(sSchedulerEvent, &st);
+  uint8_t version[4] = {4, 7, 0, 0};
+  Scheduler4WebNativeInit(3, version, 0, 0);
+  if (!sLoopUntil([&] { return st.luaReady.load(); }, 10000)) {
+    printf("  the scheduler never reported its scripts ready\n");
+    Scheduler4WebNativeDestroy();
+    return 1;
+  }
+  printf("  lua/start.lua ran (%s)\n", st.luaState == 1 ? "first start of this version" : "scripts unchanged");
+  printf("  frameworkcfg.mapscale = %d\n", UniversalTool_LuaCfgGetNumber_s("frameworkcfg", "mapscale"));
+  char* count = luaConfig_GetString_s("frameworkcfg", "startcount");
+  printf("  frameworkcfg.startcount = %s\n", count ? count : "(none)");
+  if (count) ov_free(count);
+  Scheduler4WebNativeDestroy();
+  return 0;
+}
+
 int sScenario() {
   _DateTime now{};
   ov_time(&now);
@@ -103,6 +158,7 @@ int sScenario() {
   if (!sLoopUntil([&] { return job.notified.load(); }, 10000)) return 1;
   ov_ThreadDestory(th);
   ov_MutexDestory(job.lock);
+  if (sScriptStartup() != 0) return 1;
   ov_dbgprintf("demo finished");
   return 0;
 }
@@ -115,6 +171,7 @@ int main(int argc, char** argv) {
   qhost::LaunchOptions o;
   o.classPath = QUORBEL_HOST_JAR;
   o.rootsBase = out / "roots";
+  sInstallApp(o.rootsBase / "fs0");
   JavaVM* vm = qhost::launchJvm(o, &gEnv);
   if (!vm) return 1;
   if (!qhost::loadLibrary(gEnv, QUORBEL_LIBRARY)) return 1;
