@@ -206,8 +206,7 @@ void LoopbackServer::release() {
 std::string LoopbackServer::rawUrl(const std::string& reply, RawEnd end, const std::string& path) {
   {
     std::lock_guard<std::mutex> g(mu_);
-    rawReply_ = reply;
-    rawEnd_ = end;
+    raw_[path] = {reply, end};
   }
   return "http://127.0.0.1:" + std::to_string(rawPort_) + path;
 }
@@ -231,11 +230,17 @@ void LoopbackServer::rawLoop() {
       head.append(buf, static_cast<size_t>(n));
     }
     std::string reply;
-    RawEnd end;
+    RawEnd end = kClose;
     {
+      // "GET /path HTTP/1.1": an unknown path is closed at once.
+      size_t sp = head.find(' ');
+      std::string path = sp == std::string::npos ? "" : head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
       std::lock_guard<std::mutex> g(mu_);
-      reply = rawReply_;
-      end = rawEnd_;
+      auto it = raw_.find(path);
+      if (it != raw_.end()) {
+        reply = it->second.first;
+        end = it->second.second;
+      }
     }
     if (!reply.empty()) (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
     if (end == kHold) {

@@ -55,9 +55,9 @@ class LoopbackServer {
   std::vector<Seen> seen() const;
   int hits(const std::string& path) const;
 
-  // Raw listener: every connection reads the request head, writes `reply`
-  // (may be empty) and then closes (kClose), resets (kReset) or stays silent
-  // until the server ends (kHold). The URL of any path on it.
+  // Raw listener: a connection for `path` reads the request head, writes
+  // `reply` (may be empty) and then closes (kClose), resets (kReset) or stays
+  // silent until the server ends (kHold). Returns the URL of path on it.
   enum RawEnd { kClose, kReset, kHold };
   std::string rawUrl(const std::string& reply, RawEnd end, const std::string& path = "/raw");
   int rawConnections() const { return rawCount_.load(); }
@@ -90,8 +90,7 @@ class LoopbackServer {
   int rawFd_ = -1;
   int rawPort_ = 0;
   std::thread rawThread_;
-  std::string rawReply_;
-  RawEnd rawEnd_ = kClose;
+  std::map<std::string, std::pair<std::string, RawEnd>> raw_;
   std::atomic<int> rawCount_{0};
   std::atomic<bool> stopping_{false};
   std::vector<int> held_;
