@@ -47,6 +47,7 @@ void sClient(void* user, int event, intptr_t value) {
   }
   if (event == 3) {
     int32_t n = c->contentLength >= 0 ? c->contentLength : 0;
+    if (c->capacity && c->capacity < n) n = c->capacity;  // a ring holds its capacity only
     c->complete.assign(reinterpret_cast<const char*>(value), n);
   }
   if (c->hook) c->hook(event);

@@ -51,6 +51,7 @@ LoopbackServer::LoopbackServer() {
   signals_.restore();
   server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
   server_.set_keep_alive_timeout(2);
+  server_.set_tcp_nodelay(true);  // head and body go in separate writes
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
     record(req);
     Handler h;
