@@ -323,6 +323,7 @@ void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t dat
   s->clock = ov_clock();
   if (event == 5 && value == kReasonTimeout) s->attempts++;
   if (event == 5 && !t->gotStatus && !h->range && data != kNoResendCode) {
+    uint32_t serial = t->serial;
     NetPluginMsg msg;
     ov_memset(&msg, 0, sizeof msg);
     int stop;
@@ -330,7 +331,8 @@ void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t dat
       stop = sPlugin(t, 1, NETPLUGIN_CODE_RETRY, &msg);
     else
       stop = t->attempts < kUnfilteredAttempts ? 0 : -1;
-    if (stop == 0 && sAlive(t, t->serial)) {
+    if (!sAlive(t, serial)) return;  // the plug-in ended the request itself
+    if (stop == 0) {
       // The session stays with the task; the dispatcher sends it again.
       s->busy = 1;
       t->state = kResendDue;

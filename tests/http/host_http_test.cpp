@@ -162,3 +162,53 @@ TEST_F(Host, PostCarriesHeadersContentTypeAndBody) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t sIdOf(sys_http* h) {
+  for (uint32_t id = 1; id < 1000000; id++)
+    if (HandleTableGet(id, HANDLE_HTTP) == h) return id;
+  return 0;
+}
+
+// The event natives called as the Java class calls them, with counts and
+// arrays the class itself would never send.
+TEST_F(Host, EventNativesClampWhatTheHostReports) {
+  Raw r;
+  sys_http* h = make(r);
+  uint32_t id = sIdOf(h);
+  ASSERT_NE(id, 0u);
+  JNIEnv* env = jvm.env();
+  jclass k = jvm.cls("com/quorbel/sdk/api/Http");
+  jobject any = env->AllocObject(k);
+  jmethodID bytes = env->GetMethodID(k, "sys_httpEvent", "(III[B)V");
+  jmethodID ints = env->GetMethodID(k, "sys_httpEvent", "(IIII)V");
+  jmethodID text = env->GetMethodID(k, "sys_httpEvent", "(IIILjava/lang/String;)V");
+  jbyteArray ten = env->NewByteArray(10);
+  jbyte fill[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  env->SetByteArrayRegion(ten, 0, 10, fill);
+  jstring loc = env->NewStringUTF("http://x/");
+
+  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, 100, ten);    // more than the array holds
+  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, -5, ten);     // negative
+  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, 4, nullptr);  // no array
+  env->CallVoidMethod(any, ints, static_cast<jint>(id), 3, 50, 1234);     // bytes without bytes
+  env->CallVoidMethod(any, text, static_cast<jint>(id), 4, 0, loc);       // text only for a status
+  env->CallVoidMethod(any, text, static_cast<jint>(id), 2, 302, loc);
+  env->CallVoidMethod(any, ints, static_cast<jint>(id + 100000), 4, 0, 0);  // unknown object
+  ASSERT_FALSE(env->ExceptionCheck());
+  ASSERT_EQ(r.events.size(), 5u);
+  int want[] = {10, 0, 0, 0};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(r.events[i].event, 3);
+    EXPECT_EQ(r.events[i].value, want[i]) << i;
+  }
+  EXPECT_EQ(r.body, "0123456789");
+  EXPECT_TRUE(r.zeros);
+  EXPECT_EQ(r.events[4].text, "http://x/");
+  env->DeleteLocalRef(loc);
+  env->DeleteLocalRef(ten);
+  env->DeleteLocalRef(any);
+}
+
+}  // namespace
