@@ -26,6 +26,11 @@ constexpr int kErrorMalformed = 703;
 
 enum TaskState { kWaiting = 1, kSending = 2, kResendDue = 3 };
 
+netManager* gPool = nullptr;
+uint32_t gTaskSerial = 0;
+
+}  // namespace
+
 struct HeaderEntry {
   char* name;
   char* value;
@@ -52,11 +57,6 @@ struct netManager {
   ov_tmr* timer;
   unsigned char* inflateBuffer;  // one byte more than a piece: the zero behind it
 };
-
-netManager* gPool = nullptr;
-uint32_t gTaskSerial = 0;
-
-}  // namespace
 
 struct ov_http_s {
   ov_httpnotify notify;
@@ -151,9 +151,13 @@ void sResetRetry(HttpTask* t) {
   doWithNet_Plugin(t, 0, &msg);
 }
 
-void doWithNextTask(netManager* pool) {
+}  // namespace
+
+extern "C" void doWithNextTask(netManager* pool) {
   if (!(ov_tmrisbusy(pool->timer) & 0xFF)) ov_tmrstart(pool->timer, kDispatchMs, netManager_TimerExpried, pool);
 }
+
+namespace {
 
 HttpSession* sNewSession(HttpSessionGroup* g) {
   auto* s = static_cast<HttpSession*>(ov_calloc(1, sizeof(HttpSession)));
@@ -181,9 +185,10 @@ void sFreeGroup(HttpSessionGroup* g) {
   ov_free(g);
 }
 
-// Host and port of an http URL; false without the scheme.
-bool getHostbyUrl(const char* url, char** host, int32_t* port) {
-  if (!url || ov_strncmp(url, "http://", 7) != 0) return false;
+}  // namespace
+
+extern "C" int getHostbyUrl(const char* url, char** host, int32_t* port) {
+  if (!url || ov_strncmp(url, "http://", 7) != 0) return 0;
   const char* start = url + 7;
   const char* end = start;
   while (*end && *end != '/') end++;
@@ -191,14 +196,15 @@ bool getHostbyUrl(const char* url, char** host, int32_t* port) {
   while (colon < end && *colon != ':') colon++;
   int32_t n = static_cast<int32_t>(colon - start);
   *host = static_cast<char*>(ov_malloc(n + 1));
-  if (!*host) return false;
+  if (!*host) return 0;
   ov_memcpy(*host, start, n);
   (*host)[n] = 0;
   *port = colon < end ? ov_strtoi(colon + 1, nullptr, 10) : 80;
-  return true;
+  return 1;
 }
 
-HttpSession* getFreeHttpSession(netManager* pool, HttpTask* t) {
+
+extern "C" HttpSession* getFreeHttpSession(netManager* pool, HttpTask* t) {
   char* host = nullptr;
   int32_t port = 0;
   if (!getHostbyUrl(t->handle->url, &host, &port)) return nullptr;
@@ -240,7 +246,8 @@ HttpSession* getFreeHttpSession(netManager* pool, HttpTask* t) {
   return found;
 }
 
-void httpSendTask(HttpTask* t, HttpSession* s) {
+
+extern "C" void httpSendTask(HttpTask* t, HttpSession* s) {
   ov_http* h = t->handle;
   s->busy = 1;
   t->sessionId = s->id;
@@ -249,11 +256,7 @@ void httpSendTask(HttpTask* t, HttpSession* s) {
   s->clock = ov_clock();
   sys_httpcancel(s->host);
   sys_httpregisternotify(s->host, netManager_SYSHttpEvent, t);
-  NetPluginMsg msg;
-  ov_memset(&msg, 0, sizeof msg);
-  msg.addHeader = HttpAddSYSHeader;
-  msg.task = t;
-  sPlugin(t, 0, NETPLUGIN_CODE_ADDHEADER, &msg);  // DoAddLuaHttpHeaders
+  DoAddLuaHttpHeaders(t);
   if (h->headers) {
     for (int32_t i = 0; i < h->headers->length; i++) {
       auto* e = static_cast<HeaderEntry*>(GetElement(h->headers, i));
@@ -269,13 +272,16 @@ void httpSendTask(HttpTask* t, HttpSession* s) {
     sys_httpget(s->host, h->url);
 }
 
-HttpTask* getNexnHttpTask(netManager* pool) {
+
+extern "C" HttpTask* getNexnHttpTask(netManager* pool) {
   for (int32_t i = 0; i < pool->tasks->length; i++) {
     auto* t = static_cast<HttpTask*>(GetElement(pool->tasks, i));
     if (t->state == kWaiting) return t;
   }
   return nullptr;
 }
+
+namespace {
 
 // Resends that fell due keep their session; they leave on the next tick.
 bool sSendDueResends(netManager* pool) {
@@ -614,6 +620,15 @@ void netManager_TimerExpried(void* user) {
     if (s) httpSendTask(t, s);
   }
   if ((t || resent) && gPool == pool) doWithNextTask(pool);
+}
+
+void DoAddLuaHttpHeaders(HttpTask* task) {
+  if (!task) return;
+  NetPluginMsg msg;
+  ov_memset(&msg, 0, sizeof msg);
+  msg.addHeader = HttpAddSYSHeader;
+  msg.task = task;
+  sPlugin(task, 0, NETPLUGIN_CODE_ADDHEADER, &msg);
 }
 
 int HttpAddSYSHeader(HttpTask* task, const char* name, const char* value) {

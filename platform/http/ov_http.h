@@ -96,6 +96,18 @@ int resetFun_ErrorTry(NetPlugin* plugin, int arg);
 void releaseFun_ErrorTry(NetPlugin* plugin);
 void TimerExpried_ErrorTry(void* plugin);
 
+// Steps of the pool, exported like every global of the engine.
+typedef struct netManager netManager;
+typedef struct HttpSession HttpSession;
+void doWithNextTask(netManager* pool);
+HttpTask* getNexnHttpTask(netManager* pool);
+// Host (a new block) and port of an http URL; 0 without the scheme.
+int getHostbyUrl(const char* url, char** host, int32_t* port);
+HttpSession* getFreeHttpSession(netManager* pool, HttpTask* task);
+void httpSendTask(HttpTask* task, HttpSession* session);
+// Code 80 to the slot-0 plug-in: it may add headers to the task's handle.
+void DoAddLuaHttpHeaders(HttpTask* task);
+
 // Observation for tests and diagnostics: queued or running tasks, groups and
 // host objects of the pool (0 without a pool).
 int32_t netManagerTaskCount(void);
