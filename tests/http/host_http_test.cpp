@@ -188,15 +188,18 @@ TEST_F(Host, EventNativesClampWhatTheHostReports) {
   jbyte fill[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
   env->SetByteArrayRegion(ten, 0, 10, fill);
   jstring loc = env->NewStringUTF("http://x/");
+  auto call = [&](jmethodID m, jint who, jint event, jint value, auto last) {
+    env->CallVoidMethod(any, m, who, event, value, last);
+    ASSERT_FALSE(env->ExceptionCheck());
+  };
 
-  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, 100, ten);    // more than the array holds
-  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, -5, ten);     // negative
-  env->CallVoidMethod(any, bytes, static_cast<jint>(id), 3, 4, nullptr);  // no array
-  env->CallVoidMethod(any, ints, static_cast<jint>(id), 3, 50, 1234);     // bytes without bytes
-  env->CallVoidMethod(any, text, static_cast<jint>(id), 4, 0, loc);       // text only for a status
-  env->CallVoidMethod(any, text, static_cast<jint>(id), 2, 302, loc);
-  env->CallVoidMethod(any, ints, static_cast<jint>(id + 100000), 4, 0, 0);  // unknown object
-  ASSERT_FALSE(env->ExceptionCheck());
+  call(bytes, static_cast<jint>(id), 3, 100, ten);    // more than the array holds
+  call(bytes, static_cast<jint>(id), 3, -5, ten);     // negative
+  call(bytes, static_cast<jint>(id), 3, 4, static_cast<jbyteArray>(nullptr));  // no array
+  call(ints, static_cast<jint>(id), 3, 50, 1234);     // bytes without bytes
+  call(text, static_cast<jint>(id), 4, 0, loc);       // text only for a status
+  call(text, static_cast<jint>(id), 2, 302, loc);
+  call(ints, static_cast<jint>(id + 100000), 4, 0, 0);  // unknown object
   ASSERT_EQ(r.events.size(), 5u);
   int want[] = {10, 0, 0, 0};
   for (int i = 0; i < 4; i++) {
