@@ -2,8 +2,7 @@
 // tasks, at most five (host, port) groups of at most three host objects, one
 // dispatch every 5 ms, time-outs by session, resends, inflate of compressed
 // bodies and the plug-in hook.
-#include <zlib.h>
-
+#include "platform/http/http_inflate.h"
 #include "platform/http/ov_http.h"
 #include "platform/ov_api.h"
 
@@ -12,7 +11,6 @@ namespace {
 constexpr int kDispatchMs = 5;
 constexpr int kMaxGroups = 5;
 constexpr int kMaxSessions = 3;
-constexpr int kInflateSize = 4096;
 constexpr int32_t kTimeoutStep = 3000;
 constexpr int32_t kTimeoutMax = 10000;
 constexpr int kNoResendCode = 600;
@@ -79,10 +77,7 @@ struct HttpTask {
   int32_t state;
   netManager* pool;
   int32_t sessionId;
-  z_stream inflater;
-  uint8_t inflating;
-  uint8_t inflateFailed;
-  uint8_t inflateDone;
+  HttpInflater inflater;
   int16_t status;
   uint8_t gotStatus;
   uint8_t badStatus;
@@ -122,15 +117,9 @@ HttpSession* sSessionById(netManager* pool, int32_t id) {
   return static_cast<HttpSession*>(GetElement(g->sessions, id & 0xFF));
 }
 
-void sEndInflater(HttpTask* t) {
-  if (!t->inflating) return;
-  inflateEnd(&t->inflater);
-  t->inflating = 0;
-}
-
 void sFreeTask(netManager* pool, HttpTask* t) {
   RemoveElement(pool->tasks, t);
-  sEndInflater(t);
+  HttpInflaterEnd(&t->inflater);
   ov_free(t);
 }
 
@@ -296,35 +285,25 @@ bool sSendDueResends(netManager* pool) {
   return any;
 }
 
-// Inflates one received piece into 4096-byte parts while the request runs.
-void sInflatePiece(HttpTask* t, HttpSession* s, const unsigned char* data, int32_t count) {
-  uint32_t serial = t->serial;
-  ov_http* h = t->handle;
-  t->inflater.next_in = const_cast<unsigned char*>(data);
-  t->inflater.avail_in = static_cast<uInt>(count);
-  while (s->busy && !t->inflateFailed) {
-    unsigned char* buf = t->pool->inflateBuffer;
-    ov_memset(buf, 0, kInflateSize + 1);
-    t->inflater.next_out = buf;
-    t->inflater.avail_out = kInflateSize;
-    int r = t->inflateDone ? Z_STREAM_END : inflate(&t->inflater, Z_NO_FLUSH);
-    int32_t produced = kInflateSize - static_cast<int32_t>(t->inflater.avail_out);
-    if (r == Z_STREAM_END) t->inflateDone = 1;
-    if (r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR || r == Z_NEED_DICT) t->inflateFailed = 1;
-    bool full = t->inflater.avail_out == 0;
-    buf[produced] = 0;
-    sNotify(h, 3, produced, reinterpret_cast<intptr_t>(buf));
-    if (!sAlive(t, serial)) return;
-    if (!full) break;
-  }
+// Inflated parts go to the notify while the request runs.
+struct InflateSink {
+  HttpTask* task;
+  uint32_t serial;
+  HttpSession* session;
+};
+
+int sDeliverPart(void* ctx, unsigned char* part, int32_t n) {
+  auto* k = static_cast<InflateSink*>(ctx);
+  sNotify(k->task->handle, 3, n, reinterpret_cast<intptr_t>(part));
+  return sAlive(k->task, k->serial) && k->session->busy;
 }
 
 void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t data) {
   netManager* pool = t->pool;
   ov_http* h = t->handle;
-  bool compressed = t->inflating;
-  if (compressed && event == 4 && !t->inflateDone) t->inflateFailed = 1;  // body cut inside the stream
-  sEndInflater(t);
+  // A compressed body that failed, or ended inside its stream, is no body.
+  bool broken = t->inflater.active && (t->inflater.failed || !t->inflater.done);
+  HttpInflaterEnd(&t->inflater);
   s->busy = 0;
   s->clock = ov_clock();
   if (event == 5 && value == kReasonTimeout) s->attempts++;
@@ -342,14 +321,12 @@ void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t dat
       // The session stays with the task; the dispatcher sends it again.
       s->busy = 1;
       t->state = kResendDue;
-      t->inflateFailed = 0;
-      t->inflateDone = 0;
       doWithNextTask(pool);
       return;
     }
   }
   bool bad = t->badStatus;
-  bool malformed = compressed && t->inflateFailed && !bad && event == 4;
+  bool malformed = broken && !bad && event == 4;
   int16_t status = t->status;
   sResetRetry(t);
   if (h->headers) RemoveHeadersFromVector(h->headers);
@@ -542,7 +519,7 @@ void netManagerInit(void) {
   pool->tasks = CreateVectorEx(1);
   pool->groups = CreateVectorEx(1);
   pool->timer = ov_tmrcreate();
-  pool->inflateBuffer = static_cast<unsigned char*>(ov_malloc(kInflateSize + 1));
+  pool->inflateBuffer = static_cast<unsigned char*>(ov_malloc(HTTP_INFLATE_PART + 1));
   if (!pool->tasks || !pool->groups || !pool->timer || !pool->inflateBuffer) {
     if (pool->tasks) DestroyVector(pool->tasks);
     if (pool->groups) DestroyVector(pool->groups);
@@ -700,18 +677,18 @@ void netManager_SYSHttpEvent(void* user, int event, int value, intptr_t data) {
     case 3: {
       if (t->badStatus) return;
       int32_t count = (value > 0 && data) ? value : 0;
-      if (!t->inflating) {
+      if (!t->inflater.active) {
         static const char kEmpty[1] = {0};
         sNotify(h, 3, count, count ? data : reinterpret_cast<intptr_t>(kEmpty));
         return;
       }
-      sInflatePiece(t, s, reinterpret_cast<const unsigned char*>(data), count);
+      InflateSink sink{t, serial, s};
+      HttpInflaterFeed(&t->inflater, reinterpret_cast<const unsigned char*>(data), count, t->pool->inflateBuffer,
+                       sDeliverPart, &sink);
       return;
     }
     case 6:
-      if (t->badStatus || t->inflating) return;
-      ov_memset(&t->inflater, 0, sizeof t->inflater);
-      if (inflateInit2(&t->inflater, 47) == Z_OK) t->inflating = 1;
+      if (!t->badStatus) HttpInflaterStart(&t->inflater);  // on failure the body stays as received
       return;
     case 4:
     case 5:

@@ -2,16 +2,14 @@
 // service's reply tells where the next piece starts.
 #include "platform/http/http_upload.h"
 
-#include <zlib.h>
-
 #include "platform/codec/md5.h"
 #include "platform/codec/zlib_buffers.h"
+#include "platform/http/http_inflate.h"
 #include "platform/http/sys_http.h"
 #include "platform/ov_api.h"
 
 namespace {
 constexpr int32_t kPieceSize = 200000;
-constexpr int32_t kInflateSize = 4096;
 constexpr int32_t kPathSize = 100;
 constexpr int32_t kTypeSize = 20;
 constexpr int32_t kZipArea = 65535;
@@ -42,9 +40,8 @@ struct HttpUpload {
   int32_t pieceLength;
   int32_t retries;
   uint8_t raw;
-  uint8_t inflating;
   unsigned char* inflateBuffer;  // one byte more than a piece: the zero behind it
-  z_stream inflater;
+  HttpInflater inflater;
   int32_t depth;
   uint8_t dead;
   int32_t pieceStart;  // offset the running piece was sent from
@@ -72,10 +69,10 @@ bool sClient(HttpUpload* u, int event, int value, intptr_t data) {
   return true;
 }
 
-void sEndInflater(HttpUpload* u) {
-  if (!u->inflating) return;
-  inflateEnd(&u->inflater);
-  u->inflating = 0;
+void sEndInflater(HttpUpload* u) { HttpInflaterEnd(&u->inflater); }
+
+int sDeliverPart(void* ctx, unsigned char* part, int32_t n) {
+  return sClient(static_cast<HttpUpload*>(ctx), 3, n, reinterpret_cast<intptr_t>(part));
 }
 
 // Query-safe form of a text the service or the file name supplied: it goes
@@ -161,22 +158,11 @@ void sOnRawEvent(HttpUpload* u, int event, int value, intptr_t data) {
       sClient(u, event, value, data);
       return;
     case 3: {
-      if (!u->inflating) {
+      if (!u->inflater.active) {
         sClient(u, 3, value, data);
         return;
       }
-      u->inflater.next_in = reinterpret_cast<unsigned char*>(data);
-      u->inflater.avail_in = data && value > 0 ? static_cast<uInt>(value) : 0;
-      while (u->inflating) {
-        ov_memset(u->inflateBuffer, 0, kInflateSize + 1);
-        u->inflater.next_out = u->inflateBuffer;
-        u->inflater.avail_out = kInflateSize;
-        int r = inflate(&u->inflater, Z_NO_FLUSH);
-        int32_t produced = kInflateSize - static_cast<int32_t>(u->inflater.avail_out);
-        bool full = u->inflater.avail_out == 0 && (r == Z_OK || r == Z_STREAM_END);
-        if (!sClient(u, 3, produced, reinterpret_cast<intptr_t>(u->inflateBuffer))) return;
-        if (!full) break;
-      }
+      HttpInflaterFeed(&u->inflater, reinterpret_cast<const unsigned char*>(data), value, u->inflateBuffer, sDeliverPart, u);
       return;
     }
     case 4:
@@ -185,9 +171,7 @@ void sOnRawEvent(HttpUpload* u, int event, int value, intptr_t data) {
       sClient(u, event, value, data);
       return;
     case 6:
-      if (u->inflating) return;
-      ov_memset(&u->inflater, 0, sizeof u->inflater);
-      if (inflateInit2(&u->inflater, 47) == Z_OK) u->inflating = 1;
+      HttpInflaterStart(&u->inflater);
       return;
     default:
       return;
@@ -208,7 +192,7 @@ HttpUpload* HttpUpload_Create(void) {
   auto* u = static_cast<HttpUpload*>(ov_calloc(1, sizeof(HttpUpload)));
   if (!u) return nullptr;
   u->piece = static_cast<unsigned char*>(ov_malloc(kPieceSize));
-  u->inflateBuffer = static_cast<unsigned char*>(ov_malloc(kInflateSize + 1));
+  u->inflateBuffer = static_cast<unsigned char*>(ov_malloc(HTTP_INFLATE_PART + 1));
   u->host = sys_httpcreate();
   if (!u->piece || !u->inflateBuffer || !u->host) {
     sys_httpdestroy(u->host);
