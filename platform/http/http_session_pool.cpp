@@ -537,7 +537,12 @@ void netManagerRelease(void) {
   gPool = nullptr;
   for (int32_t i = 0; i < pool->groups->length; i++) sFreeGroup(static_cast<HttpSessionGroup*>(GetElement(pool->groups, i)));
   DestroyVector(pool->groups);
-  while (pool->tasks->length > 0) sFreeTask(pool, static_cast<HttpTask*>(GetElement(pool->tasks, 0)));
+  while (pool->tasks->length > 0) {
+    auto* t = static_cast<HttpTask*>(GetElement(pool->tasks, 0));
+    // The handle outlives the pool: its retry budget starts afresh.
+    if (t->state != kWaiting) sResetRetry(t);
+    sFreeTask(pool, t);
+  }
   DestroyVector(pool->tasks);
   ov_tmrdestroy(pool->timer);
   ov_free(pool->inflateBuffer);

@@ -450,6 +450,24 @@ TEST_F(Pool, ReleaseDuringARequestSilencesItAndAlaterUseStartsAgain) {
   EXPECT_EQ(r.body, "after");
 }
 
+TEST_F(Pool, ReleaseLeavesTheRetryBudgetFresh) {
+  server.stall("/stall");
+  Recorder r;
+  ov_http* h = handle(r, true);
+  ASSERT_EQ(ov_httpget(h, server.url("/stall").c_str()), 1);
+  jvm.advance(5);
+  ASSERT_TRUE(settle([&] { return r.count(1) == 1; }));
+  jvm.advance(3000);  // first attempt times out, the second starts
+  jvm.advance(5);
+  ASSERT_TRUE(settle([&] { return r.count(1) == 2; }));
+  netManagerRelease();
+  r.events.clear();
+  std::string refused = "http://127.0.0.1:" + std::to_string(qtest::LoopbackServer::refusedPort()) + "/";
+  ASSERT_EQ(ov_httpget(h, refused.c_str()), 1);
+  ASSERT_TRUE(drive([&] { return r.ended(); }));
+  EXPECT_EQ(r.order(), "1115");
+}
+
 TEST_F(Pool, HeaderListAndRangeFlag) {
   server.on("/h", [](const httplib::Request& q, httplib::Response& s) {
     s.set_content("seen", "application/octet-stream");
