@@ -142,6 +142,12 @@ void sys_httpEvent(sys_http* h, int event, int value, intptr_t data) {
 JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__IIII(JNIEnv*, jobject, jint id, jint event,
                                                                            jint value, jint number) {
   auto* h = static_cast<sys_http*>(HandleTableGet(static_cast<uint32_t>(id), HANDLE_HTTP));
+  if (event == 3) {
+    // Body bytes always come with a readable block, here an empty one.
+    static const char kEmpty[1] = {0};
+    sys_httpEvent(h, 3, 0, reinterpret_cast<intptr_t>(kEmpty));
+    return;
+  }
   sys_httpEvent(h, event, value, static_cast<intptr_t>(number));
 }
 
