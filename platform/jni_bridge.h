@@ -10,20 +10,19 @@
 extern "C" {
 #endif
 
-extern JavaVM *jvm;
-extern JavaVM *gVm;
+extern JavaVM* jvm;
+extern JavaVM* gVm;
 
 // Text conversions shared with the binding layer. Results are ov_malloc'ed.
-char *jstringTochar(JNIEnv *env, jstring string);
-ov_wchar *jstringTowchar(JNIEnv *env, jstring string);
-int32_t jni_wcslen(const ov_wchar *text);
-ov_wchar *jni_wcsncpy(ov_wchar *destination, const ov_wchar *source,
-                      int32_t count);
+char* jstringTochar(JNIEnv* env, jstring string);
+ov_wchar* jstringTowchar(JNIEnv* env, jstring string);
+int32_t jni_wcslen(const ov_wchar* text);
+ov_wchar* jni_wcsncpy(ov_wchar* destination, const ov_wchar* source, int32_t count);
 
 // Registers the natives of the eight platform classes in their fixed order;
 // 0 on success, -1 at the first failure.
-int sys_RegisterPlatformNatives(JNIEnv *env);
-void sys_UnregisterPlatformNatives(JNIEnv *env);
+int sys_RegisterPlatformNatives(JNIEnv* env);
+void sys_UnregisterPlatformNatives(JNIEnv* env);
 
 #ifdef __cplusplus
 }
@@ -31,60 +30,57 @@ void sys_UnregisterPlatformNatives(JNIEnv *env);
 namespace jnib {
 
 // The calling thread's environment, attaching it when needed (never detached).
-JNIEnv *env();
+JNIEnv* env();
 // Global class reference, cached by name; null (exception cleared) when
 // missing.
-jclass findClass(JNIEnv *env, const char *name);
+jclass findClass(JNIEnv* env, const char* name);
 // Drops every cached class reference (at unload).
-void releaseClasses(JNIEnv *env);
+void releaseClasses(JNIEnv* env);
 // True when a Java exception was pending; it is described and cleared, so the
 // caller can return its family's failure value.
-bool failed(JNIEnv *env);
+bool failed(JNIEnv* env);
 // A Java string from 8-bit text, made valid modified UTF-8 first; null for
 // null.
-jstring newString(JNIEnv *env, const char *text);
+jstring newString(JNIEnv* env, const char* text);
 // A Java string from 16-bit text with an explicit length; null for null.
-jstring newString16(JNIEnv *env, const ov_wchar *text, int32_t length);
+jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
 // A new host object through its no-argument constructor, as a global reference.
-jobject newGlobalObject(JNIEnv *env, const char *className);
+jobject newGlobalObject(JNIEnv* env, const char* className);
 // A byte array holding a copy of data (null when data is null and size > 0).
-jbyteArray newBytes(JNIEnv *env, const void *data, int32_t size);
+jbyteArray newBytes(JNIEnv* env, const void* data, int32_t size);
 // Copies at most size bytes of a Java array; returns the count copied.
-int32_t copyBytes(JNIEnv *env, jbyteArray array, void *dst, int32_t size);
+int32_t copyBytes(JNIEnv* env, jbyteArray array, void* dst, int32_t size);
 
 // Calls on an object whose class is looked up from the object itself.
-jmethodID method(JNIEnv *env, jobject obj, const char *name, const char *sig);
-jmethodID staticMethod(JNIEnv *env, jclass cls, const char *name,
-                       const char *sig);
+jmethodID method(JNIEnv* env, jobject obj, const char* name, const char* sig);
+jmethodID staticMethod(JNIEnv* env, jclass cls, const char* name, const char* sig);
 
 // Instance calls that check the lookup and the pending exception.
 // callVoid: false when the method is missing or threw.
-bool callVoid(JNIEnv *env, jobject obj, const char *name, const char *sig, ...);
+bool callVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...);
 // callInt / callBool: the failure value (0 / false) when missing or threw.
-jint callInt(JNIEnv *env, jobject obj, const char *name, const char *sig,
-             jint failure, ...);
-bool callBool(JNIEnv *env, jobject obj, const char *name, const char *sig, ...);
+jint callInt(JNIEnv* env, jobject obj, const char* name, const char* sig, jint failure, ...);
+bool callBool(JNIEnv* env, jobject obj, const char* name, const char* sig, ...);
 
 // Deletes a local reference when it goes out of scope.
 class LocalRef {
-public:
-  LocalRef(JNIEnv *env, jobject ref) : env_(env), ref_(ref) {}
+ public:
+  LocalRef(JNIEnv* env, jobject ref) : env_(env), ref_(ref) {}
   ~LocalRef() {
-    if (ref_)
-      env_->DeleteLocalRef(ref_);
+    if (ref_) env_->DeleteLocalRef(ref_);
   }
-  LocalRef(const LocalRef &) = delete;
-  LocalRef &operator=(const LocalRef &) = delete;
+  LocalRef(const LocalRef&) = delete;
+  LocalRef& operator=(const LocalRef&) = delete;
   jobject get() const { return ref_; }
 
-private:
-  JNIEnv *env_;
+ private:
+  JNIEnv* env_;
   jobject ref_;
 };
 
 // Modified UTF-8 of arbitrary bytes: valid sequences pass, 4-byte sequences
 // become surrogate pairs, anything else becomes U+FFFD. Exposed for tests.
-char *sanitiseModifiedUtf8(const char *text);
+char* sanitiseModifiedUtf8(const char* text);
 
-} // namespace jnib
+}  // namespace jnib
 #endif

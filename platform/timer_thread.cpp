@@ -10,7 +10,7 @@
 struct ov_tmr_s {
   jobject hostRef;
   ov_tmrcallback callback;
-  void *user;
+  void* user;
   uint32_t id;
 };
 
@@ -18,7 +18,7 @@ struct ov_Thread_s {
   jobject hostRef;
   ov_threadproc proc;
   ov_threadproc notify;
-  void *user;
+  void* user;
   uint32_t id;
 };
 
@@ -27,81 +27,66 @@ struct ov_Mutex_s {
 };
 
 namespace {
-constexpr const char *kTimerClass = "com/quorbel/sdk/api/Timerr";
-constexpr const char *kThreadClass = "com/quorbel/sdk/api/MThread";
-constexpr const char *kLogTag = "jni--";
+constexpr const char* kTimerClass = "com/quorbel/sdk/api/Timerr";
+constexpr const char* kThreadClass = "com/quorbel/sdk/api/MThread";
+constexpr const char* kLogTag = "jni--";
 // Lock and unlock sit on the workers' hot path: their log lines are a trace,
 // off by default.
 int sTrace = 0;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-ov_tmr *sys_tmrcreate(void) {
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return nullptr;
-  auto *t = static_cast<ov_tmr *>(ov_malloc(sizeof(ov_tmr)));
-  if (!t)
-    return nullptr;
+ov_tmr* sys_tmrcreate(void) {
+  JNIEnv* env = jnib::env();
+  if (!env) return nullptr;
+  auto* t = static_cast<ov_tmr*>(ov_malloc(sizeof(ov_tmr)));
+  if (!t) return nullptr;
   t->callback = nullptr;
   t->user = nullptr;
   t->hostRef = jnib::newGlobalObject(env, kTimerClass);
   t->id = t->hostRef ? HandleTableAdd(t, HANDLE_TIMER) : 0;
   if (!t->id) {
-    if (t->hostRef)
-      env->DeleteGlobalRef(t->hostRef);
+    if (t->hostRef) env->DeleteGlobalRef(t->hostRef);
     ov_free(t);
     return nullptr;
   }
-  jnib::callVoid(env, t->hostRef, "sys_tmrcreate", "(I)V",
-                 static_cast<jint>(t->id));
+  jnib::callVoid(env, t->hostRef, "sys_tmrcreate", "(I)V", static_cast<jint>(t->id));
   return t;
 }
 
-void sys_tmrstart(ov_tmr *tmr, int32_t ms, ov_tmrcallback callback,
-                  void *user) {
-  if (!tmr)
-    return;
+void sys_tmrstart(ov_tmr* tmr, int32_t ms, ov_tmrcallback callback, void* user) {
+  if (!tmr) return;
   tmr->callback = callback;
   tmr->user = user;
-  JNIEnv *env = jnib::env();
-  if (!env || !tmr->hostRef)
-    return;
-  jnib::callVoid(env, tmr->hostRef, "sys_tmrstart", "(I)V",
-                 static_cast<jint>(ms));
+  JNIEnv* env = jnib::env();
+  if (!env || !tmr->hostRef) return;
+  jnib::callVoid(env, tmr->hostRef, "sys_tmrstart", "(I)V", static_cast<jint>(ms));
 }
 
-int sys_tmrisbusy(ov_tmr *tmr) {
-  if (!tmr || !tmr->hostRef)
-    return 0;
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return 0;
+int sys_tmrisbusy(ov_tmr* tmr) {
+  if (!tmr || !tmr->hostRef) return 0;
+  JNIEnv* env = jnib::env();
+  if (!env) return 0;
   jmethodID m = jnib::method(env, tmr->hostRef, "sys_tmrisbusy", "()Z");
-  if (!m)
-    return 0;
+  if (!m) return 0;
   jboolean r = env->CallBooleanMethod(tmr->hostRef, m);
-  if (jnib::failed(env))
-    return 0;
+  if (jnib::failed(env)) return 0;
   return r ? 1 : 0;
 }
 
-void sys_tmrcancel(ov_tmr *tmr) {
-  if (!tmr || !tmr->hostRef)
-    return;
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return;
+void sys_tmrcancel(ov_tmr* tmr) {
+  if (!tmr || !tmr->hostRef) return;
+  JNIEnv* env = jnib::env();
+  if (!env) return;
   jnib::callVoid(env, tmr->hostRef, "sys_tmrcancel", "()V");
 }
 
-void sys_tmrdestroy(ov_tmr *tmr) {
-  if (!tmr)
-    return;
-  HandleTableRemove(tmr->id); // a queued expiry now finds nothing
-  JNIEnv *env = jnib::env();
+void sys_tmrdestroy(ov_tmr* tmr) {
+  if (!tmr) return;
+  HandleTableRemove(tmr->id);  // a queued expiry now finds nothing
+  JNIEnv* env = jnib::env();
   if (env && tmr->hostRef) {
     jnib::callVoid(env, tmr->hostRef, "sys_tmrdestroy", "()V");
     env->DeleteGlobalRef(tmr->hostRef);
@@ -110,60 +95,50 @@ void sys_tmrdestroy(ov_tmr *tmr) {
 }
 
 void sys_timerEvent(uint32_t id) {
-  auto *t = static_cast<ov_tmr *>(HandleTableGet(id, HANDLE_TIMER));
-  if (!t || !t->callback)
-    return;
+  auto* t = static_cast<ov_tmr*>(HandleTableGet(id, HANDLE_TIMER));
+  if (!t || !t->callback) return;
   t->callback(t->user);
 }
 
-ov_Thread *sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify,
-                            void *user) {
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return nullptr;
-  auto *t = static_cast<ov_Thread *>(ov_malloc(sizeof(ov_Thread)));
-  if (!t)
-    return nullptr;
+ov_Thread* sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user) {
+  JNIEnv* env = jnib::env();
+  if (!env) return nullptr;
+  auto* t = static_cast<ov_Thread*>(ov_malloc(sizeof(ov_Thread)));
+  if (!t) return nullptr;
   t->proc = proc;
   t->notify = notify;
   t->user = user;
   t->hostRef = jnib::newGlobalObject(env, kThreadClass);
   t->id = t->hostRef ? HandleTableAdd(t, HANDLE_THREAD) : 0;
   if (!t->id) {
-    if (t->hostRef)
-      env->DeleteGlobalRef(t->hostRef);
+    if (t->hostRef) env->DeleteGlobalRef(t->hostRef);
     ov_free(t);
     return nullptr;
   }
-  jnib::callVoid(env, t->hostRef, "sys_ThreadCreate", "(II)V",
-                 static_cast<jint>(t->id), static_cast<jint>(notify ? 1 : 0));
+  jnib::callVoid(env, t->hostRef, "sys_ThreadCreate", "(II)V", static_cast<jint>(t->id),
+                 static_cast<jint>(notify ? 1 : 0));
   return t;
 }
 
-int sys_ThreadStart(ov_Thread *thread) {
-  if (!thread || !thread->hostRef)
-    return 0;
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return 0;
+int sys_ThreadStart(ov_Thread* thread) {
+  if (!thread || !thread->hostRef) return 0;
+  JNIEnv* env = jnib::env();
+  if (!env) return 0;
   return jnib::callInt(env, thread->hostRef, "sys_ThreadStart", "()I", 0);
 }
 
-int sys_ThreadIsExecuting(ov_Thread *thread) {
-  if (!thread || !thread->hostRef)
-    return 0;
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return 0;
+int sys_ThreadIsExecuting(ov_Thread* thread) {
+  if (!thread || !thread->hostRef) return 0;
+  JNIEnv* env = jnib::env();
+  if (!env) return 0;
   return jnib::callInt(env, thread->hostRef, "sys_ThreadIsExecuting", "()I", 0);
 }
 
-void sys_ThreadDestory(ov_Thread *thread) {
-  if (!thread)
-    return;
+void sys_ThreadDestory(ov_Thread* thread) {
+  if (!thread) return;
   // Forget the id first: a notify still queued for this thread is then dropped.
   HandleTableRemove(thread->id);
-  JNIEnv *env = jnib::env();
+  JNIEnv* env = jnib::env();
   if (env && thread->hostRef) {
     jnib::callVoid(env, thread->hostRef, "sys_ThreadDestory", "()V");
     env->DeleteGlobalRef(thread->hostRef);
@@ -177,80 +152,67 @@ void sys_ThreadDestory(ov_Thread *thread) {
 
 void sys_ThreadProcFuncEvent(uint32_t id) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_ThreadProcFuncEvent ");
-  auto *t = static_cast<ov_Thread *>(HandleTableGet(id, HANDLE_THREAD));
-  if (!t)
-    return;
+  auto* t = static_cast<ov_Thread*>(HandleTableGet(id, HANDLE_THREAD));
+  if (!t) return;
   // Copy before running: the owner may destroy the handle while the procedure
   // runs.
   ov_threadproc proc = t->proc;
-  void *user = t->user;
-  if (proc)
-    proc(user);
+  void* user = t->user;
+  if (proc) proc(user);
 }
 
 void sys_ThreadNotifyFuncEvent(uint32_t id) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_ThreadNotifyFuncEvent ");
-  auto *t = static_cast<ov_Thread *>(HandleTableGet(id, HANDLE_THREAD));
-  if (!t || !t->notify)
-    return;
+  auto* t = static_cast<ov_Thread*>(HandleTableGet(id, HANDLE_THREAD));
+  if (!t || !t->notify) return;
   t->notify(t->user);
 }
 
-ov_Mutex *sys_MutexCreate(void) {
+ov_Mutex* sys_MutexCreate(void) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexCreate ");
-  auto *m = static_cast<ov_Mutex *>(ov_malloc(sizeof(ov_Mutex)));
-  if (!m)
-    return nullptr;
+  auto* m = static_cast<ov_Mutex*>(ov_malloc(sizeof(ov_Mutex)));
+  if (!m) return nullptr;
   pthread_mutex_init(&m->mutex, nullptr);
   return m;
 }
 
 void sys_setmutextrace(int on) { sTrace = on; }
 
-void sys_MutexLock(ov_Mutex *m) {
-  if (sTrace)
-    __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexLock ");
-  if (m)
-    pthread_mutex_lock(&m->mutex);
+void sys_MutexLock(ov_Mutex* m) {
+  if (sTrace) __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexLock ");
+  if (m) pthread_mutex_lock(&m->mutex);
 }
 
-void sys_MutexUnlock(ov_Mutex *m) {
-  if (sTrace)
-    __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexUnlock ");
-  if (m)
-    pthread_mutex_unlock(&m->mutex);
+void sys_MutexUnlock(ov_Mutex* m) {
+  if (sTrace) __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexUnlock ");
+  if (m) pthread_mutex_unlock(&m->mutex);
 }
 
-void sys_MutexDestory(ov_Mutex *m) {
+void sys_MutexDestory(ov_Mutex* m) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_MutexDestory ");
-  if (!m)
-    return;
+  if (!m) return;
   pthread_mutex_destroy(&m->mutex);
   ov_free(m);
 }
 
-ov_tmr *ov_tmrcreate(void) { return sys_tmrcreate(); }
-void ov_tmrstart(ov_tmr *tmr, int32_t ms, ov_tmrcallback callback, void *user) {
+ov_tmr* ov_tmrcreate(void) { return sys_tmrcreate(); }
+void ov_tmrstart(ov_tmr* tmr, int32_t ms, ov_tmrcallback callback, void* user) {
   sys_tmrstart(tmr, ms, callback, user);
 }
-int ov_tmrisbusy(ov_tmr *tmr) { return sys_tmrisbusy(tmr); }
-void ov_tmrcancel(ov_tmr *tmr) {
-  if (ov_tmrisbusy(tmr) & 0xFF)
-    sys_tmrcancel(tmr);
+int ov_tmrisbusy(ov_tmr* tmr) { return sys_tmrisbusy(tmr); }
+void ov_tmrcancel(ov_tmr* tmr) {
+  if (ov_tmrisbusy(tmr) & 0xFF) sys_tmrcancel(tmr);
 }
-void ov_tmrdestroy(ov_tmr *tmr) { sys_tmrdestroy(tmr); }
-ov_Thread *ov_ThreadCreate(ov_threadproc proc, ov_threadproc notify,
-                           void *user) {
+void ov_tmrdestroy(ov_tmr* tmr) { sys_tmrdestroy(tmr); }
+ov_Thread* ov_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user) {
   return sys_ThreadCreate(proc, notify, user);
 }
-int ov_ThreadStart(ov_Thread *thread) { return sys_ThreadStart(thread); }
-int ov_ThreadIsExecuting(ov_Thread *thread) {
-  return sys_ThreadIsExecuting(thread);
-}
-void ov_ThreadDestory(ov_Thread *thread) { sys_ThreadDestory(thread); }
-ov_Mutex *ov_MutexCreate(void) { return sys_MutexCreate(); }
-void ov_MutexLock(ov_Mutex *m) { sys_MutexLock(m); }
-void ov_MutexUnlock(ov_Mutex *m) { sys_MutexUnlock(m); }
-void ov_MutexDestory(ov_Mutex *m) { sys_MutexDestory(m); }
+int ov_ThreadStart(ov_Thread* thread) { return sys_ThreadStart(thread); }
+int ov_ThreadIsExecuting(ov_Thread* thread) { return sys_ThreadIsExecuting(thread); }
+void ov_ThreadDestory(ov_Thread* thread) { sys_ThreadDestory(thread); }
+ov_Mutex* ov_MutexCreate(void) { return sys_MutexCreate(); }
+void ov_MutexLock(ov_Mutex* m) { sys_MutexLock(m); }
+void ov_MutexUnlock(ov_Mutex* m) { sys_MutexUnlock(m); }
+void ov_MutexDestory(ov_Mutex* m) { sys_MutexDestory(m); }
 
-} // extern "C"
+}  // extern "C"

@@ -7,25 +7,23 @@
 struct ov_llocation_s {
   jobject hostRef;
   ov_llocationcallback callback;
-  void *user;
+  void* user;
 };
 
-ov_llocation *sys_llocation = nullptr;
+ov_llocation* sys_llocation = nullptr;
 
 namespace {
-constexpr const char *kLocationClass = "com/quorbel/sdk/api/LLocation";
+constexpr const char* kLocationClass = "com/quorbel/sdk/api/LLocation";
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-ov_llocation *sys_llocationcreate(void) {
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return nullptr;
-  auto *loc = static_cast<ov_llocation *>(ov_malloc(sizeof(ov_llocation)));
-  if (!loc)
-    return nullptr;
+ov_llocation* sys_llocationcreate(void) {
+  JNIEnv* env = jnib::env();
+  if (!env) return nullptr;
+  auto* loc = static_cast<ov_llocation*>(ov_malloc(sizeof(ov_llocation)));
+  if (!loc) return nullptr;
   loc->callback = nullptr;
   loc->user = nullptr;
   loc->hostRef = jnib::newGlobalObject(env, kLocationClass);
@@ -38,50 +36,39 @@ ov_llocation *sys_llocationcreate(void) {
   return loc;
 }
 
-ov_llocation *sys_llocationregist(ov_llocation *loc,
-                                  ov_llocationcallback callback, void *user) {
-  if (!loc || !sys_llocation)
-    return nullptr;
+ov_llocation* sys_llocationregist(ov_llocation* loc, ov_llocationcallback callback, void* user) {
+  if (!loc || !sys_llocation) return nullptr;
   sys_llocation->callback = callback;
   sys_llocation->user = user;
   return sys_llocation;
 }
 
-void sys_llocationstart(ov_llocation *loc) {
-  if (!loc || !loc->hostRef)
-    return;
-  JNIEnv *env = jnib::env();
-  if (env)
-    jnib::callVoid(env, loc->hostRef, "sys_llocationstart", "()V");
+void sys_llocationstart(ov_llocation* loc) {
+  if (!loc || !loc->hostRef) return;
+  JNIEnv* env = jnib::env();
+  if (env) jnib::callVoid(env, loc->hostRef, "sys_llocationstart", "()V");
 }
 
-void sys_llocationstop(ov_llocation *loc) {
-  if (!loc || !loc->hostRef)
-    return;
-  JNIEnv *env = jnib::env();
-  if (env)
-    jnib::callVoid(env, loc->hostRef, "sys_llocationstop", "()V");
+void sys_llocationstop(ov_llocation* loc) {
+  if (!loc || !loc->hostRef) return;
+  JNIEnv* env = jnib::env();
+  if (env) jnib::callVoid(env, loc->hostRef, "sys_llocationstop", "()V");
 }
 
-int sys_llocationisbusy(ov_llocation *loc) {
-  if (!loc || !loc->hostRef)
-    return 0;
-  JNIEnv *env = jnib::env();
-  if (!env)
-    return 0;
+int sys_llocationisbusy(ov_llocation* loc) {
+  if (!loc || !loc->hostRef) return 0;
+  JNIEnv* env = jnib::env();
+  if (!env) return 0;
   jmethodID m = jnib::method(env, loc->hostRef, "sys_llocationisbusy", "()Z");
-  if (!m)
-    return 0;
+  if (!m) return 0;
   jboolean r = env->CallBooleanMethod(loc->hostRef, m);
-  if (jnib::failed(env))
-    return 0;
+  if (jnib::failed(env)) return 0;
   return r ? 1 : 0;
 }
 
-void sys_llocationdestory(ov_llocation *loc) {
-  if (!loc)
-    return;
-  JNIEnv *env = jnib::env();
+void sys_llocationdestory(ov_llocation* loc) {
+  if (!loc) return;
+  JNIEnv* env = jnib::env();
   if (env && loc->hostRef) {
     jnib::callVoid(env, loc->hostRef, "sys_llocationdestory", "()V");
     env->DeleteGlobalRef(loc->hostRef);
@@ -90,22 +77,18 @@ void sys_llocationdestory(ov_llocation *loc) {
   loc->callback = nullptr;
   loc->user = nullptr;
   // An older handle going away leaves the current one receiving reports.
-  if (sys_llocation == loc)
-    sys_llocation = nullptr;
+  if (sys_llocation == loc) sys_llocation = nullptr;
   ov_free(loc);
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_LLocation_sys_1llocationNotify(
-    JNIEnv *, jobject, jdouble a, jdouble b, jdouble c) {
-  if (!sys_llocation || !sys_llocation->callback)
-    return;
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_LLocation_sys_1llocationNotify(JNIEnv*, jobject, jdouble a, jdouble b,
+                                                                               jdouble c) {
+  if (!sys_llocation || !sys_llocation->callback) return;
   // Copy first: the callback may destroy the handle.
   ov_llocationcallback callback = sys_llocation->callback;
-  void *user = sys_llocation->user;
-  auto *fix =
-      static_cast<ov_llocationfix *>(ov_malloc(sizeof(ov_llocationfix)));
-  if (!fix)
-    return;
+  void* user = sys_llocation->user;
+  auto* fix = static_cast<ov_llocationfix*>(ov_malloc(sizeof(ov_llocationfix)));
+  if (!fix) return;
   fix->value[0] = a;
   fix->value[1] = b;
   fix->value[2] = c;
@@ -113,14 +96,13 @@ JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_LLocation_sys_1llocationNotify(
   ov_free(fix);
 }
 
-ov_llocation *ov_llocationcreate(void) { return sys_llocationcreate(); }
-ov_llocation *ov_llocationregist(ov_llocation *loc,
-                                 ov_llocationcallback callback, void *user) {
+ov_llocation* ov_llocationcreate(void) { return sys_llocationcreate(); }
+ov_llocation* ov_llocationregist(ov_llocation* loc, ov_llocationcallback callback, void* user) {
   return sys_llocationregist(loc, callback, user);
 }
-void ov_llocationstart(ov_llocation *loc) { sys_llocationstart(loc); }
-void ov_llocationstop(ov_llocation *loc) { sys_llocationstop(loc); }
-int ov_llocationisbusy(ov_llocation *loc) { return sys_llocationisbusy(loc); }
-void ov_llocationdestory(ov_llocation *loc) { sys_llocationdestory(loc); }
+void ov_llocationstart(ov_llocation* loc) { sys_llocationstart(loc); }
+void ov_llocationstop(ov_llocation* loc) { sys_llocationstop(loc); }
+int ov_llocationisbusy(ov_llocation* loc) { return sys_llocationisbusy(loc); }
+void ov_llocationdestory(ov_llocation* loc) { sys_llocationdestory(loc); }
 
-} // extern "C"
+}  // extern "C"
