@@ -78,19 +78,19 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 0), 0xF2EFE9u);
   EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 6), 0u);
 
-  EXPECT_EQ(p->colorCount, 4);
+  EXPECT_EQ(p->colorCount, 3);
   EXPECT_EQ(VMapPaletteBGColor(p.get(), 1), 0xFFFFFFu);
   EXPECT_EQ(VMapPaletteBGColor(p.get(), 200), 0u);
 
   ASSERT_EQ(p->polygonStyleCount, 9);
-  VMapPolygonStyle* water = VMapPalettePolygonStyle(p.get(), 1);
+  VMapPolygonStyle* water = VMapPalettePolygonStyle(p.get(), 5);
   ASSERT_TRUE(water);
   EXPECT_DOUBLE_EQ(water->red, 0xAA / 255.0);
   EXPECT_DOUBLE_EQ(water->blue, 0xDF / 255.0);
   EXPECT_FALSE(VMapPalettePolygonStyle(p.get(), 9));
 
-  // Road styles: index = scale number + 16 x (class - 1).
-  EXPECT_EQ(p->roadLineStyleCount, 9 * 16 + 1);
+  // Road styles: index = scale number + 16 x (class - 1), classes 1 to 7.
+  EXPECT_EQ(p->roadLineStyleCount, 7 * 16 + 1);
   VMapRoadLineStyle* motorway16 = VMapPaletteBSLineStyle(p.get(), 16);
   ASSERT_TRUE(motorway16);
   EXPECT_EQ(motorway16->innerWidth, 18);
@@ -98,15 +98,16 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   EXPECT_DOUBLE_EQ(motorway16->innerRed, 0xE8 / 255.0);
   EXPECT_DOUBLE_EQ(motorway16->casingBlue, 0x67 / 255.0);
   EXPECT_EQ(motorway16->flag, 1);  // road mark "major"
-  VMapRoadLineStyle* residential14 = VMapPaletteBSLineStyle(p.get(), 14 + 16 * 5);
-  ASSERT_TRUE(residential14);
-  EXPECT_EQ(residential14->innerWidth, 4);
-  EXPECT_EQ(residential14->flag, 2);
-  VMapRoadLineStyle* footway1 = VMapPaletteBSLineStyle(p.get(), 1 + 16 * 8);
-  ASSERT_TRUE(footway1);
-  EXPECT_EQ(footway1->outerWidth, 0);  // not drawn at scale number 1
-  EXPECT_EQ(footway1->flag, 0);
-  EXPECT_FALSE(VMapPaletteBSLineStyle(p.get(), 9 * 16 + 1));
+  VMapRoadLineStyle* local14 = VMapPaletteBSLineStyle(p.get(), 14 + 16 * 4);
+  ASSERT_TRUE(local14);
+  EXPECT_EQ(local14->innerWidth, 4);
+  EXPECT_EQ(local14->flag, 2);
+  VMapRoadLineStyle* path1 = VMapPaletteBSLineStyle(p.get(), 1 + 16 * 6);
+  ASSERT_TRUE(path1);
+  EXPECT_EQ(path1->outerWidth, 0);  // not drawn at scale number 1, and not named
+  EXPECT_EQ(path1->flag, 0);
+  EXPECT_TRUE(VMapPaletteBSLineStyle(p.get(), 16 + 16 * 6));
+  EXPECT_FALSE(VMapPaletteBSLineStyle(p.get(), 7 * 16 + 1));
 
   VMapRoadMarkStyle* major = VMapPaletteRoadMarkStyle(p.get(), 1);
   ASSERT_TRUE(major);
@@ -116,34 +117,37 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   // Label colours are blue, green, red bytes (the little-endian 0xRRGGBB).
   EXPECT_EQ(major->nameColor[2], 0x22);
 
-  ASSERT_EQ(p->pointStyleCount, 12);
-  VMapPointStyle* food = VMapPalettePointStyle(p.get(), 1);
+  // POI point styles: category - 1.
+  ASSERT_EQ(p->pointStyleCount, 8);
+  VMapPointStyle* food = VMapPalettePointStyle(p.get(), 0);
   ASSERT_TRUE(food);
-  EXPECT_EQ(food->icon, 1);
+  EXPECT_EQ(food->icon, 0);
   EXPECT_EQ(food->font, 5);
   EXPECT_EQ(food->color[0], 0x00);
   EXPECT_EQ(food->color[1], 0x74);
   EXPECT_EQ(food->color[2], 0xC7);
-  EXPECT_EQ(VMapPalettePointStyle(p.get(), 8)->icon, 255);
+  EXPECT_FALSE(VMapPalettePointStyle(p.get(), 8));
 
-  // Road points: class 1 (bus stop) shows at scale numbers 14 to 16 only.
-  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 14)->icon, 6);
-  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 13)->icon, 255);
-  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 13)->font, 255);
+  // Place names: class 1 (towns) is lettered from scale number 7 on.
+  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 7)->font, 2);
+  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 7)->icon, 255);
+  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 6)->font, 255);
+  EXPECT_EQ(VMapPaletteBSPointStyle(p.get(), 16 + 16 * 2)->font, 6);
 
   EXPECT_EQ(VMapPalettePolylineStyle(p.get(), 0)->width, 3);
+  EXPECT_EQ(VMapPalettePolylineStyle(p.get(), 1)->width, 1);
   VMapRailwayStyle* rail = VMapPaletteRailwayStyle(p.get(), 0);
   ASSERT_TRUE(rail);
   EXPECT_EQ(rail->markIndex, 4);
   EXPECT_DOUBLE_EQ(rail->secondGreen, 1.0);
 
-  ASSERT_EQ(p->poiTypeCount, 9);
+  ASSERT_EQ(p->poiTypeCount, 8);
   VMapPOIType* food16 = VMapPaletteMapPOIType(p.get(), 0);
   ASSERT_TRUE(food16);
   EXPECT_EQ(food16->type, 0);
   EXPECT_EQ(food16->value, 0x00010000u);
   EXPECT_EQ(str(food16->name), u"Food and drink");
-  EXPECT_FALSE(VMapPaletteMapPOIType(p.get(), 9));
+  EXPECT_FALSE(VMapPaletteMapPOIType(p.get(), 8));
 }
 
 TEST_F(PaletteTest, BackgroundRangesAreInclusiveAndLevelZeroFallsToTheThird) {
