@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kHeadSize = 14;
 
 // Coordinate of width W: 1 is an unsigned byte, 2 a signed 16-bit value.
-int16_t sCoord(maplayers::ByteReader& r, int width) { return width == 1 ? r.u8() : r.i16(); }
+int16_t sCoord(maplayers::ByteReader& r, int width) { return width == 1 ? static_cast<int16_t>(r.u8()) : r.i16(); }
 
 // UTF-8 bytes of a name into at most count - 1 units and a terminator. A name
 // of length 0 is empty (the converter would take 0 as "up to a zero byte").

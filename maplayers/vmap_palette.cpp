@@ -35,7 +35,7 @@ bool sTable(ByteReader& r, uint32_t count, uint32_t entrySize, T** table, Fill f
   if (!at) return false;
   *table = static_cast<T*>(ov_calloc(static_cast<int32_t>(count), sizeof(T)));
   if (!*table) return false;
-  for (uint32_t i = 0; i < count; ++i) fill(at + i * entrySize, &(*table)[i]);
+  for (uint32_t i = 0; i < count; ++i) fill(at + static_cast<size_t>(i) * entrySize, &(*table)[i]);
   return true;
 }
 
