@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <thread>
 
@@ -116,7 +117,15 @@ struct MapService::Impl {
   }
 };
 
-MapService::MapService(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
+MapService::MapService(ServiceOptions options) {
+  // The HTTP server ignores SIGPIPE process-wide as it starts. A handler some
+  // host installed before (a Java VM's) is put back: it copes with broken
+  // pipes and expects to stay; a default one stays replaced, or a client that
+  // hangs up early would end the process.
+  struct sigaction before {};
+  sigaction(SIGPIPE, nullptr, &before);
+  impl_ = std::make_unique<Impl>();
+  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->options = std::move(options);
   impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); });
 }
