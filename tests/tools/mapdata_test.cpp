@@ -304,7 +304,7 @@ TEST(OfflineBlockBytes, IndexRecordsAndVersionRecord) {
             "00 00 00 00 00 05 00 00");
 }
 
-TEST(MapConfigItem, WrittenTableParsesBackAndZeroSizesAreRefused) {
+TEST(MapConfigItem, WrittenTableParsesBackAndTruncatedOnesAreRefused) {
   MapConfigTable t;
   LevelInfo l1;
   l1.number = 1;
@@ -330,7 +330,11 @@ TEST(MapConfigItem, WrittenTableParsesBackAndZeroSizesAreRefused) {
   EXPECT_EQ(back.scaleCount(1), 2);
   EXPECT_EQ(back.layers[0].name, "base");
   EXPECT_FALSE(parseMapConfig(item.substr(0, item.size() - 1), &back, &why));
-  t.levels[1].params[5] = 0;
+  EXPECT_TRUE(back.levels[1].hasBlockParams());
+  t.levels[1].params[0] = 0;  // accepted, but the level gets no offline blocks
+  ASSERT_TRUE(parseMapConfig(writeMapConfig(t), &back, &why));
+  EXPECT_FALSE(back.levels[1].hasBlockParams());
+  t.levels[1].meshWidth = 0;
   EXPECT_FALSE(parseMapConfig(writeMapConfig(t), &back, &why));
 }
 

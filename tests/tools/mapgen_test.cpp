@@ -187,11 +187,12 @@ TEST_F(Generator, ServiceRecordsDecodeBackToTheMeshes) {
 TEST_F(Generator, OfflineUnitsHoldTheMeshesAtTheirCutOffsets) {
   fs::path root = fs::path(QUORBEL_BINARY_DIR) / "test-roots/mapgen-offline";
   fs::remove_all(root);
-  size_t files = 0;
+  OfflineResult result;
   std::string why;
   std::string basemap = (root / "basemap").string();
-  ASSERT_TRUE(writeOfflineBlocks(basemap, 1280, features_, config_, {{1}, 0}, &files, &why)) << why;
-  ASSERT_GT(files, 0u);
+  ASSERT_TRUE(writeOfflineBlocks(basemap, 1280, features_, config_, {{1}, 0}, &result, &why)) << why;
+  ASSERT_GT(result.files, 0u);
+  EXPECT_TRUE(result.skippedLevels.empty());
   // Find the cafe's unit through the block path and index, as the reader does.
   Merc m = positionToMercator(10.0042, 50.0011);
   mapdata::MeshGrid grid{2550, 2550};
@@ -281,8 +282,49 @@ TEST(ConfigSource, LevelTableComesFromABuiltPackage) {
   src.levelSpecs = {"1,255,2550,255,2550,1,1,1,1,1,1"};
   EXPECT_FALSE(loadConfig(src, &loaded, &why));  // two sources at once
   src.packagePath.clear();
-  src.levelSpecs = {"1,255,2550,255,2550,1,1,0,1,1,1"};
-  EXPECT_FALSE(loadConfig(src, &loaded, &why));  // zero parameter
+  src.levelSpecs = {"1,255,2550,255,2550,1,1,1,1,1"};
+  EXPECT_FALSE(loadConfig(src, &loaded, &why));  // ten fields
+}
+
+}  // namespace
+
+namespace {
+
+// A level shaped like the sample app's street level: 256 px meshes at its
+// first scale, pixel zooms 100, 200, 400, and base-map parameters 0,0,0,0,4,4.
+TEST(SampleLikeConfig, MeshesSpanTheFinestScaleAndZeroParametersSkipOfflineBlocks) {
+  mapdata::MapConfigTable t;
+  mapdata::LevelInfo l;
+  l.number = 1;
+  l.meshPixelWidth = l.meshPixelHeight = 256;
+  l.meshWidth = l.meshHeight = 10240;
+  l.params = {0, 0, 0, 0, 4, 4};
+  t.levels = {l};
+  t.scales = {{1, 0, 0, 100, 100, 40, 1}, {2, 0, 0, 200, 100, 20, 1}, {3, 0, 0, 400, 100, 10, 1}};
+  mapdata::MapConfigTable parsed;
+  std::string why;
+  ASSERT_TRUE(mapdata::parseMapConfig(mapdata::writeMapConfig(t), &parsed, &why)) << why;
+  EXPECT_EQ(parsed.finestPixelZoom(1), 400);
+  EXPECT_EQ(zoomCountOf(parsed, parsed.levels[0]), 3);
+
+  OsmData data;
+  ASSERT_TRUE(loadOsmFile(kFixture, &data, &why)) << why;
+  auto features = extractFeatures(data);
+  std::vector<LevelMeshes> levels;
+  ASSERT_TRUE(generateMeshes(features, parsed, {}, &levels, &why)) << why;
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0].zoomCount, 3);
+  int maxX = 0;
+  for (const auto& [id, mesh] : levels[0].meshes)
+    for (const auto& r : mesh.layers[0].roads)
+      for (const auto& p : r.points) maxX = std::max(maxX, p.x);
+  EXPECT_EQ(maxX, 1024);  // the main street runs through the mesh's east edge
+
+  OfflineResult result;
+  ASSERT_TRUE(writeOfflineBlocks((fs::path(QUORBEL_BINARY_DIR) / "test-roots/mapgen-skip/basemap").string(), 1,
+                                 features, parsed, {}, &result, &why));
+  EXPECT_EQ(result.files, 0u);
+  EXPECT_EQ(result.skippedLevels, std::vector<uint8_t>{1});
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ uint16_t MapConfigTable::finestPixelZoom(uint8_t lv) const {
   return index < scales.size() ? scales[index].pixelZoom : last->pixelZoom;
 }
 
+bool LevelInfo::hasBlockParams() const {
+  for (uint8_t p : params)
+    if (p == 0) return false;
+  return true;
+}
+
 int MapConfigTable::scaleCount(uint8_t lv) const {
   int n = 0;
   for (const ScaleInfo& s : scales) n += s.level == lv;
@@ -105,11 +111,6 @@ bool parseMapConfig(std::string_view item, MapConfigTable* out, std::string* err
       if (error) *error = "level " + std::to_string(l.number) + " has a zero mesh size";
       return false;
     }
-    for (uint8_t p : l.params)
-      if (p == 0) {
-        if (error) *error = "level " + std::to_string(l.number) + " has a zero base-map parameter";
-        return false;
-      }
   }
   return true;
 }

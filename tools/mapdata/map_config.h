@@ -25,8 +25,10 @@ struct LevelInfo {
   uint16_t meshPixelHeight = 255;
   uint32_t meshHeight = 0;  // dm
   // Base-map block parameters: files per folder (x, y), units per file (x, y),
-  // vector meshes per unit (x, y).
+  // vector meshes per unit (x, y). A zero leaves the level without offline
+  // blocks (the block arithmetic would divide by it).
   std::array<uint8_t, 6> params{1, 1, 1, 1, 1, 1};
+  bool hasBlockParams() const;
 };
 
 struct ScaleInfo {

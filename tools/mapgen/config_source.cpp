@@ -29,8 +29,8 @@ bool addLevelSpec(const std::string& spec, mapdata::MapConfigTable* table, std::
   l.meshPixelHeight = static_cast<uint16_t>(v[3]);
   l.meshHeight = static_cast<uint32_t>(v[4]);
   for (int i = 0; i < 6; ++i) {
-    if (v[5 + i] < 1 || v[5 + i] > 255) {
-      if (error) *error = "base-map parameters must be 1 to 255: " + spec;
+    if (v[5 + i] > 255) {
+      if (error) *error = "base-map parameters must be 0 to 255: " + spec;
       return false;
     }
     l.params[i] = static_cast<uint8_t>(v[5 + i]);

@@ -444,12 +444,16 @@ bool writeServiceData(const std::string& dir, const std::vector<LevelMeshes>& le
 }
 
 bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const std::vector<Feature>& features,
-                        const mapdata::MapConfigTable& config, const GenerateOptions& options, size_t* files,
+                        const mapdata::MapConfigTable& config, const GenerateOptions& options, OfflineResult* result,
                         std::string* error) {
-  *files = 0;
+  *result = OfflineResult{};
   auto levels = chosenLevels(config, options, error);
   if (levels.empty()) return false;
   for (const mapdata::LevelInfo* l : levels) {
+    if (!l->hasBlockParams()) {
+      result->skippedLevels.push_back(l->number);
+      continue;
+    }
     const mapdata::BlockParams& p = l->params;
     uint8_t z = zoomCountOf(config, *l);
     double pz = config.finestPixelZoom(l->number) / 100.0;
@@ -483,7 +487,7 @@ bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const 
     }
     for (const auto& [path, block] : blocks) {
       if (!writeBytes(fs::path(basemapRoot + path), block.bytes(), error)) return false;
-      ++*files;
+      ++result->files;
     }
   }
   return true;

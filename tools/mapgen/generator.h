@@ -72,8 +72,14 @@ bool writeServiceData(const std::string& dir, const std::vector<LevelMeshes>& le
 // Writes the block files of every chosen level under
 // "<basemapRoot><version>/<level>/<folder>/<file>" (basemapRoot is the folder
 // standing for "fs1:/quilmar/map/basemap", without the version).
+// Levels whose base-map parameters hold a zero get no blocks and are listed
+// in skippedLevels.
+struct OfflineResult {
+  size_t files = 0;
+  std::vector<uint8_t> skippedLevels;
+};
 bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const std::vector<Feature>& features,
-                        const mapdata::MapConfigTable& config, const GenerateOptions& options, size_t* files,
+                        const mapdata::MapConfigTable& config, const GenerateOptions& options, OfflineResult* result,
                         std::string* error);
 
 // Service data file name of a mesh, relative to the data folder.

@@ -13,7 +13,7 @@ namespace {
 
 const char kUsage[] =
     "usage: mapgen --osm FILE (--config vmap.rs | --config-item FILE | --level SPEC...)\n"
-    "              [--service DIR] [--offline BASEMAP_ROOT] [--version N] [--levels N,N...]\n"
+    "              [--service DIR] [--offline BASEMAP_ROOT] [--version N] [--levels N,N...] [--layer N]\n"
     "  --osm FILE        OSM XML, or the iD editor's graph when FILE ends in .json\n"
     "  --config FILE     a built map resource package: item 20 is the level table,\n"
     "                    item 10 the data version\n"
@@ -23,7 +23,8 @@ const char kUsage[] =
     "  --offline ROOT    write block files at ROOT<version>/<level>/<folder>/<file>\n"
     "                    (ROOT stands for fs1:/quilmar/map/basemap)\n"
     "  --version N       data version of the blocks (default: item 10 of --config)\n"
-    "  --levels LIST     only these level numbers\n";
+    "  --levels LIST     only these level numbers\n"
+    "  --layer N         mesh layer id of every element (default 0)\n";
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "mapgen: %s\n", why.c_str());
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
       offline = value();
     } else if (a == "--version") {
       version = std::strtol(value().c_str(), nullptr, 10);
+    } else if (a == "--layer") {
+      options.layerId = static_cast<uint8_t>(std::atoi(value().c_str()));
     } else if (a == "--levels") {
       std::stringstream list(value());
       for (std::string n; std::getline(list, n, ',');) options.levels.push_back(static_cast<uint8_t>(std::atoi(n.c_str())));
@@ -92,11 +95,13 @@ int main(int argc, char** argv) {
     std::printf("mapgen: %zu mesh records in %s\n", files, service.c_str());
   }
   if (!offline.empty()) {
-    size_t files = 0;
-    if (!mapgen::writeOfflineBlocks(offline, static_cast<uint16_t>(version), features, config.table, options, &files,
+    mapgen::OfflineResult result;
+    if (!mapgen::writeOfflineBlocks(offline, static_cast<uint16_t>(version), features, config.table, options, &result,
                                     &error))
       return fail(error);
-    std::printf("mapgen: %zu block files under %s%ld\n", files, offline.c_str(), version);
+    for (uint8_t level : result.skippedLevels)
+      std::fprintf(stderr, "mapgen: level %u has a zero base-map parameter: no offline blocks for it\n", level);
+    std::printf("mapgen: %zu block files under %s%ld\n", result.files, offline.c_str(), version);
   }
   std::printf("mapgen: map data (c) OpenStreetMap contributors, ODbL\n");
   return 0;
