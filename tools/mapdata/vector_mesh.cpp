@@ -33,7 +33,6 @@ namespace {
 class BodyWriter {
  public:
   BodyWriter(int width, bool wire) : width_(width), wire_(wire) {}
-  static constexpr bool reading = false;
   void u8(uint8_t& v) { putU8(&out_, v); }
   void u16(uint16_t& v) { putU16(&out_, v); }
   void u32(uint32_t& v) { putU32(&out_, v); }
@@ -95,7 +94,6 @@ class BodyWriter {
 class BodyReader {
  public:
   BodyReader(Reader* in, int width, bool wire) : in_(in), width_(width), wire_(wire) {}
-  static constexpr bool reading = true;
   void u8(uint8_t& v) { v = static_cast<uint8_t>(in_->u8()); }
   void u16(uint16_t& v) { v = static_cast<uint16_t>(in_->u16()); }
   void u32(uint32_t& v) { v = in_->u32(); }
