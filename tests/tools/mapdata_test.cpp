@@ -283,6 +283,8 @@ TEST(OfflineBlockBytes, PathsPackFolderAndFilePairs) {
   EXPECT_EQ(u.gy, 7u);
   EXPECT_EQ(u.entry, 10u);
   EXPECT_EQ(blockFilePath(1280, 3, u), "1280/3/131079/262166");
+  // version 1280, level 3, folder pair (2, 5), file pair (9, 21)
+  EXPECT_EQ(blockFilePath(1280, 3, unitOfMesh({4, 4, 4, 4, 1, 1}, 36, 84)), "1280/3/131077/589845");
   // one file per folder: the folder pair is the file pair
   BlockParams one{1, 1, 9, 21, 1, 1};
   UnitPos v = unitOfMesh(one, 9 * 9, 21 * 21);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/map_config.h"
@@ -13,6 +12,7 @@
 #include "tools/mapdata/offline_block.h"
 #include "tools/mapgen/config_source.h"
 #include "tools/mapgen/generator.h"
+#include "tools/rspack/rs_writer.h"
 
 namespace {
 
@@ -249,27 +249,11 @@ TEST(OsmInput, TheEditorGraphJsonReadsLikeOsmXml) {
 TEST(ConfigSource, LevelTableComesFromABuiltPackage) {
   mapdata::MapConfigTable t = sampleConfig();
   std::string item = mapdata::writeMapConfig(t);
-  // A package "ovrs" with item 10 "1280" and item 20, both stored.
-  std::string pkg = "ovrs";
-  auto u32 = [&pkg](uint32_t v) {
-    for (int i = 0; i < 4; ++i) pkg.push_back(char(v >> (8 * i)));
-  };
-  u32(2);
-  u32(10);
-  u32(24);
-  u32(20);
-  u32(24 + 8 + 4);
-  u32(4);
-  u32(0);
-  pkg += "1280";
-  u32(uint32_t(item.size()));
-  u32(0);
-  pkg += item;
+  rspack::PackageWriter pkg;
+  pkg.add(10, "1280");
+  ASSERT_TRUE(pkg.add(20, item, rspack::Storage::Gzip));
   fs::path path = fs::path(QUORBEL_BINARY_DIR) / "test-roots/mapgen-vmap.rs";
-  fs::create_directories(path.parent_path());
-  {
-    std::ofstream(path, std::ios::binary) << pkg;
-  }
+  ASSERT_TRUE(pkg.write(path));
   ConfigSource src;
   src.packagePath = path.string();
   LoadedConfig loaded;
