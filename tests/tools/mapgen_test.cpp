@@ -312,3 +312,34 @@ TEST(SampleLikeConfig, MeshesSpanTheFinestScaleAndZeroParametersSkipOfflineBlock
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeneratorProgram, WritesServiceRecordsAndBlocksFromTheCommandLine) {
+  fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-roots/mapgen-program";
+  fs::remove_all(out);
+  std::string cmd = std::string(QUORBEL_MAPGEN_EXE) + " --osm " + kFixture +
+                    " --level 1,255,2550,255,2550,2,2,2,2,2,2 --level 2,255,10200,255,10200,0,1,1,1,1,1" +
+                    " --service " + (out / "service").string() + " --offline " + (out / "basemap").string() +
+                    " --version 7 > " + (out.string() + ".log") + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string log;
+  ASSERT_TRUE(mapdata::readFile(out.string() + ".log", &log));
+  EXPECT_NE(log.find("OpenStreetMap contributors"), std::string::npos) << log;
+  EXPECT_NE(log.find("level 2 has a zero base-map parameter"), std::string::npos) << log;
+  size_t meshes = 0, blocks = 0;
+  for (auto& e : fs::recursive_directory_iterator(out / "service")) meshes += e.is_regular_file();
+  EXPECT_GT(meshes, 4u);
+  ASSERT_TRUE(fs::is_directory(out / "basemap7/1"));
+  for (auto& e : fs::recursive_directory_iterator(out / "basemap7")) blocks += e.is_regular_file();
+  EXPECT_GT(blocks, 0u);
+  EXPECT_FALSE(fs::exists(out / "basemap7/2"));
+  // Bad input: a clear message and a failure code, nothing half-written.
+  fs::remove_all(out / "bad");
+  std::string bad = std::string(QUORBEL_MAPGEN_EXE) + " --osm " + (out / "missing.osm").string() +
+                    " --level 1,255,2550,255,2550,1,1,1,1,1,1 --service " + (out / "bad").string() + " 2>/dev/null";
+  EXPECT_NE(std::system(bad.c_str()), 0);
+  EXPECT_FALSE(fs::exists(out / "bad"));
+}
+
+}  // namespace

@@ -493,4 +493,36 @@ bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const 
   return true;
 }
 
+bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config, std::vector<std::string>* report,
+                 std::string* error) {
+  auto say = [report](std::string line) {
+    if (report) report->push_back(std::move(line));
+  };
+  OsmData data;
+  if (!loadOsmFile(r.osmPath, &data, error)) {
+    if (error) *error = r.osmPath + ": " + *error;
+    return false;
+  }
+  std::vector<Feature> features = extractFeatures(data);
+  say(std::to_string(features.size()) + " features from " + r.osmPath);
+  if (!r.serviceDir.empty()) {
+    std::vector<LevelMeshes> levels;
+    size_t files = 0;
+    if (!generateMeshes(features, config, r.options, &levels, error) ||
+        !writeServiceData(r.serviceDir, levels, &files, error))
+      return false;
+    for (const LevelMeshes& l : levels)
+      say("level " + std::to_string(l.level) + ": " + std::to_string(l.meshes.size()) + " meshes");
+    say(std::to_string(files) + " mesh records in " + r.serviceDir);
+  }
+  if (!r.basemapRoot.empty()) {
+    OfflineResult result;
+    if (!writeOfflineBlocks(r.basemapRoot, r.version, features, config, r.options, &result, error)) return false;
+    for (uint8_t level : result.skippedLevels)
+      say("level " + std::to_string(level) + " has a zero base-map parameter: no offline blocks for it");
+    say(std::to_string(result.files) + " block files under " + r.basemapRoot + std::to_string(r.version));
+  }
+  return true;
+}
+
 }  // namespace mapgen

@@ -82,6 +82,20 @@ bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const 
                         const mapdata::MapConfigTable& config, const GenerateOptions& options, OfflineResult* result,
                         std::string* error);
 
+// Everything in one call, for the program and for tests that need a data
+// folder: reads the OSM file, writes the service folder (when serviceDir is
+// not empty) and the blocks (when basemapRoot is not empty). The summary
+// lines, for printing, go to report when given.
+struct GenerateRequest {
+  std::string osmPath;
+  std::string serviceDir;
+  std::string basemapRoot;
+  uint16_t version = 0;
+  GenerateOptions options;
+};
+bool generateAll(const GenerateRequest& request, const mapdata::MapConfigTable& config,
+                 std::vector<std::string>* report, std::string* error);
+
 // Service data file name of a mesh, relative to the data folder.
 std::string serviceMeshPath(uint8_t level, uint64_t meshId);
 

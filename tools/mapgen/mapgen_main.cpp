@@ -80,29 +80,16 @@ int main(int argc, char** argv) {
   if (version < 0) version = config.version;
   if (!offline.empty() && (version < 0 || version > 65535)) return fail("--offline needs a data version (--version)");
 
-  mapgen::OsmData data;
-  if (!mapgen::loadOsmFile(osm, &data, &error)) return fail(osm + ": " + error);
-  std::vector<mapgen::Feature> features = mapgen::extractFeatures(data);
-  std::printf("mapgen: %zu features from %s\n", features.size(), osm.c_str());
-
-  if (!service.empty()) {
-    std::vector<mapgen::LevelMeshes> levels;
-    size_t files = 0;
-    if (!mapgen::generateMeshes(features, config.table, options, &levels, &error) ||
-        !mapgen::writeServiceData(service, levels, &files, &error))
-      return fail(error);
-    for (const auto& l : levels) std::printf("mapgen: level %u: %zu meshes\n", l.level, l.meshes.size());
-    std::printf("mapgen: %zu mesh records in %s\n", files, service.c_str());
-  }
-  if (!offline.empty()) {
-    mapgen::OfflineResult result;
-    if (!mapgen::writeOfflineBlocks(offline, static_cast<uint16_t>(version), features, config.table, options, &result,
-                                    &error))
-      return fail(error);
-    for (uint8_t level : result.skippedLevels)
-      std::fprintf(stderr, "mapgen: level %u has a zero base-map parameter: no offline blocks for it\n", level);
-    std::printf("mapgen: %zu block files under %s%ld\n", result.files, offline.c_str(), version);
-  }
+  mapgen::GenerateRequest request;
+  request.osmPath = osm;
+  request.serviceDir = service;
+  request.basemapRoot = offline;
+  request.version = static_cast<uint16_t>(version < 0 ? 0 : version);
+  request.options = options;
+  std::vector<std::string> report;
+  bool ok = mapgen::generateAll(request, config.table, &report, &error);
+  for (const std::string& line : report) std::printf("mapgen: %s\n", line.c_str());
+  if (!ok) return fail(error);
   std::printf("mapgen: map data (c) OpenStreetMap contributors, ODbL\n");
   return 0;
 }
