@@ -69,6 +69,24 @@ TEST(Projection, MercatorOfTheOriginTheAntimeridianAndAPole) {
   EXPECT_NEAR(m.x, 11131949, 1);
   EXPECT_NEAR(m.y, 64135245, 2);  // ellipsoidal: 6413524.6 m
   EXPECT_EQ(positionToMercator(181, 0).x, 0);
+  EXPECT_EQ(positionToMercator(0, 90).y, 2147483647.0);
+}
+
+TEST(OsmInput, NodesOffTheGlobeOrThePlaneAreLeftOut) {
+  OsmData d;
+  std::string why;
+  ASSERT_TRUE(parseOsmXml(R"(<osm>
+      <node id="1" lon="nan" lat="0"/><node id="2" lon="200" lat="0"/><node id="3" lon="1" lat="89.9"/>
+      <node id="4" lon="1" lat="1"><tag k="name" v="Far"/><tag k="amenity" v="cafe"/></node>
+      <node id="5" lon="2" lat="1"/>
+      <node id="6" lon="3" lat="89.5"><tag k="name" v="Pole"/><tag k="amenity" v="cafe"/></node>
+      <way id="9"><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="primary"/></way>
+    </osm>)", &d, &why)) << why;
+  EXPECT_EQ(d.nodes.count(1) + d.nodes.count(2), 0u);
+  auto f = extractFeatures(d);
+  ASSERT_EQ(f.size(), 2u);  // the road over nodes 4 and 5, and the cafe "Far"
+  EXPECT_EQ(f[0].points.size(), 2u);
+  EXPECT_EQ(f[1].name, "Far");
 }
 
 TEST_F(Generator, FeaturesGetTheirStyleClasses) {

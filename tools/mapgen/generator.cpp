@@ -28,7 +28,9 @@ Merc positionToMercator(double lonDeg, double latDeg) {
   double x = a * lambda;
   double es = e * std::sin(phi);
   double y = a * std::log(std::tan(kPi / 4 + phi / 2) * std::pow((1 - es) / (1 + es), halfE));
-  return {std::trunc(x * 10), std::trunc(y * 10)};
+  // At the poles y leaves every range: saturate to 32 bits.
+  constexpr double kMax = 2147483647.0;
+  return {std::trunc(x * 10), std::clamp(std::trunc(y * 10), -kMax, kMax)};
 }
 
 namespace {
@@ -89,7 +91,10 @@ bool project(const OsmData& d, const std::vector<int64_t>& refs, std::vector<Mer
   for (int64_t r : refs) {
     auto it = d.nodes.find(r);
     if (it == d.nodes.end()) continue;  // extracts may cut ways at their edge
-    out->push_back(positionToMercator(it->second.lon, it->second.lat));
+    Merc m = positionToMercator(it->second.lon, it->second.lat);
+    // Beyond about 85 degrees the plane ends: no mesh holds such points.
+    if (std::fabs(m.y) > mapdata::kMercatorHalf) continue;
+    out->push_back(m);
   }
   return !out->empty();
 }
@@ -185,8 +190,9 @@ std::vector<Feature> extractFeatures(const OsmData& d) {
   for (int64_t id : d.nodeOrder) {
     const OsmNode& n = d.nodes.at(id);
     Style s = classifyPoint(n.tags);
-    if (s.kind == FeatureKind::None) continue;
-    addPoint(&out, s, positionToMercator(n.lon, n.lat), nameOf(n.tags), id);
+    Merc m = positionToMercator(n.lon, n.lat);
+    if (s.kind == FeatureKind::None || std::fabs(m.y) > mapdata::kMercatorHalf) continue;
+    addPoint(&out, s, m, nameOf(n.tags), id);
   }
   return out;
 }

@@ -27,6 +27,10 @@ bool parseNumber(const char* text, double* out) {
   return *end == 0;
 }
 
+// Positions off the globe (or not numbers) cannot be placed: such nodes count
+// as absent.
+bool onGlobe(double lon, double lat) { return lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90; }
+
 void finish(OsmData* d) {
   d->nodeOrder.clear();
   for (const auto& [id, n] : d->nodes)
@@ -60,6 +64,10 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** atts) {
     if (!parseId(attr(atts, "id"), &id) || !parseNumber(attr(atts, "lon"), &node.lon) ||
         !parseNumber(attr(atts, "lat"), &node.lat)) {
       s->error = "node without id, lon or lat";
+      return;
+    }
+    if (!onGlobe(node.lon, node.lat)) {
+      s->tags = nullptr;
       return;
     }
     s->tags = &(s->data->nodes[id] = node).tags;
@@ -167,6 +175,7 @@ bool parseIdGraphJson(std::string_view text, OsmData* out, std::string* error) {
       OsmNode n;
       n.lon = json_number_value(json_array_get(loc, 0));
       n.lat = json_number_value(json_array_get(loc, 1));
+      if (!onGlobe(n.lon, n.lat)) continue;
       n.tags = jsonTags(obj);
       out->nodes[id] = std::move(n);
     } else if (prefixedId(key, 'w', &id)) {
