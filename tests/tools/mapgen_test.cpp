@@ -13,6 +13,7 @@
 #include "tools/mapgen/config_source.h"
 #include "tools/mapgen/generator.h"
 #include "tools/rspack/rs_writer.h"
+#include "tests/tools/run_program.h"
 
 namespace {
 
@@ -336,11 +337,12 @@ namespace {
 TEST(GeneratorProgram, WritesServiceRecordsAndBlocksFromTheCommandLine) {
   fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-roots/mapgen-program";
   fs::remove_all(out);
-  std::string cmd = std::string(QUORBEL_MAPGEN_EXE) + " --osm " + kFixture +
-                    " --level 1,255,2550,255,2550,2,2,2,2,2,2 --level 2,255,10200,255,10200,0,1,1,1,1,1" +
-                    " --service " + (out / "service").string() + " --offline " + (out / "basemap").string() +
-                    " --version 7 > " + (out.string() + ".log") + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(tooltest::runProgram({QUORBEL_MAPGEN_EXE, "--osm", kFixture, "--level", "1,255,2550,255,2550,2,2,2,2,2,2",
+                                   "--level", "2,255,10200,255,10200,0,1,1,1,1,1", "--service",
+                                   (out / "service").string(), "--offline", (out / "basemap").string(), "--version",
+                                   "7"},
+                                  out.string() + ".log"),
+            0);
   std::string log;
   ASSERT_TRUE(mapdata::readFile(out.string() + ".log", &log));
   EXPECT_NE(log.find("OpenStreetMap contributors"), std::string::npos) << log;
@@ -354,9 +356,10 @@ TEST(GeneratorProgram, WritesServiceRecordsAndBlocksFromTheCommandLine) {
   EXPECT_FALSE(fs::exists(out / "basemap7/2"));
   // Bad input: a clear message and a failure code, nothing half-written.
   fs::remove_all(out / "bad");
-  std::string bad = std::string(QUORBEL_MAPGEN_EXE) + " --osm " + (out / "missing.osm").string() +
-                    " --level 1,255,2550,255,2550,1,1,1,1,1,1 --service " + (out / "bad").string() + " 2>/dev/null";
-  EXPECT_NE(std::system(bad.c_str()), 0);
+  EXPECT_EQ(tooltest::runProgram({QUORBEL_MAPGEN_EXE, "--osm", (out / "missing.osm").string(), "--level",
+                                   "1,255,2550,255,2550,1,1,1,1,1,1", "--service", (out / "bad").string()},
+                                  out.string() + ".bad.log"),
+            1);
   EXPECT_FALSE(fs::exists(out / "bad"));
 }
 

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "tools/mapdata/map_request.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapservice/map_service.h"
+#include "tests/tools/run_program.h"
 
 namespace {
 
@@ -249,15 +249,9 @@ TEST_F(Service, StopsAndRestartsOnAFreshInstance) {
 TEST(ServiceProgram, PrintsItsPortAndServesUntilTerminated) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(QUORBEL_MAPSERVICE_EXE, QUORBEL_MAPSERVICE_EXE, "--port", "0", "--omit", "1,2", nullptr);
-    _exit(127);
-  }
+  pid_t pid = tooltest::spawnProgram({QUORBEL_MAPSERVICE_EXE, "--port", "0", "--omit", "1,2"}, out[1]);
   close(out[1]);
+  ASSERT_GT(pid, 0);
   std::string line;
   char ch;
   while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
@@ -267,10 +261,8 @@ TEST(ServiceProgram, PrintsItsPortAndServesUntilTerminated) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, meshRecord(1, 4, meshId(1, 3), {}));
   kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  EXPECT_EQ(tooltest::waitProgram(pid), 0);
   close(out[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

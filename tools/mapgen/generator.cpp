@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -511,6 +512,16 @@ bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config
   }
   std::vector<Feature> features = extractFeatures(data);
   say(std::to_string(features.size()) + " features from " + r.osmPath);
+  if (!data.nodes.empty()) {
+    double w = 180, e = -180, s = 90, n = -90;
+    for (const auto& [id, node] : data.nodes) {
+      w = std::min(w, node.lon), e = std::max(e, node.lon);
+      s = std::min(s, node.lat), n = std::max(n, node.lat);
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "nodes span longitude %.6f to %.6f, latitude %.6f to %.6f", w, e, s, n);
+    say(line);
+  }
   if (!r.serviceDir.empty()) {
     std::vector<LevelMeshes> levels;
     size_t files = 0;

@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
   bool ok = mapgen::generateAll(request, config.table, &report, &error);
   for (const std::string& line : report) std::printf("mapgen: %s\n", line.c_str());
   if (!ok) return fail(error);
-  std::printf("mapgen: map data (c) OpenStreetMap contributors, ODbL\n");
+  std::printf("mapgen: map data \u00a9 OpenStreetMap contributors, ODbL\n");
   return 0;
 }
