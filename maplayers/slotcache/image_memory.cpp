@@ -1,6 +1,8 @@
 // Creation, release, lookups and flags of the slot tables.
 #include "maplayers/slotcache/image_memory.h"
 
+#include "maplayers/slotcache/slot_state.h"
+
 #include <mutex>
 
 #include "platform/ov_debug.h"
@@ -164,8 +166,9 @@ int32_t ImageMemoryCleanAll(ImageMemory* memory) {
 }
 
 int32_t ImageMemoryIsExistImage(ImageMemory* memory, uint8_t scaleId, uint32_t idLow, uint32_t idHigh) {
-  if (!memory) return -1;
   const uint64_t id = static_cast<uint64_t>(idHigh) << 32 | idLow;
+  // The free key names no picture.
+  if (!memory || slotcache::isFree(scaleId, id)) return -1;
   for (uint16_t i = 0; i < memory->slotCount; ++i)
     if (memory->slots[i].scaleId == scaleId && memory->slots[i].meshId == id) return i;
   return -1;
@@ -180,7 +183,7 @@ ImageMesh* ImageMemoryIsExistRCBitMap(ImageMemory* memory, uint8_t scaleId, uint
 
 int32_t ImageMemoryIsExistImageByID(ImageMemory* memory, uint16_t index) {
   ImageMesh* s = sSlot(memory, index);
-  if (!s || (s->scaleId == IMAGE_MEMORY_FREE_SCALE && s->meshId == IMAGE_MEMORY_EMPTY_MESH)) return -1;
+  if (!s || slotcache::isFree(*s)) return -1;
   return index;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "maplayers/slotcache/image_memory.h"
+#include "maplayers/slotcache/slot_state.h"
 
 #if __has_include("mapcore/map_config.h") && __has_include("mapcore/geometry.h")
 #include "mapcore/geometry.h"
@@ -28,24 +29,21 @@ ImageMemoryDistanceFn gDistance = sMapDistance;
 ImageMemoryDistanceFn gDistance = nullptr;
 #endif
 
-bool sIsFree(const ImageMesh& s) { return s.scaleId == IMAGE_MEMORY_FREE_SCALE && s.meshId == IMAGE_MEMORY_EMPTY_MESH; }
-
 // As ImageMemoryFindSlot; hit tells whether the slot already held the picture.
 uint16_t sFind(ImageMemory* m, uint64_t id, uint8_t scaleId, _Point anchor, _Mercator centre, bool reuse, bool* hit) {
   *hit = false;
   if (!m) return IMAGE_MEMORY_NO_SLOT;
   if (reuse) {
-    for (uint16_t i = 0; i < m->slotCount; ++i) {
-      if (m->slots[i].scaleId == scaleId && m->slots[i].meshId == id) {
-        // The caller raises the count again.
-        if (m->imageCount) --m->imageCount;
-        *hit = true;
-        return i;
-      }
+    int32_t own = ImageMemoryIsExistImage(m, scaleId, static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32));
+    if (own >= 0) {
+      // The caller raises the count again.
+      if (m->imageCount) --m->imageCount;
+      *hit = true;
+      return static_cast<uint16_t>(own);
     }
   }
   for (uint16_t i = 0; i < m->slotCount; ++i)
-    if (sIsFree(m->slots[i])) return i;
+    if (slotcache::isFree(m->slots[i])) return i;
   uint16_t best = IMAGE_MEMORY_NO_SLOT;
   uint32_t bestDistance = 0;
   const ImageMemoryDistanceFn distance = gDistance;

@@ -157,6 +157,9 @@ TEST_F(SlotCache, NewTableIsFreeWithNeedDrawSet) {
   // Out-of-range indexes read as free and write nothing.
   EXPECT_EQ(ImageMemoryGetImageMesh(m, 5), nullptr);
   EXPECT_EQ(ImageMemoryIsExistImageByID(m, 5), -1);
+  // The free key itself names no picture.
+  EXPECT_EQ(ImageMemoryIsExistImage(m, 255, 0xFFFF, 0), -1);
+  EXPECT_EQ(ImageMemoryIsExistBitMap(m, 255, 0xFFFF, 0), nullptr);
   EXPECT_EQ(ImageMemoryGetScaleID(m, 900), 255);
   EXPECT_EQ(ImageMemoryGetMeshID(m, 900), 0xFFFFull);
   ImageMemorySetGray(m, 5, 1);
