@@ -115,36 +115,34 @@ void MapCoordinateConvert_Param(MapCoordinateConvert* cv, uint8_t scaleId, int32
   glptDefault(cv->painter);
 }
 
-void MapCoordinateConvertImageToPoint(MapCoordinateConvert* cv, _Point* p) {
+namespace {
+using PainterMap = void (*)(GLPainter*, float*, float*);
+
+// The painter works in floats: the integer forms round, the F forms widen back.
+void sMapPoint(MapCoordinateConvert* cv, _Point* p, PainterMap map) {
   if (!cv || !p) return;
   float x = p->x, y = p->y;
-  glptCoordinateRevert(cv->painter, &x, &y);
+  map(cv->painter, &x, &y);
   p->x = roundSaturate<int16_t>(x);
   p->y = roundSaturate<int16_t>(y);
 }
 
-void MapCoordinateConvertPointToImage(MapCoordinateConvert* cv, _Point* p) {
+void sMapPointF(MapCoordinateConvert* cv, FPoint* p, PainterMap map) {
   if (!cv || !p) return;
-  float x = p->x, y = p->y;
-  glptCoordinateConvert(cv->painter, &x, &y);
-  p->x = roundSaturate<int16_t>(x);
-  p->y = roundSaturate<int16_t>(y);
+  auto x = static_cast<float>(p->x), y = static_cast<float>(p->y);
+  map(cv->painter, &x, &y);
+  p->x = x;
+  p->y = y;
 }
+}  // namespace
 
+void MapCoordinateConvertImageToPoint(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, glptCoordinateRevert); }
+void MapCoordinateConvertPointToImage(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, glptCoordinateConvert); }
 void MapCoordinateConvertImageToPointF(MapCoordinateConvert* cv, FPoint* p) {
-  if (!cv || !p) return;
-  auto x = static_cast<float>(p->x), y = static_cast<float>(p->y);
-  glptCoordinateRevert(cv->painter, &x, &y);
-  p->x = x;
-  p->y = y;
+  sMapPointF(cv, p, glptCoordinateRevert);
 }
-
 void MapCoordinateConvertPointToImageF(MapCoordinateConvert* cv, FPoint* p) {
-  if (!cv || !p) return;
-  auto x = static_cast<float>(p->x), y = static_cast<float>(p->y);
-  glptCoordinateConvert(cv->painter, &x, &y);
-  p->x = x;
-  p->y = y;
+  sMapPointF(cv, p, glptCoordinateConvert);
 }
 
 _Mercator MapCoordinateConvertImageToMercator(MapCoordinateConvert* cv, const _Point* p) {
