@@ -219,6 +219,12 @@ TEST_F(MapObject, AnimationPeriodsAreCountedInFrames) {
   host.events.clear();
   MapAnRequest bad{25, 1};
   EXPECT_EQ(MapControlCallback(map, a.control.controlId, 1, &bad), 0);
+  EXPECT_EQ(MapAnControlDrawIsExist(map->engine, a.control.controlId), nullptr);  // refused: no node
+  for (uint32_t period : {0u, 10u, 500u}) {
+    MapAnRequest ok{period, 0};
+    EXPECT_EQ(MapAnAddControl(map->engine, 250, 1, &ok, 0), 1) << period;
+  }
+  MapAnDelControl(map->engine, 250);
   MapAnRequest twice{30, 2};
   ASSERT_EQ(MapControlCallback(map, a.control.controlId, 1, &twice), 1);
   // The host draws one frame per animate event; each frame counts 10 ms.
