@@ -47,9 +47,17 @@ class MapConfigFixture : public testing::Test {
 };
 
 TEST_F(MapConfigFixture, FontZoomRatioComesFromTheHostFonts) {
-  // The host's label sizes for styles 102 to 106 are 16, 18, 20, 12 and 14: 20 x 100 / 15 = 133 gives 130.
-  EXPECT_EQ(ScaleMapFontZoomRatio(), 130);
-  EXPECT_EQ(ratio, 130);
+  // At density 1 the host's styles 102 to 106 carry the reference sizes 18, 16, 15, 14 and 13.
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
+  EXPECT_EQ(ratio, 100);
+  // At 1.5 they are 27, 24, 22, 21 and 19: the largest ratio, 150, wins over 146.
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.5);
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 150);
+  // 1.1 gives 19, 17, 16, 15 and 14: 107 rounds to 110.
+  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.1);
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 110);
+  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0);
 }
 
 TEST_F(MapConfigFixture, HeaderLevelsAndScales) {
