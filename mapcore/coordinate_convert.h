@@ -5,9 +5,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "glpainter/gl_painter.h"
 #include "mapcore/geo_types.h"
 #include "mapcore/map_config.h"
-#include "mapcore/painter_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,6 @@
 #include "mapcore/map.h"
 
+#include "glpainter/cairo_gl_layer.h"
 #include "mapcore/map_an_engine.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_glhooks.h"
@@ -245,9 +246,13 @@ int MapDrawScreen(Map* map) {
 int MapShow(Map* map) {
   // Without a GL side (no MapInit yet, or its set-up failed) there is nothing to draw into.
   if (!map || !map->options || !map->options->painter) return 0;
+  MapOptions* o = map->options;
   ov_tglDrawScreenBegin();
-  glptClear(map->options->painter, 0, 0, 0, 0);
+  glptClear(o->painter, 0, 0, 0, 0);
   int drawn = MapDrawScreen(map);
+  // cairo's drawing on the window surface waits in memory: it goes over the
+  // frame before the host swaps, and the surface starts the next frame clear.
+  if (o->screenOptions.surface) cairo_gl_surface_swapbuffers(o->screenOptions.surface);
   if (drawn) ov_tglDrawScreenEnd();
   return drawn;
 }

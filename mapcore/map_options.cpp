@@ -183,9 +183,19 @@ int MapOptionsInit(MapOptions* o) {
 
 void MapOptionsClose(MapOptions* o) {
   if (!o) return;
-  MapOptionsGLTearDown(o);
+  // Images, buffer and canvas drawing the system never sets, released when a caller set them.
+  CanvsOptions& c = o->canvsOptions;
+  for (ov_img** image : {&c.image, &o->screenImage, &o->screenOptions.image}) {
+    if (*image) ov_imgdestroy(*image);
+    *image = nullptr;
+  }
   ov_free(o->scratch);
   o->scratch = nullptr;
+  if (c.surface) cairo_surface_destroy(c.surface);
+  c.surface = nullptr;
+  if (c.cairo) cairo_destroy(c.cairo);
+  c.cairo = nullptr;
+  MapOptionsGLTearDown(o);
   PixelMeshMemoryDestroy(o->pixelMeshMemory);
   o->pixelMeshMemory = nullptr;
   MapConfigDestroy(o->config);
@@ -268,9 +278,9 @@ void MapOptionsSetBaseMapGlobalPixelMeshMemory(MapOptions* o, PixelMeshMemory* m
 PixelMeshMemory* MapOptionsGetBaseMapGlobalPixelMeshMemory(MapOptions* o) {
   return o ? o->baseMapPixelMeshMemory : nullptr;
 }
-void* MapOptionsGetDevice(MapOptions* o) { return o ? o->device : nullptr; }
+GLCairoDevice* MapOptionsGetDevice(MapOptions* o) { return o ? o->device : nullptr; }
 GLPainter* MapOptionsGetGLPainter(MapOptions* o) { return o ? o->painter : nullptr; }
-void* MapOptionsGetGLFrameBuffer(MapOptions* o) { return o ? o->framebuffer : nullptr; }
+GLFramebuffer* MapOptionsGetGLFrameBuffer(MapOptions* o) { return o ? o->framebuffer : nullptr; }
 uint8_t MapOptionsGetRoadCondition(MapOptions* o) { return o ? o->roadConditionShown : 0; }
 void MapOptionsSetRoadCondition(MapOptions* o, uint8_t shown) {
   if (o) o->roadConditionShown = shown;
@@ -280,4 +290,3 @@ uint16_t RoadConditionConfigGetCityCountOptions(const RoadConditionConfig* c) { 
 RoadConditionArea* RoadConditionConfigRoadConditionCityRangeOptions(const RoadConditionConfig* c, uint16_t index) {
   return (c && index < c->count) ? &c->areas[index] : nullptr;
 }
-int ImageFormat(void) { return 0; }

@@ -2,14 +2,18 @@
 // configuration, the pixel meshes the current view needs, the GL side through
 // which the layers draw, and the traffic area configuration.
 #pragma once
+#include <cairo.h>
 #include <stdint.h>
 
+#include "glpainter/cairo_gl_layer.h"
+#include "glpainter/gl_objects.h"
+#include "glpainter/gl_painter.h"
 #include "mapcore/coordinate_convert.h"
 #include "mapcore/geo_types.h"
 #include "mapcore/map_config.h"
-#include "mapcore/painter_api.h"
 #include "mapcore/pixel_mesh_memory.h"
 #include "mapcore/road_condition_config.h"
+#include "platform/graphics/ov_graphics.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,9 +27,9 @@ typedef struct CanvsOptions {
   uint8_t networkFlag;  // cleared at the start of every frame; set by the data sources
   uint16_t canvasWidth;
   uint16_t canvasHeight;
-  void* image;
-  void* cairo;
-  void* surface;
+  ov_img* image;  // not set by the system; released at close when set
+  cairo_t* cairo;
+  cairo_surface_t* surface;
   MapCoordinateConvert* converter;
 } CanvsOptions;
 
@@ -47,9 +51,9 @@ typedef struct ScreenOptions {
   int32_t zoom;
   uint16_t screenWidth;
   uint16_t screenHeight;
-  void* image;
-  void* cairo;    // cairo context over the GL surface
-  void* surface;  // cairo GL surface, canvas side square
+  ov_img* image;             // not set by the system; released at close when set
+  cairo_t* cairo;            // cairo context over the GL surface
+  cairo_surface_t* surface;  // cairo GL window surface, canvas side square
   MapCoordinateConvert* converter;
 } ScreenOptions;
 
@@ -69,11 +73,11 @@ typedef struct MapOptions {
   PixelMeshMemory* pixelMeshMemory;
   PixelMeshMemory* baseMapPixelMeshMemory;  // borrowed
   int16_t screenOffset[2];
-  void* screenImage;
+  ov_img* screenImage;  // returned by MapGetImage; not set by the system
   void* scratch;
-  void* device;  // cairo GL device
+  GLCairoDevice* device;
   GLPainter* painter;
-  void* framebuffer;
+  GLFramebuffer* framebuffer;
   RoadConditionConfig* trafficConfig;
   GFPolyline routePolyline;
   uint8_t routeTexturesReady;
@@ -108,15 +112,14 @@ MapConfig* MapOptionsGetMapConfig(MapOptions* options);
 PixelMeshMemory* MapOptionsGetPixelMeshMemory(MapOptions* options);
 void MapOptionsSetBaseMapGlobalPixelMeshMemory(MapOptions* options, PixelMeshMemory* memory);
 PixelMeshMemory* MapOptionsGetBaseMapGlobalPixelMeshMemory(MapOptions* options);
-void* MapOptionsGetDevice(MapOptions* options);
+GLCairoDevice* MapOptionsGetDevice(MapOptions* options);
 GLPainter* MapOptionsGetGLPainter(MapOptions* options);
-void* MapOptionsGetGLFrameBuffer(MapOptions* options);
+GLFramebuffer* MapOptionsGetGLFrameBuffer(MapOptions* options);
 uint8_t MapOptionsGetRoadCondition(MapOptions* options);
 void MapOptionsSetRoadCondition(MapOptions* options, uint8_t shown);
 RoadConditionConfig* MapOptionsGetRoadConditionConfigOptions(MapOptions* options);
 uint16_t RoadConditionConfigGetCityCountOptions(const RoadConditionConfig* config);
 RoadConditionArea* RoadConditionConfigRoadConditionCityRangeOptions(const RoadConditionConfig* config, uint16_t index);
-int ImageFormat(void);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mapcore/map.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 #include "tools/rspack/rs_writer.h"
 
@@ -179,5 +181,43 @@ inline void installSamplePackages() {
                                mapFolder() / name, std::filesystem::copy_options::overwrite_existing);
   }
 }
+
+// The host's GL context of a 720 x 1280 screen, made on first use and current
+// on the calling (main) thread: the map's GL side is made over it.
+constexpr int kScreenW = 720;
+constexpr int kScreenH = 1280;
+inline qtest::GlContext& glContext() {
+  static auto* ctx = new qtest::GlContext(kScreenW, kScreenH);
+  return *ctx;
+}
+
+// A 720 x 1280 map made from the sample packages, the GL context current, on
+// the virtual clock; finished and destroyed after the test unless it did so.
+class GlMapTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qtest::GlContext& gl = glContext();
+    QTEST_ASSERT_GL(gl);
+    ASSERT_TRUE(gl.makeCurrent());
+    jvm.useVirtualClock(true);
+    std::filesystem::remove_all(mapFolder());
+    installSamplePackages();
+    uint16_t ew = 0, eh = 0;
+    MapOptionsMatchMeshEdge(kScreenW, kScreenH, &ew, &eh);
+    map = MapCreate(kScreenW, kScreenH, ew, eh);
+    ASSERT_NE(map, nullptr);
+  }
+  void TearDown() override {
+    if (map) {
+      glContext().makeCurrent();
+      MapFini(map);
+      MapDestroy(map);
+    }
+    jvm.useVirtualClock(false);
+  }
+
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  Map* map = nullptr;
+};
 
 }  // namespace mapfix

@@ -58,31 +58,20 @@ struct TestHost {
   }
 };
 
-class MapObject : public testing::Test {
+class MapObject : public mapfix::GlMapTest {
  protected:
   void SetUp() override {
-    jvm.useVirtualClock(true);
-    std::filesystem::remove_all(mapfix::mapFolder());
-    mapfix::installSamplePackages();
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(720, 1280, &ew, &eh);
-    map = MapCreate(720, 1280, ew, eh);
-    ASSERT_NE(map, nullptr);
+    GlMapTest::SetUp();
+    if (HasFatalFailure()) return;
     host.map = map;
     Map_Notify(map, TestHost::sNotify, &host);
     gLog = &log;
   }
   void TearDown() override {
     gLog = nullptr;
-    if (map) {
-      MapFini(map);
-      MapDestroy(map);
-    }
-    jvm.useVirtualClock(false);
+    GlMapTest::TearDown();
   }
 
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  Map* map = nullptr;
   TestHost host;
   std::vector<std::string> log;
 };
