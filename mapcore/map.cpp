@@ -208,6 +208,9 @@ int Map_Screen(Map* map, uint16_t width, uint16_t height) {
   o->screenOffset[0] = static_cast<int16_t>((side - width) / 2);
   o->screenOffset[1] = static_cast<int16_t>((side - height) / 2);
   if (o->painter) glptSetScreenHeight(o->painter, width, height);
+  // The window surface keeps its canvas but centres on the new screen, as the painter does.
+  if (cairo_surface_t* surface = o->screenOptions.surface)
+    cairo_gl_surface_set_screen(surface, width, height, cairo_gl_surface_get_width(surface));
   MapCoordinateConvertDestroy(o->screenOptions.converter);
   MapCoordinateConvertDestroy(o->canvsOptions.converter);
   o->screenOptions.converter = screen;

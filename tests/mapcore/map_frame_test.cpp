@@ -211,6 +211,13 @@ TEST_F(MapFrame, ViewportsAreCentredOnTheScreen) {
   _cairo_gl_context_set_destination(o->device, o->screenOptions.surface, 0);
   _cairo_gl_context_set_destination(o->device, s, 0);
   EXPECT_EQ(sViewport(), (std::array<GLint, 4>{-140, 140, 1000, 1000}));
+
+  // After a resize the window surface and the painter still centre alike, on the new screen.
+  ASSERT_EQ(Map_Screen(map, 800, 600), 1);
+  _cairo_gl_context_set_destination(o->device, o->screenOptions.surface, 0);
+  EXPECT_EQ(sViewport(), (std::array<GLint, 4>{-334, -434, kCanvas, kCanvas}));
+  glptSetView(MapOptionsGetGLPainter(o), 0, 0, kCanvas, kCanvas);
+  EXPECT_EQ(sViewport(), (std::array<GLint, 4>{-334, -434, kCanvas, kCanvas}));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   cairo_surface_destroy(s);
 
