@@ -562,8 +562,13 @@ void BaseMapControlActiveDataProcess(void* user) {
         return;
       }
     }
+    // The image is drawn from a copy of its key: a reset that frees the slot
+    // meanwhile cannot change what is drawn, and its result is then dropped.
+    ImageMesh job{};
+    job.scaleId = scaleId;
+    job.meshId = meshId;
     _Mercator position = MapConfigPixelMeshIDToMercator(b->config, scaleId, meshId);
-    if (!BaseMapViewVMapStitchMesh(b->view, b->mapOptions, b->meshOptions, slot, position.x, position.y)) {
+    if (!BaseMapViewVMapStitchMesh(b->view, b->mapOptions, b->meshOptions, &job, position.x, position.y)) {
       LayerLock lock(b->mutex);
       slot->drawing = 0;
       continue;
@@ -582,14 +587,12 @@ void BaseMapControlActiveDataProcess(void* user) {
       }
       surface = slot->surface;
     }
-    bool ok = surface && sPaint(b, slot, surface);
+    bool ok = surface && sPaint(b, &job, surface);
     LayerLock lock(b->mutex);
-    if (ok) {
+    slot->drawing = 0;
+    if (ok && slot->scaleId == scaleId && slot->meshId == meshId) {
       slot->drawn = 1;
-      slot->drawing = 0;
       b->moreWork = 1;
-    } else {
-      slot->drawing = 0;
     }
     return;
   }
