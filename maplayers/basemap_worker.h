@@ -57,6 +57,7 @@ typedef struct BaseMapServices {
   VMapMesh* (*dataGet)(VMeshDataMemory* memory, uint16_t index);
   void (*dataPin)(VMeshDataMemory* memory, uint16_t index);
   void (*dataUnpinAll)(VMeshDataMemory* memory);
+  // Takes the mesh in every case: a refused mesh is freed by the memory.
   int32_t (*dataSave)(VMeshDataMemory* memory, MapOptions* options, uint32_t idLow, uint32_t idHigh, uint8_t level,
                       VMapMesh* mesh, const uint32_t canvasWords[3]);
   int32_t (*cacheIsExist)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh);

@@ -234,6 +234,20 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
   }
 }
 
+// A parsed-mesh memory that refuses a mesh (every entry pinned) ends the
+// loading at once: the image stays lacking and nothing more is read.
+TEST_F(BaseMapWorkerTest, RefusedSaveEndsTheLoading) {
+  stores.addCached(1, meshId(kColumn, kRow), knownRecord());
+  stores.addCached(1, meshId(kColumn, kRow + 1), knownRecord(meshId(kColumn, kRow + 1)));
+  stores.refuseSaves = true;
+  ImageMesh slot{};
+  slot.meshId = meshId(kColumn, kRow);
+  EXPECT_EQ(stitch(&slot), 0);
+  EXPECT_EQ(stores.cacheReads, 1);
+  EXPECT_EQ(stores.parsedCount(), 0u);
+  EXPECT_EQ(view->data, nullptr);
+}
+
 // The same image again is not stitched anew; another image with a lacking
 // mesh leaves the view on the image it holds.
 TEST_F(BaseMapWorkerTest, HeldImageIsNotStitchedAgain) {
