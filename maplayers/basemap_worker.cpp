@@ -146,8 +146,8 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
     bool fromCache = false;
     if (sCacheHas(v->cache, level, e.meshId)) {
       int32_t size = -1;
-      void* record = gServices.cacheRead ? gServices.cacheRead(v->cache, level, sLow(e.meshId), sHigh(e.meshId), &size)
-                                         : nullptr;
+      void* record =
+          gServices.cacheRead ? gServices.cacheRead(v->cache, level, sLow(e.meshId), sHigh(e.meshId), &size) : nullptr;
       if (record) {
         // A record shorter than its own head says is no mesh.
         const auto* bytes = static_cast<const uint8_t*>(record);
@@ -203,7 +203,8 @@ void sSetColour(cairo_t* cr, double blue, double green, double red) { cairo_set_
 void sPath(cairo_t* cr, const VMapPoint* points, uint32_t count, _Point offset) {
   if (!points || count == 0) return;
   cairo_move_to(cr, double(points[0].x) + offset.x, double(points[0].y) + offset.y);
-  for (uint32_t i = 1; i < count; ++i) cairo_line_to(cr, double(points[i].x) + offset.x, double(points[i].y) + offset.y);
+  for (uint32_t i = 1; i < count; ++i)
+    cairo_line_to(cr, double(points[i].x) + offset.x, double(points[i].y) + offset.y);
 }
 
 _Point sAsPoint(VMapPoint p) { return _Point{p.x, p.y}; }
@@ -236,7 +237,8 @@ void sDrawRoads(BaseMapView* v, cairo_t* cr) {
   BaseVMapData* d = v->data;
   for (int c = 0; c < BASEMAP_LINE_ORDER; ++c) {
     v->lineOrder[c] = -1;
-    v->linePriorities[c] = BaseVMapDataGetBSLineCount(d, uint16_t(c)) ? BaseVMapDataGetBSLinePriority(d, uint16_t(c)) : -1;
+    v->linePriorities[c] =
+        BaseVMapDataGetBSLineCount(d, uint16_t(c)) ? BaseVMapDataGetBSLinePriority(d, uint16_t(c)) : -1;
   }
   int len = sOrder(v->linePriorities, BASEMAP_LINE_ORDER, v->lineOrder);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -577,8 +579,8 @@ void BaseMapControlActiveDataProcess(void* user) {
     {
       LayerLock lock(b->mutex);
       if (!slot->surface) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, b->meshOptions->edgeWidth,
-                                                        b->meshOptions->edgeHeight);
+        cairo_surface_t* s =
+            cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, b->meshOptions->edgeWidth, b->meshOptions->edgeHeight);
         if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
           slot->surface = s;
         } else {

@@ -40,9 +40,9 @@ typedef struct VMeshCache VMeshCache;
 typedef struct McBaseMap McBaseMap;
 
 enum {
-  BASEMAP_NEED_MAX = 100,          // meshes one image may need
+  BASEMAP_NEED_MAX = 100,  // meshes one image may need
   BASEMAP_LINE_ORDER = BASEVMAPDATA_LINE_CLASSES,
-  BASEMAP_MESH_ABSENT = 0xFFFF,    // dataIsExist: not in the parsed-mesh memory
+  BASEMAP_MESH_ABSENT = 0xFFFF,  // dataIsExist: not in the parsed-mesh memory
 };
 
 // The services of the vector map source, its stores, the offline reader and
@@ -79,7 +79,7 @@ typedef struct BaseMapNeedEntry {
   uint64_t meshId;  // column high, row low
   uint8_t scaleId;
   uint8_t present;
-  uint8_t empty;    // satisfied by an offline block that gave no mesh
+  uint8_t empty;  // satisfied by an offline block that gave no mesh
 } BaseMapNeedEntry;
 
 typedef struct BaseMapNeedList {
@@ -101,20 +101,20 @@ typedef struct BaseMapView {
   uint16_t protocolVersion;  // also the version of offline blocks
   _Point anchor;
   _Mercator position;
-  uint8_t scaleId;           // 255 until the first stitch
-  int32_t zoomPercent;       // device font zoom ratio, scales road widths
-  double ratio;              // drawing units to pixels of the current scale
+  uint8_t scaleId;      // 255 until the first stitch
+  int32_t zoomPercent;  // device font zoom ratio, scales road widths
+  double ratio;         // drawing units to pixels of the current scale
   int32_t linePriorities[BASEMAP_LINE_ORDER];
   int32_t lineOrder[BASEMAP_LINE_ORDER];
   VMap* vmap;
   BaseMapLocal* offline;
-  BaseVMapData* data;        // owned
+  BaseVMapData* data;  // owned
   VMeshDataMemory* meshData;
   VMeshCache* cache;
   BaseMapNeedList drawNeed;
   BaseMapNeedList testNeed;
-  VMapPalette* palette;      // borrowed
-  MapConfig* config;         // borrowed
+  VMapPalette* palette;                 // borrowed
+  MapConfig* config;                    // borrowed
   MapCoordinateConvert* drawConverter;  // owned
   MapCoordinateConvert* testConverter;  // owned
 } BaseMapView;
@@ -122,7 +122,7 @@ typedef struct BaseMapView {
 // The base map layer's context: the fields the worker touches.
 struct McBaseMap {
   uint8_t textureFailed;
-  uint8_t moreWork;          // 1 after a run painted an image
+  uint8_t moreWork;  // 1 after a run painted an image
   uint8_t testedLevels;
   uint16_t startedLevels;
   uint32_t controlId;
@@ -134,10 +134,10 @@ struct McBaseMap {
   VMap* vmap;
   BaseMapView* view;
   PixelMeshMemory* pixelMeshMemory;
-  ImageMemory* images;       // GL textures (GL thread only)
-  ImageMemory* bitmaps;      // painted images, wanted / drawing / drawn
+  ImageMemory* images;   // GL textures (GL thread only)
+  ImageMemory* bitmaps;  // painted images, wanted / drawing / drawn
   MapConfig* config;
-  ov_Mutex* mutex;           // the layer mutex
+  ov_Mutex* mutex;  // the layer mutex
 };
 
 // Worker job body and completion (ov_ThreadCreate procs; user: McBaseMap*).
@@ -171,8 +171,8 @@ typedef struct BaseMapPointList {
   const _Point* points;
 } BaseMapPointList;
 
-int32_t DrawVMapAntialiasedPolygon2(cairo_t* cairo, const BaseMapPointList* list, double blue, double green,
-                                    double red, uint32_t offset);
+int32_t DrawVMapAntialiasedPolygon2(cairo_t* cairo, const BaseMapPointList* list, double blue, double green, double red,
+                                    uint32_t offset);
 int32_t DrawVMapAntialiasedPolyline2(cairo_t* cairo, const BaseMapPointList* list, double blue, double green,
                                      double red, uint32_t unused1, uint32_t unused2, uint8_t width, double ratio,
                                      _Point offset);

@@ -27,17 +27,17 @@ extern "C" {
 enum {
   BASEVMAPDATA_LINE_CLASSES = 210,
   BASEVMAPDATA_POLYGON_CLASSES = 9,
-  BASEVMAPDATA_LAYER_IDS = 9,         // layer ids 0..8 are filed
-  BASEVMAPDATA_LAYERS_PER_ID = 9,     // mesh layers kept per layer id
+  BASEVMAPDATA_LAYER_IDS = 9,      // layer ids 0..8 are filed
+  BASEVMAPDATA_LAYERS_PER_ID = 9,  // mesh layers kept per layer id
 };
 
 // One class table entry: elements point into the meshes.
 typedef struct BaseVMapClass {
-  uint32_t capacity;     // counted in the first pass
-  uint32_t count;        // filed in the second pass
-  int32_t priority;      // -1 while empty, else the key of the last element filed
+  uint32_t capacity;  // counted in the first pass
+  uint32_t count;     // filed in the second pass
+  int32_t priority;   // -1 while empty, else the key of the last element filed
   uint32_t classNumber;
-  void** elements;       // capacity + 1 entries, null while capacity is 0
+  void** elements;  // capacity + 1 entries, null while capacity is 0
 } BaseVMapClass;
 
 typedef struct BaseVMapLayerEntry {
@@ -58,9 +58,9 @@ typedef struct BaseVMapData {
   uint16_t width;
   uint16_t height;
   uint8_t scaleId;
-  uint8_t lineClassBase;           // scale number of the image's scale
-  MapConfig* config;               // borrowed
-  MapCoordinateConvert* converter; // borrowed
+  uint8_t lineClassBase;            // scale number of the image's scale
+  MapConfig* config;                // borrowed
+  MapCoordinateConvert* converter;  // borrowed
   _Point anchor;
   _Mercator position;
   BaseVMapLayerEntry meshLayers[BASEVMAPDATA_LAYER_IDS];
@@ -69,8 +69,9 @@ typedef struct BaseVMapData {
 } BaseVMapData;
 
 // Null when memory runs out or the slot's scale is not in the configuration.
-BaseVMapData* BaseVMapDataCreate(MapConfig* configuration, MapCoordinateConvert* converter, const MeshOptions* meshOptions,
-                                 const ImageMesh* slot, int32_t mercatorX, int32_t mercatorY);
+BaseVMapData* BaseVMapDataCreate(MapConfig* configuration, MapCoordinateConvert* converter,
+                                 const MeshOptions* meshOptions, const ImageMesh* slot, int32_t mercatorX,
+                                 int32_t mercatorY);
 // Counting pass; returns 1. A mesh whose level the configuration lacks adds nothing.
 int32_t BaseVMapDataAddMeshCalElemCount(BaseVMapData* data, VMapMesh* mesh);
 // 0 when an array cannot be allocated (what was made is freed by CleanAll).

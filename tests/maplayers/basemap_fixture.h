@@ -83,9 +83,9 @@ inline std::string paletteBlob(const std::vector<RoadStyle>& roads = {}) {
   rgb(Rgb{0, 0, 0});
   b.u8(6).u8(7);
   rgb(Rgb{0, 0, 0});
-  b.u8(0);                 // colour table
-  b.u8(0).u8(0).u8(0);     // point, road point, road mark styles
-  b.u8(2);                 // polygons
+  b.u8(0);              // colour table
+  b.u8(0).u8(0).u8(0);  // point, road point, road mark styles
+  b.u8(2);              // polygons
   b.u8(0);
   rgb(kPark);
   b.u8(1);

@@ -139,7 +139,8 @@ TEST_F(BaseMapWorkerTest, WorkerPaintsTheKnownMeshInto565) {
   ASSERT_NE(map, nullptr);
   static int redraws;
   redraws = 0;
-  Map_Notify(map, [](void*, uint32_t event, void*) { return event == MAP_HOST_REDRAW ? ++redraws : 0; }, nullptr);
+  Map_Notify(
+      map, [](void*, uint32_t event, void*) { return event == MAP_HOST_REDRAW ? ++redraws : 0; }, nullptr);
   layer.map = map;
   holdKnownMesh();
   ImageMesh* slot = want();
@@ -161,9 +162,9 @@ TEST_F(BaseMapWorkerTest, WorkerPaintsTheKnownMeshInto565) {
   EXPECT_TRUE(near(pixel(slot->surface, 128, 150), kRoadInner));   // on the road
   EXPECT_TRUE(near(pixel(slot->surface, 128, 146), kRoadCasing));  // its casing
   EXPECT_TRUE(near(pixel(slot->surface, 10, 150), kRoadInner));
-  EXPECT_TRUE(near(pixel(slot->surface, 60, 60), kPark));          // inside the park
-  EXPECT_TRUE(near(pixel(slot->surface, 200, 60), kRiver));        // the river
-  EXPECT_TRUE(near(pixel(slot->surface, 150, 40), kBackground));   // elsewhere
+  EXPECT_TRUE(near(pixel(slot->surface, 60, 60), kPark));         // inside the park
+  EXPECT_TRUE(near(pixel(slot->surface, 200, 60), kRiver));       // the river
+  EXPECT_TRUE(near(pixel(slot->surface, 150, 40), kBackground));  // elsewhere
   EXPECT_TRUE(near(pixel(slot->surface, 128, 230), kBackground));
   EXPECT_TRUE(near(pixel(slot->surface, 10, 10), kBackground));
 
@@ -187,23 +188,37 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
   const uint64_t known = meshId(kColumn, kRow);
   struct Case {
     const char* what;
-    int source;  // 0 parsed, 1 cache record, 2 cache empty entry, 3 cache error, 4 offline mesh, 5 offline nothing, 6 none
+    int source;  // 0 parsed, 1 cache record, 2 cache empty entry, 3 cache error, 4 offline mesh, 5 offline nothing, 6
+                 // none
     bool stitched;
-  } cases[] = {{"parsed", 0, true},      {"cache record", 1, true},   {"cache empty entry", 2, true},
-               {"cache error", 3, false}, {"offline mesh", 4, true},   {"offline nothing", 5, true},
+  } cases[] = {{"parsed", 0, true},       {"cache record", 1, true}, {"cache empty entry", 2, true},
+               {"cache error", 3, false}, {"offline mesh", 4, true}, {"offline nothing", 5, true},
                {"nowhere", 6, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Stores s;
     s.install();
     switch (c.source) {
-      case 0: s.addParsed(1, parseRecord(knownRecord())); break;
-      case 1: s.addCached(1, known, knownRecord()); break;
-      case 2: s.addCached(1, known, ""); break;
-      case 3: s.addCached(1, known, "error"); break;
-      case 4: s.addOffline(0, known, parseRecord(knownRecord())); break;
-      case 5: s.addOffline(0, known, MeshPtr()); break;
-      default: break;
+      case 0:
+        s.addParsed(1, parseRecord(knownRecord()));
+        break;
+      case 1:
+        s.addCached(1, known, knownRecord());
+        break;
+      case 2:
+        s.addCached(1, known, "");
+        break;
+      case 3:
+        s.addCached(1, known, "error");
+        break;
+      case 4:
+        s.addOffline(0, known, parseRecord(knownRecord()));
+        break;
+      case 5:
+        s.addOffline(0, known, MeshPtr());
+        break;
+      default:
+        break;
     }
     s.fillBlock(1, kColumn, kRow);
     ViewPtr v = makeView(cfg.get(), palette.get());

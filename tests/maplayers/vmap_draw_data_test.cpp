@@ -226,10 +226,10 @@ TEST_F(VMapDrawDataTest, PointsInScreen) {
     int inside;
   } cases[] = {
       {{{10, 10}, {20, 20}}, 1},
-      {{{-50, 100}, {300, 100}}, 1},     // crosses
-      {{{-50, -50}, {-10, -10}}, 0},     // outside
+      {{{-50, 100}, {300, 100}}, 1},  // crosses
+      {{{-50, -50}, {-10, -10}}, 0},  // outside
       {{{300, 10}, {400, 10}, {500, 300}}, 0},
-      {{{10, 10}}, 0},                    // one point
+      {{{10, 10}}, 0},  // one point
   };
   for (const Case& c : cases)
     EXPECT_EQ(vMapDataPointsInScreen(d.get(), c.points.data(), uint32_t(c.points.size())), c.inside);
