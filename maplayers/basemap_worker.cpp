@@ -408,6 +408,8 @@ int32_t BaseMapViewVMapStitchMesh(BaseMapView* v, MapOptions* mapOptions, MeshOp
   if (v->data && slot->scaleId == v->scaleId && anchor.x == v->anchor.x && anchor.y == v->anchor.y &&
       v->position.x == mercatorX && v->position.y == mercatorY)
     return 1;
+  // Without its converter (a failed reset) the view cannot place an image.
+  if (!v->drawConverter) return 0;
   uint8_t oldScale = v->scaleId;
   _Point oldAnchor = v->anchor;
   _Mercator oldPosition = v->position;

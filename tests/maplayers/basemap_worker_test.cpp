@@ -295,6 +295,17 @@ TEST_F(BaseMapWorkerTest, HeldImageIsNotStitchedAgain) {
   _Mercator f = MapConfigPixelMeshIDToMercator(cfg.get(), 0, far.meshId);
   EXPECT_EQ(BaseMapViewTestMeshIsFull(view.get(), nullptr, &anchor, &scale, f.x, f.y), 0);
   EXPECT_EQ(stores.parsedCount(), held);
+
+  // A view whose converter could not be remade keeps its image but places no other.
+  MapCoordinateConvertDestroy(view->drawConverter);
+  view->drawConverter = nullptr;
+  EXPECT_EQ(stitch(&slot), 1);
+  ImageMesh other{};  // the top-left quarter of the held mesh at scale 1
+  other.scaleId = 1;
+  other.meshId = meshId(2 * kColumn, 2 * kRow);
+  EXPECT_EQ(stitch(&other), 0);
+  view->drawConverter = MapCoordinateConvertCreate(cfg.get());
+  EXPECT_EQ(stitch(&other), 1);
 }
 
 // The run skips an image whose meshes lack and paints the next wanted one in
