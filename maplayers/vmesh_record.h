@@ -13,6 +13,13 @@
 //   event 3 complete  MeshRecordSplitterComplete(&s, body, proc, user);
 // where proc(user, run, length) calls MeshRecordStoreRun(&store, run, length)
 // with the channel's package and its mesh sink, and answers 1 on success.
+// The vector channel's sink saves each record to the disk cache
+// (VMeshCacheSaveMesh, vmesh_cache.h) and moves the mesh from the lack list
+// to the present list (VMeshMemorySaveMesh); MESHRECORD_STORE_PACKAGE tells
+// it a new "vmap.rs" is in place.
+// The splitter needs the receive buffer to hold the response from its start
+// (HttpResume does unless the client sets the capacity word of event 0,
+// which turns it into a ring).
 #pragma once
 #include <stdint.h>
 
