@@ -12,6 +12,8 @@
 #include "platform/ov_stdlib.h"
 #include "tests/maplayers/mesh_bytes.h"
 #include "tests/support/jvm_environment.h"
+#include "tools/mapdata/map_request.h"
+#include "tools/mapdata/mesh_record.h"
 #include "tools/rspack/rs_writer.h"
 
 namespace {
@@ -61,6 +63,36 @@ TEST(MapRequest, BodiesOfEveryType) {
   EXPECT_EQ(cases[1].got.size(), 20u);
   EXPECT_EQ(cases[1].got.back(), 2);
   EXPECT_EQ(cases[3].got.size(), 2u + 23);
+}
+
+// The map service's decoder reads back what the library writes.
+TEST(MapRequest, TheServiceReadsEveryType) {
+  struct Case {
+    uint8_t type;
+    std::vector<uint64_t> ids;
+    std::vector<uint32_t> times;
+  } cases[] = {{MAPREQUEST_VECTOR, {1, 0x500000006ull}, {}},
+               {MAPREQUEST_TIMESTAMP, {}, {}},
+               {MAPREQUEST_TRAFFIC_POLL, {9}, {100}},
+               {MAPREQUEST_TRAFFIC, {9, 10, 11}, {1, 2, 3}},
+               {MAPREQUEST_BUILDING, {0xFFFFFFFFFFFFFFFFull}, {}}};
+  for (const Case& k : cases) {
+    std::string body = request("dev-1", 5, k.type, 6, k.ids, k.times);
+    mapdata::MapRequest got;
+    std::string error;
+    ASSERT_TRUE(mapdata::decodeRequest(body, &got, &error)) << int(k.type) << ": " << error;
+    EXPECT_EQ(got.deviceId, "dev-1");
+    EXPECT_EQ(got.protocolA, 0x0102);
+    EXPECT_EQ(got.protocolB, 0x0304);
+    EXPECT_EQ(got.type, k.type);
+    EXPECT_EQ(got.level, 6);
+    if (k.type != MAPREQUEST_TIMESTAMP) {
+      EXPECT_EQ(got.meshIds, k.ids);
+      if (!k.times.empty()) {
+        EXPECT_EQ(got.times, k.times);
+      }
+    }
+  }
 }
 
 TEST(MapRequest, LongDeviceIdIsCutTo255) {
@@ -168,6 +200,21 @@ TEST(MeshRecordSplitter, ByteByByteAndTwoCuts) {
   for (size_t x = 0; x <= response.size(); ++x)
     for (size_t y = x; y <= response.size(); y += 3)
       ASSERT_EQ(feed(response, {x, y, response.size()}, -1).all(), response) << x << " " << y;
+}
+
+// Records written by the tools' record writer split the same way.
+TEST(MeshRecordSplitter, ToolsRecordsSplitWhole) {
+  std::string response = mapdata::meshRecord(1, 5, mapdata::meshId(3, 4), "") +
+                         mapdata::meshRecord(1, 5, mapdata::meshId(3, 5), std::string(300, 'q')) +
+                         mapdata::rawRecord({MESHRECORD_KIND_PACKAGE, 0, 0, 3}, "pkg");
+  std::vector<mapdata::RecordView> want;
+  ASSERT_TRUE(mapdata::splitRecords(response, &want));
+  Collector c = feed(response, {5, 14, 40, response.size() - 1}, static_cast<int32_t>(response.size()));
+  EXPECT_EQ(c.all(), response);
+  std::vector<mapdata::RecordView> got;
+  for (const std::string& run : c.runs) ASSERT_TRUE(mapdata::splitRecords(run, &got));
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_EQ(got[0].head.length, 0u);
 }
 
 TEST(MeshRecordSplitter, FewerThanAHeadStoresNothingAndKeepsThePosition) {
