@@ -262,8 +262,7 @@ int VMeshCacheIsExistMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, 
   return cache && sFind(cache, level, meshIdLow, meshIdHigh) != kNoSlot ? 1 : 0;
 }
 
-void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
-                         int32_t* sizeOut) {
+void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh, int32_t* sizeOut) {
   if (sizeOut) *sizeOut = -1;
   if (!cache) return nullptr;
   uint32_t i = sFind(cache, level, meshIdLow, meshIdHigh);
@@ -280,7 +279,7 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
   // A file of another length than listed is damaged; so is one holding another mesh.
   if (e.size <= INT32_MAX && ov_fgetsize(name) == static_cast<int32_t>(e.size)) {
     ov_file* f = ov_fopen(name, OV_FREAD);
-    data = f ? ov_malloc(e.size) : nullptr;
+    data = f ? ov_malloc(static_cast<int32_t>(e.size)) : nullptr;
     if (data && (ov_fread(f, data, static_cast<int32_t>(e.size)) != static_cast<int32_t>(e.size) ||
                  !sRecordOf(data, e.size, level, meshIdLow, meshIdHigh))) {
       ov_free(data);
@@ -295,8 +294,7 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
 }
 
 int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
-                       const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record,
-                       uint32_t size) {
+                       const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record, uint32_t size) {
   if (!cache || level == 0) return 0;
   if (record && !sRecordOf(record, size, level, meshIdLow, meshIdHigh)) return 0;
   if (!record) size = 0;
@@ -346,7 +344,7 @@ VMeshDataMemory* VMeshDataMemoryCreate(const MapConfig* config, uint32_t capacit
   if (capacity == 0 || capacity > 0xFFFF) return nullptr;
   auto* m = static_cast<VMeshDataMemory*>(ov_calloc(1, sizeof(VMeshDataMemory)));
   if (!m) return nullptr;
-  m->slots = static_cast<VMeshDataSlot*>(ov_calloc(capacity, sizeof(VMeshDataSlot)));
+  m->slots = static_cast<VMeshDataSlot*>(ov_calloc(static_cast<int32_t>(capacity), sizeof(VMeshDataSlot)));
   if (!m->slots) {
     ov_free(m);
     return nullptr;
@@ -365,13 +363,12 @@ void VMeshDataMemoryDestroy(VMeshDataMemory* memory) {
 int VMeshDataMemoryCleanAll(VMeshDataMemory* memory) {
   if (!memory) return 0;
   for (uint32_t i = 0; i < memory->capacity; ++i) VMapMeshDestroy(memory->slots[i].mesh);
-  ov_memset(memory->slots, 0, sizeof(VMeshDataSlot) * memory->capacity);
+  ov_memset(memory->slots, 0, static_cast<int32_t>(sizeof(VMeshDataSlot) * memory->capacity));
   memory->count = 0;
   return 1;
 }
 
-uint16_t VMeshDataMemoryIsExistImage(VMeshDataMemory* memory, uint8_t level, uint32_t meshIdLow,
-                                     uint32_t meshIdHigh) {
+uint16_t VMeshDataMemoryIsExistImage(VMeshDataMemory* memory, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh) {
   if (!memory) return VMESHDATAMEMORY_ABSENT;
   for (uint16_t i = 0; i < memory->count; ++i) {
     const VMeshDataSlot& s = memory->slots[i];
@@ -393,9 +390,9 @@ void VMeshDataMemoryUnPinAllMapMesh(VMeshDataMemory* memory) {
   for (uint16_t i = 0; i < memory->count; ++i) memory->slots[i].pinned = 0;
 }
 
-int VMeshDataMemorySaveMapMesh(VMeshDataMemory* memory, MapOptions* mapOptions, uint32_t meshIdLow,
-                               uint32_t meshIdHigh, uint8_t level, VMapMesh* mesh, const _Point* centrePoint,
-                               int32_t centreX, int32_t centreY) {
+int VMeshDataMemorySaveMapMesh(VMeshDataMemory* memory, MapOptions* mapOptions, uint32_t meshIdLow, uint32_t meshIdHigh,
+                               uint8_t level, VMapMesh* mesh, const _Point* centrePoint, int32_t centreX,
+                               int32_t centreY) {
   (void)mapOptions;
   if (!memory || !mesh) return 0;
   uint32_t slot = VMeshDataMemoryIsExistImage(memory, level, meshIdLow, meshIdHigh);

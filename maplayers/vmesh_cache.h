@@ -33,9 +33,9 @@ typedef struct VMeshCacheEntry {
   uint32_t lastUse;  // ov_clock at the last save or read; 0 in a free entry
   uint32_t meshIdLow;
   uint32_t meshIdHigh;
-  uint32_t size;     // bytes of the mesh file; 0 for an empty mesh
-  uint8_t level;     // level number, never 0 in a used entry
-  uint8_t pinned;    // in use by the current view: never evicted
+  uint32_t size;   // bytes of the mesh file; 0 for an empty mesh
+  uint8_t level;   // level number, never 0 in a used entry
+  uint8_t pinned;  // in use by the current view: never evicted
   uint8_t reserved[2];
 } VMeshCacheEntry;
 
@@ -70,8 +70,7 @@ int VMeshCacheIsExistMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, 
 // size 0; no entry, or a file that cannot be read or does not hold that
 // mesh's whole record (head level and id, 14 + body length = size), gives
 // null with size -1: the cache is damaged and the caller wipes it.
-void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
-                         int32_t* sizeOut);
+void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh, int32_t* sizeOut);
 // Stores one whole record of that level and id (size = 14 + body length),
 // or an empty mesh when record is null (size is then ignored), replacing a
 // cached copy, evicting by distance from the canvas centre when full. The
@@ -79,8 +78,7 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
 // mesh, or nothing could be stored (with no evictable entry, or when the
 // manager cannot be written, the cache is wiped).
 int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
-                       const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record,
-                       uint32_t size);
+                       const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record, uint32_t size);
 void VMeshCacheUnpinAllMesh(VMeshCache* cache);
 // Pins the entry of that level and id; nothing when there is none.
 void VMeshCachePinMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh);
@@ -120,9 +118,9 @@ void VMeshDataMemoryUnPinAllMapMesh(VMeshDataMemory* memory);
 // destroyed), pinned; evicts the farthest unpinned slot when full. 0 when
 // every slot is pinned (or no mesh is given): the caller keeps the mesh.
 // The map options are not read; the centre is the canvas options' one.
-int VMeshDataMemorySaveMapMesh(VMeshDataMemory* memory, MapOptions* mapOptions, uint32_t meshIdLow,
-                               uint32_t meshIdHigh, uint8_t level, VMapMesh* mesh, const _Point* centrePoint,
-                               int32_t centreX, int32_t centreY);
+int VMeshDataMemorySaveMapMesh(VMeshDataMemory* memory, MapOptions* mapOptions, uint32_t meshIdLow, uint32_t meshIdHigh,
+                               uint8_t level, VMapMesh* mesh, const _Point* centrePoint, int32_t centreX,
+                               int32_t centreY);
 
 // ---- Need lists ---------------------------------------------------------
 

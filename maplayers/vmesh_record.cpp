@@ -117,13 +117,13 @@ uint8_t* MapRequestCreate(const char* deviceId, uint32_t deviceIdLength, uint16_
   if (n > kMaxDeviceId) n = kMaxDeviceId;
   uint64_t size = 1ull + n + 10 + static_cast<uint64_t>(entrySize) * count + trailer;
   if (size > kMaxBody) return nullptr;
-  auto* body = static_cast<uint8_t*>(ov_malloc(static_cast<uint32_t>(size)));
+  auto* body = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(size)));
   if (!body) return nullptr;
 
   uint8_t* p = body;
   writeuint8(p, static_cast<uint8_t>(n));
   p += 1;
-  if (n) ov_memcpy(p, deviceId, n);
+  if (n) ov_memcpy(p, deviceId, static_cast<int32_t>(n));
   p += n;
   writeuint16(p, protocolA);
   writeuint16(p + 2, protocolB);

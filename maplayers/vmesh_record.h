@@ -54,11 +54,11 @@ int MeshRecordReadHead(const void* record, uint32_t size, MeshRecordHead* head);
 //   u8 level byte, u32 entry count c, c entries, the type's trailer.
 
 enum {
-  MAPREQUEST_VECTOR = 1,         // c x u64 mesh id
-  MAPREQUEST_TIMESTAMP = 4,      // one u64 0, trailer u8 2 (ids ignored)
-  MAPREQUEST_TRAFFIC_POLL = 8,   // exactly one {u64 mesh id, u32 time}
-  MAPREQUEST_TRAFFIC = 19,       // c x {u64 mesh id, u32 time}
-  MAPREQUEST_BUILDING = 64,      // c x u64 mesh id
+  MAPREQUEST_VECTOR = 1,        // c x u64 mesh id
+  MAPREQUEST_TIMESTAMP = 4,     // one u64 0, trailer u8 2 (ids ignored)
+  MAPREQUEST_TRAFFIC_POLL = 8,  // exactly one {u64 mesh id, u32 time}
+  MAPREQUEST_TRAFFIC = 19,      // c x {u64 mesh id, u32 time}
+  MAPREQUEST_BUILDING = 64,     // c x u64 mesh id
 };
 
 // A new request body (ov_free it) and its size, or null for an unknown type,
@@ -98,9 +98,9 @@ typedef struct MeshRecordStore {
 } MeshRecordStore;
 
 enum {
-  MESHRECORD_STORE_FAILED = 0,    // a sink or the package replacement failed
-  MESHRECORD_STORE_DONE = 1,      // every whole record was handed on
-  MESHRECORD_STORE_PACKAGE = 2,   // the package was replaced; the walk ended there
+  MESHRECORD_STORE_FAILED = 0,   // a sink or the package replacement failed
+  MESHRECORD_STORE_DONE = 1,     // every whole record was handed on
+  MESHRECORD_STORE_PACKAGE = 2,  // the package was replaced; the walk ended there
 };
 
 // Walks a run of records in order (14 + L each): a record of the package's

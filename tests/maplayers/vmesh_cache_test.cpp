@@ -12,8 +12,8 @@
 #include "maplayers/vmesh_files.h"
 #include "platform/ov_stdlib.h"
 #include "platform/util/field_codec.h"
-#include "tests/maplayers/mesh_bytes.h"
 #include "tests/mapcore/map_fixture.h"
+#include "tests/maplayers/mesh_bytes.h"
 #include "tests/support/jvm_environment.h"
 
 namespace {

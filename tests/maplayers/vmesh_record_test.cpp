@@ -140,8 +140,7 @@ struct Collector {
 
 // An empty mesh, a mesh and one more mesh: 14 + 0, 14 + gzip, 14 + gzip.
 std::vector<std::string> threeRecords() {
-  return {meshtest::record("", 4, 0x100000002ull, 1, false),
-          meshtest::record(std::string(40, 'a'), 4, 0x100000003ull),
+  return {meshtest::record("", 4, 0x100000002ull, 1, false), meshtest::record(std::string(40, 'a'), 4, 0x100000003ull),
           meshtest::record("xyz", 5, 0x200000001ull)};
 }
 
