@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "tests/maplayers/mesh_bytes.h"
+#include "tools/mapdata/map_config.h"
+#include "tools/mapgen/config_source.h"
+#include "tools/mapgen/generator.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/support/jvm_environment.h"
 
@@ -123,9 +127,17 @@ class OfflineBaseMapTest : public ::testing::Test {
     return qtest::Jvm::get().root(1) / "quilmar" / "map" / ("basemap" + std::to_string(version)) /
            std::to_string(level) / std::to_string(folder) / std::to_string(file);
   }
-  // Level 1, file (0, 0): unit (0, 0) holds unitBody, unit (1, 0) is empty.
+  // Level 1, file (0, 0): unit (0, 0) holds unitBody (entry 0), unit (0, 1)
+  // one POI (entry 1), unit (1, 0) is empty (entry 2).
   static std::string unitRecord() { return meshtest::record(unitBody(), 1, 0); }
-  static std::string firstFile(uint16_t version = kVersion) { return blockFile(4, {{0, unitRecord()}}, version); }
+  static std::string secondUnitRecord() {
+    Bytes b;
+    b.u8(2).u8(1).u8(9).u8(1).group(0, 1).poi(1, 2, 300, 1, "C", "\x01\x01", 5, 6);
+    return meshtest::record(b.s, 1, 1);
+  }
+  static std::string firstFile(uint16_t version = kVersion) {
+    return blockFile(4, {{0, unitRecord()}, {1, secondUnitRecord()}}, version);
+  }
   void writeFirstFile(const std::string& bytes) { qtest::writeFile(blockPath(1, 0, 0), bytes); }
 
   MeshPtr read(uint8_t scale, uint32_t column, uint32_t row) {
@@ -233,6 +245,7 @@ TEST_F(OfflineBaseMapTest, EachMeshOfAUnitIsCutOutByItsId) {
 
   MeshPtr m10 = readChecked(1, 1, 0);
   ASSERT_TRUE(m10);
+  ASSERT_EQ(m10->layerCount, 1);
   const VMapMeshLayer& b = m10->layers[0];
   ASSERT_EQ(b.poiCount, 2);
   EXPECT_EQ(b.pois[0].code, 101u);
@@ -247,6 +260,7 @@ TEST_F(OfflineBaseMapTest, EachMeshOfAUnitIsCutOutByItsId) {
 
   MeshPtr m01 = readChecked(1, 0, 1);
   ASSERT_TRUE(m01);
+  ASSERT_EQ(m01->layerCount, 1);
   const VMapMeshLayer& c = m01->layers[0];
   EXPECT_EQ(c.poiCount, 0);
   ASSERT_EQ(c.labelCount, 1);
@@ -261,6 +275,7 @@ TEST_F(OfflineBaseMapTest, EachMeshOfAUnitIsCutOutByItsId) {
 
   MeshPtr m11 = readChecked(1, 1, 1);
   ASSERT_TRUE(m11);
+  ASSERT_EQ(m11->layerCount, 1);
   const VMapMeshLayer& d = m11->layers[0];
   ASSERT_EQ(d.polygonCount, 2);
   EXPECT_EQ(d.polygons[1].styleClass, 5);
@@ -282,6 +297,12 @@ TEST_F(OfflineBaseMapTest, EmptyUnitAndMeshesOutsideTheBlocks) {
   MeshPtr empty = readChecked(1, 3, 1);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->layerCount, 0);
+  MeshPtr second = readChecked(1, 0, 2);
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->layerCount, 1);
+  ASSERT_EQ(second->layers[0].poiCount, 1);
+  EXPECT_EQ(second->layers[0].pois[0].code, 300u);
+  EXPECT_EQ(second->layers[0].pois[0].x, 5);
   // Column 4 is in the next block file, which does not exist; scale 9 does not exist.
   EXPECT_FALSE(read(1, 4, 0));
   EXPECT_FALSE(read(0, 0, 4));
@@ -357,51 +378,56 @@ TEST_F(OfflineBaseMapTest, DataOfAnotherVersionIsNeverUsed) {
   BaseMapDestroy(fresh);
 }
 
-// Every cut of the file short of its end loses the version record or the
-// record: no mesh, and the file is opened afresh next time.
+// Every cut of the file short of its end reaches into the last record (unit
+// (0, 1)) or the version record behind it: no mesh, and the file is opened
+// afresh next time.
 TEST_F(OfflineBaseMapTest, TruncatedFilesGiveNoMesh) {
   const std::string full = firstFile();
   for (size_t n = 0; n < full.size(); ++n) {
     writeFirstFile(full.substr(0, n));
-    EXPECT_FALSE(read(1, 0, 0)) << "cut at " << n;
+    EXPECT_FALSE(read(1, 0, 2)) << "cut at " << n;
     EXPECT_EQ(local->openFile, nullptr) << "cut at " << n;
   }
   writeFirstFile(full);
-  EXPECT_TRUE(read(1, 0, 0));
+  EXPECT_TRUE(read(1, 0, 2));
 }
 
 TEST_F(OfflineBaseMapTest, DamagedIndexEntriesAndRecordsGiveNoMesh) {
+  // Entry 1 (unit (0, 1)) points at the last record, right before the version record.
   const std::string good = firstFile();
-  const uint32_t recordLength = static_cast<uint32_t>(unitRecord().size());
+  const uint32_t at = 32 + static_cast<uint32_t>(unitRecord().size());
+  const uint32_t length = static_cast<uint32_t>(secondUnitRecord().size());
   struct Case {
     const char* what;
     uint32_t offset;
     uint32_t length;
   };
   const Case cases[] = {
-      {"offset inside the index", 8, recordLength},
-      {"offset past the end", static_cast<uint32_t>(good.size()) + 100, recordLength},
+      {"offset inside the index", 8, length},
+      {"offset past the end", static_cast<uint32_t>(good.size()) + 100, length},
       {"offset and length wrap", 0xFFFFFFF0u, 0x40},
-      {"record over the version record", 32, recordLength + 1},
-      {"huge length", 32, 0xFFFFFFFFu},
-      {"shorter than a record head", 32, 13},
-      {"shorter than the record says", 32, recordLength - 1},
+      {"record over the version record", at, length + 1},
+      {"huge length", at, 0xFFFFFFFFu},
+      {"shorter than a record head", at, 13},
+      {"shorter than the record says", at, length - 1},
+      {"longer than the record says", at - 1, length + 1},
   };
   for (const Case& c : cases) {
     std::string bad = good;
-    putU32(&bad, 0, c.offset);
-    putU32(&bad, 4, c.length);
+    putU32(&bad, 8, c.offset);
+    putU32(&bad, 12, c.length);
     writeFirstFile(bad);
-    EXPECT_FALSE(read(1, 0, 0)) << c.what;
+    EXPECT_FALSE(read(1, 0, 2)) << c.what;
+    EXPECT_TRUE(read(1, 0, 0)) << c.what;  // the other unit is sound
   }
 
   // A record head that announces more body than the entry holds (and one
   // that announces a huge body).
-  for (uint32_t body : {recordLength - 14 + 1, 0xFFFFFFF0u}) {
+  for (uint32_t body : {length - 14 + 1, 0xFFFFFFF0u}) {
     std::string bad = good;
-    putU32(&bad, 32 + 10, body);
+    putU32(&bad, at + 10, body);
     writeFirstFile(bad);
-    EXPECT_FALSE(read(1, 0, 0)) << body;
+    EXPECT_FALSE(read(1, 0, 2)) << body;
   }
 
   // Bodies that are no gzip, or hold counts their bytes cannot.
@@ -469,16 +495,101 @@ TEST_F(OfflineBaseMapTest, CutFollowsTheFontZoom) {
 
   MeshPtr m10(BaseMapReadMesh(reader, 1, 0, 1));
   ASSERT_TRUE(m10);
+  ASSERT_EQ(m10->layerCount, 1);
   const VMapMeshLayer& b = m10->layers[0];
   ASSERT_EQ(b.poiCount, 2);
   EXPECT_EQ(b.pois[0].x, 300 * 3 / 2 - 255 * 3 / 2);  // 450 - 382
   EXPECT_EQ(b.pois[1].x, 0);                               // 382: the shared edge, scaled
   MeshPtr m11(BaseMapReadMesh(reader, 1, 1, 1));
   ASSERT_TRUE(m11);
+  ASSERT_EQ(m11->layerCount, 1);
   ASSERT_EQ(m11->layers[0].zoomSetCount, 1);
   EXPECT_EQ(m11->layers[0].zoomSets[0].zooms[0].points[0].x, 45);
   BaseMapDestroy(reader);
   MapConfigDestroy(big);
+}
+
+// The map data generator writes the same town as service meshes and as
+// offline blocks. With 255-pixel meshes the two forms agree exactly, so every
+// service mesh must come back from the blocks with the same points, roads and
+// lines, at pixel zoom 100 and 200 (the cut follows the finest scale's zoom).
+TEST(OfflineBaseMapFromTheGenerator, BlocksGiveBackTheServiceMeshes) {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  jvm.clearRoots();
+  mapdata::MapConfigTable table;
+  std::string why;
+  ASSERT_TRUE(mapgen::addLevelSpec("1,255,2550,255,2550,2,2,2,2,2,2,100,2", &table, &why)) << why;
+  ASSERT_TRUE(mapgen::addLevelSpec("2,255,10200,255,10200,1,1,2,2,2,2,200,1", &table, &why)) << why;
+  fs::path service = jvm.root(2) / "service";
+  mapgen::GenerateRequest request;
+  request.osmPath = std::string(QUORBEL_SOURCE_DIR) + "/tests/data/tools/small_town.osm";
+  request.serviceDir = service.string();
+  request.basemapRoot = (jvm.root(1) / "quilmar" / "map" / "basemap").string();
+  request.version = 7;
+  ASSERT_TRUE(mapgen::generateAll(request, table, nullptr, &why)) << why;
+
+  // What the engine needs beyond the generator's grid: resolutions and borders.
+  // Factors of 100, as in the sample app, keep the pixel zoom the only size
+  // a cut can follow.
+  for (mapdata::ScaleInfo& sc : table.scales) {
+    sc.resolution = 100;
+    sc.factor = 100;
+  }
+  table.borderA.firstLevel = table.borderB.firstLevel = 1;
+  table.borderA.lastLevel = table.borderB.lastLevel = 2;
+  std::string item = mapdata::writeMapConfig(table);
+  MapConfig* config = MapConfigCreate(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint32_t>(item.size()));
+  ASSERT_NE(config, nullptr);
+  BaseMapLocal* local = BaseMapCreate(config, 7);
+  int compared[3] = {0, 0, 0};
+  for (const auto& file : fs::recursive_directory_iterator(service)) {
+    if (!file.is_regular_file()) continue;
+    std::string rec;
+    ASSERT_TRUE(mapdata::readFile(file.path().string(), &rec));
+    MeshPtr online(VMapMeshCreate(rec.data(), VMAPMESH_WIRE));
+    ASSERT_TRUE(online);
+    uint8_t scale = online->level == 1 ? 1 : 2;  // the finest scale of the level
+    ASSERT_EQ(MapConfigScale(config, scale)->level, online->level);
+    SCOPED_TRACE(file.path().filename().string());
+    EXPECT_EQ(BaseMapIsExistMesh(local, scale, online->meshIdLow, online->meshIdHigh, 7), 1);
+    MeshPtr offline(BaseMapReadMesh(local, scale, online->meshIdLow, online->meshIdHigh));
+    ASSERT_TRUE(offline);
+    ASSERT_EQ(offline->layerCount, online->layerCount);
+    for (uint8_t i = 0; i < online->layerCount; ++i) {
+      const VMapMeshLayer& a = online->layers[i];
+      const VMapMeshLayer& b = offline->layers[i];
+      ASSERT_EQ(a.poiCount, b.poiCount);
+      for (uint16_t k = 0; k < a.poiCount; ++k) {
+        EXPECT_EQ(a.pois[k].code, b.pois[k].code);
+        EXPECT_EQ(a.pois[k].x, b.pois[k].x);
+        EXPECT_EQ(a.pois[k].y, b.pois[k].y);
+      }
+      ASSERT_EQ(a.labelCount, b.labelCount);
+      for (uint16_t k = 0; k < a.labelCount; ++k) EXPECT_EQ(a.labels[k].x, b.labels[k].x);
+      EXPECT_EQ(a.polygonCount, b.polygonCount);
+      // Where a line leaves the mesh the two cuts may differ by one unit: the
+      // cut rectangle reaches one unit further, and the clip rounds its own way.
+      auto samePoints = [](const VMapPoint* p, uint32_t n, const VMapPoint* q, uint32_t m) {
+        if (n != m) return false;
+        for (uint32_t k = 0; k < n; ++k)
+          if (std::abs(p[k].x - q[k].x) > 1 || std::abs(p[k].y - q[k].y) > 1) return false;
+        return true;
+      };
+      ASSERT_EQ(a.roadCount, b.roadCount);
+      for (uint16_t k = 0; k < a.roadCount; ++k) {
+        EXPECT_EQ(a.roads[k].roadId, b.roads[k].roadId);
+        EXPECT_TRUE(samePoints(a.roads[k].points, a.roads[k].pointCount, b.roads[k].points, b.roads[k].pointCount));
+      }
+      ASSERT_EQ(a.lineCount, b.lineCount);
+      for (uint16_t k = 0; k < a.lineCount; ++k)
+        EXPECT_TRUE(samePoints(a.lines[k].points, a.lines[k].pointCount, b.lines[k].points, b.lines[k].pointCount));
+      compared[online->level] += a.poiCount + a.roadCount + a.lineCount;
+    }
+  }
+  EXPECT_GT(compared[1], 0);
+  EXPECT_GT(compared[2], 0);
+  BaseMapDestroy(local);
+  MapConfigDestroy(config);
 }
 
 }  // namespace
