@@ -6,8 +6,6 @@
 // (its grouping cannot be worked out).
 #include "maplayers/offline_basemap.h"
 
-#include <algorithm>
-
 #include "maplayers/offline_basemap_cut.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
@@ -97,10 +95,11 @@ ov_file* sOpenUnitFile(BaseMapLocal* local, uint8_t level, const UnitPlace& plac
 // carries the font zoom ratio; fontRatio takes it out again for coordinates
 // the parser leaves unscaled (100 keeps it). False when the level or
 // its scale is unknown or the rectangle leaves the 16-bit plane.
-bool sCutRect(const MapConfig* config, uint8_t unitLevel, int32_t fontRatio, const UnitPlace& place,
-              uint32_t meshIdLow, uint32_t meshIdHigh, _Rectangle* out) {
+bool sCutRect(const MapConfig* config, uint8_t unitLevel, int32_t fontRatio, const UnitPlace& place, uint32_t meshIdLow,
+              uint32_t meshIdHigh, _Rectangle* out) {
   const MapLevel* level = MapConfigLevel(config, unitLevel);
-  const MapScale* finest = (level && level->lastScaleCode > 0) ? MapConfigScale(config, level->lastScaleCode - 1) : nullptr;
+  const MapScale* finest =
+      (level && level->lastScaleCode > 0) ? MapConfigScale(config, level->lastScaleCode - 1) : nullptr;
   if (!finest || fontRatio <= 0) return false;
   int64_t a = static_cast<int64_t>(finest->pixelZoom) * 100 / fontRatio;
   int64_t x = static_cast<int64_t>(meshIdHigh % place.p[4]) * a * 255 / 100;
@@ -133,7 +132,8 @@ UnitRead sReadUnitRecord(BaseMapLocal* local, ov_file* file, const UnitPlace& pl
   uint64_t end = static_cast<uint64_t>(offset) + *length;
   if (offset < indexSize || end > fileSize - kVersionSize || *length < kHeadSize) return UnitRead::Damaged;
   auto* bytes = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(*length)));
-  if (!bytes || !sReadAt(file, offset, bytes, *length) || kHeadSize + static_cast<uint64_t>(readuint32(bytes + 10)) != *length) {
+  if (!bytes || !sReadAt(file, offset, bytes, *length) ||
+      kHeadSize + static_cast<uint64_t>(readuint32(bytes + 10)) != *length) {
     ov_free(bytes);
     return UnitRead::Damaged;
   }
@@ -182,7 +182,8 @@ char* CombineBaseMapFileName(BaseMapLocal* local, uint8_t level, uint32_t unitId
   const uint8_t* p = sParams(local, level);
   if (!p) return nullptr;
   uint32_t x = unitIdHigh, y = unitIdLow;
-  uint32_t folder = combineXYToUint32(x / (static_cast<uint32_t>(p[2]) * p[0]), y / (static_cast<uint32_t>(p[3]) * p[1]));
+  uint32_t folder =
+      combineXYToUint32(x / (static_cast<uint32_t>(p[2]) * p[0]), y / (static_cast<uint32_t>(p[3]) * p[1]));
   return sFilePath(local, level, folder, combineXYToUint32(x / p[2], y / p[3]));
 }
 

@@ -29,13 +29,13 @@ typedef struct BaseMapVersionRecord {
 
 typedef struct BaseMapLocal {
   uint8_t levelCount;
-  uint8_t* levelParams;   // 6 bytes (P0..P5) per level, index level - 1
+  uint8_t* levelParams;  // 6 bytes (P0..P5) per level, index level - 1
   const MapConfig* config;
   uint16_t version;       // expected data version: protocol number A
   uint16_t blockVersion;  // version of the first block file read, 0 while unknown
   // Block file of the last read, reused while reads stay in the same unit.
   uint8_t openLevel;
-  uint64_t openUnitId;    // column in the high, row in the low 32 bits
+  uint64_t openUnitId;  // column in the high, row in the low 32 bits
   ov_file* openFile;
   int32_t openFileSize;
 } BaseMapLocal;
@@ -67,8 +67,7 @@ int BaseMapGetMapVersion(BaseMapLocal* local, uint8_t level, uint32_t meshIdLow,
                          BaseMapVersionRecord* out);
 // 1 when the block file holding the vector mesh exists and the offline data
 // carries the given version (learned from the first block file read).
-int BaseMapIsExistMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdLow, uint32_t meshIdHigh,
-                       uint16_t version);
+int BaseMapIsExistMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdLow, uint32_t meshIdHigh, uint16_t version);
 // The vector mesh cut out of its unit, coordinates relative to the mesh; an
 // empty mesh for an empty unit; null when there is no block file or it is
 // damaged, or memory runs out.

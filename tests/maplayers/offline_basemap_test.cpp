@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "tests/mapcore/map_fixture.h"
 #include "tests/maplayers/mesh_bytes.h"
+#include "tests/support/jvm_environment.h"
 #include "tools/mapdata/map_config.h"
 #include "tools/mapgen/config_source.h"
 #include "tools/mapgen/generator.h"
-#include "tests/mapcore/map_fixture.h"
-#include "tests/support/jvm_environment.h"
 
 namespace {
 
@@ -97,11 +97,12 @@ std::string unitBody() {
   b.group(1, 1).label(4, 1, 200, 1, "Town", "\x01\x01", 40, 400);
   b.group(2, 2);
   b.polygonHead(1, 3, 4).point(-10, -10).point(600, -10).point(600, 600).point(-10, 600);  // covers the unit
-  b.polygonHead(2, 5, 3).point(300, 300).point(310, 300).point(310, 310);                // inside (1, 1)
+  b.polygonHead(2, 5, 3).point(300, 300).point(310, 300).point(310, 310);                  // inside (1, 1)
   b.group(4, 2);
-  b.roadHead(1, 2, 7, 4242, "Main", 2).point(10, 100).point(400, 100);                      // (0,0) into (1,0)
-  b.roadHead(2, 5, 0, 77, "Loop", 4).point(10, 10).point(10, 300).point(100, 300).point(100, 10);  // leaves (0,0), comes back
-  b.group(5, 1).lineHead(1, 1, 3, 55, "Rail", 2).point(10, 300).point(20, 310);             // inside (0, 1)
+  b.roadHead(1, 2, 7, 4242, "Main", 2).point(10, 100).point(400, 100);                             // (0,0) into (1,0)
+  b.roadHead(2, 5, 0, 77, "Loop", 4).point(10, 10).point(10, 300).point(100, 300).point(100, 10);  // leaves (0,0),
+                                                                                                   // comes back
+  b.group(5, 1).lineHead(1, 1, 3, 55, "Rail", 2).point(10, 300).point(20, 310);                    // inside (0, 1)
   b.group(7, 1).u16(1).u8(6).name("Set");
   b.u8(1).u8(2).point(300, 300).u8(7).point(10, 10).u8(8);  // zoom 0: one point in (1,1), one in (0,0)
   b.u8(2).u8(1).point(301, 302).u8(9);                      // zoom 1: one point in (1,1)
@@ -158,8 +159,10 @@ class OfflineBaseMapTest : public ::testing::Test {
 TEST_F(OfflineBaseMapTest, ContextCopiesTheLevelParameters) {
   EXPECT_EQ(BaseMapCreate(nullptr, kVersion), nullptr);
   ASSERT_EQ(local->levelCount, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(local->levelParams), 24),
-            std::string("\x02\x02\x02\x02\x02\x02\x01\x01\x01\x01\x00\x03\x04\x04\x04\x01\x01\x01\x00\x01\x01\x01\x01\x01", 24));
+  EXPECT_EQ(
+      std::string(reinterpret_cast<char*>(local->levelParams), 24),
+      std::string("\x02\x02\x02\x02\x02\x02\x01\x01\x01\x01\x00\x03\x04\x04\x04\x01\x01\x01\x00\x01\x01\x01\x01\x01",
+                  24));
   EXPECT_EQ(local->version, kVersion);
   EXPECT_EQ(local->blockVersion, 0);
   EXPECT_EQ(local->openFile, nullptr);
@@ -436,8 +439,8 @@ TEST_F(OfflineBaseMapTest, DamagedIndexEntriesAndRecordsGiveNoMesh) {
   huge.u8(2).u8(1).u8(0).u8(1).group(2, 0xFFFF).polygonHead(1, 1, 0xFFFF).point(1, 1);
   Bytes manyLayers;
   manyLayers.u8(2).u8(255).u8(0).u8(0);
-  for (const std::string& rec : {meshtest::record("not a gzip stream", 1, 0, 1, false),
-                                 meshtest::record(huge.s, 1, 0), meshtest::record(manyLayers.s, 1, 0)}) {
+  for (const std::string& rec : {meshtest::record("not a gzip stream", 1, 0, 1, false), meshtest::record(huge.s, 1, 0),
+                                 meshtest::record(manyLayers.s, 1, 0)}) {
     writeFirstFile(blockFile(4, {{0, rec}}, kVersion));
     EXPECT_FALSE(read(1, 0, 0));
   }
@@ -499,7 +502,7 @@ TEST_F(OfflineBaseMapTest, CutFollowsTheFontZoom) {
   const VMapMeshLayer& b = m10->layers[0];
   ASSERT_EQ(b.poiCount, 2);
   EXPECT_EQ(b.pois[0].x, 300 * 3 / 2 - 255 * 3 / 2);  // 450 - 382
-  EXPECT_EQ(b.pois[1].x, 0);                               // 382: the shared edge, scaled
+  EXPECT_EQ(b.pois[1].x, 0);                          // 382: the shared edge, scaled
   MeshPtr m11(BaseMapReadMesh(reader, 1, 1, 1));
   ASSERT_TRUE(m11);
   ASSERT_EQ(m11->layerCount, 1);
@@ -538,7 +541,8 @@ TEST(OfflineBaseMapFromTheGenerator, BlocksGiveBackTheServiceMeshes) {
   table.borderA.firstLevel = table.borderB.firstLevel = 1;
   table.borderA.lastLevel = table.borderB.lastLevel = 2;
   std::string item = mapdata::writeMapConfig(table);
-  MapConfig* config = MapConfigCreate(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint32_t>(item.size()));
+  MapConfig* config =
+      MapConfigCreate(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint32_t>(item.size()));
   ASSERT_NE(config, nullptr);
   BaseMapLocal* local = BaseMapCreate(config, 7);
   int compared[3] = {0, 0, 0};
