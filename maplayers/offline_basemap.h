@@ -5,8 +5,8 @@
 // {u32 offset, u32 length} entry per unit, the unit records (one vector
 // MeshRecord each, block layout) and an 8-byte version record at its end.
 //
-// The reader keeps the block file of its last read open; it is not thread
-// safe (its callers hold the vector map source's mutex).
+// The reader keeps the block file of its last read open; callers that share
+// one reader serialize their calls (the vector map source's mutex).
 #pragma once
 #include <stdint.h>
 
