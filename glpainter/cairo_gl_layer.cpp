@@ -36,6 +36,7 @@ namespace {
 
 struct GLSurfaceRecord {
   GLCairoDevice* device;
+  cairo_surface_t* surface;  // the surface carrying this record
   int32_t width;
   int32_t height;
   GLuint texture;  // 0 for the window surface
@@ -139,6 +140,8 @@ GLSurfaceRecord* sRecord(cairo_surface_t* surface) {
 
 void sRecordFree(void* data) {
   auto* r = static_cast<GLSurfaceRecord*>(data);
+  // A later surface may get the same address: it must not pass for the current target.
+  if (r->device->current_target == r->surface) r->device->current_target = nullptr;
   if (r->framebuffer) r->device->dispatch.DeleteFramebuffers(1, &r->framebuffer);
   if (r->ownsTexture && r->texture) glDeleteTextures(1, &r->texture);
   sDeviceRelease(r->device);
@@ -168,6 +171,7 @@ cairo_surface_t* sSurfaceCreate(GLCairoDevice* device, int width, int height, GL
   }
   memset(r, 0, sizeof(*r));
   r->device = device;
+  r->surface = s;
   r->width = width;
   r->height = height;
   r->texture = texture;

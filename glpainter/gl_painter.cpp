@@ -11,6 +11,7 @@
 #include "glpainter/gl_matrix.h"
 #include "glpainter/gl_painter_draw.h"
 #include "glpainter/gl_rect_primitive.h"
+#include "glpainter/mypos_primitive.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 
@@ -96,7 +97,10 @@ GLPainter* glptCreate(float viewWidth, float viewHeight) {
   GLPainter* p = sCreate(viewWidth, viewHeight, true);
   if (!p) return nullptr;
   p->rectPrimitive = glpt_rc_create(p);
-  // The building, circle, route-line, track-line and ring primitives join here in that order.
+  // The building primitive joins here.
+  p->circlePrimitive = glpt_myposcircle_create(p);
+  // The route-line and track-line primitives join here in that order.
+  p->ringPrimitive = glpt_myposition_create(p);
   return p;
 }
 
@@ -105,6 +109,10 @@ GLPainter* glptCreateWithOutFB(float viewWidth, float viewHeight) { return sCrea
 void glptDestroy(GLPainter* p) {
   if (!p) return;
   glptDestination(p, nullptr);
+  glpt_myposition_destroy(p->ringPrimitive);
+  p->ringPrimitive = nullptr;
+  glpt_myposcircle_destroy(p->circlePrimitive);
+  p->circlePrimitive = nullptr;
   glpt_rc_destroy(p->rectPrimitive);
   p->rectPrimitive = nullptr;
   glfbDestroy(p->framebuffer);

@@ -158,4 +158,29 @@ void glpt_su_destroyProgram(GLuint program) {
   if (gl && program) gl->DeleteProgram(program);
 }
 
+void GLShaderProgramBuild(GLShaderProgram* sp, int vertexSource, int fragmentSource, const char* colourName,
+                          int colourIsAttribute) {
+  if (!sp) return;
+  const GLDispatch* gl = orvax_global_cairo_gl_dispatch;
+  sp->vertexSource = glpt_su_getSource(vertexSource);
+  sp->fragmentSource = glpt_su_getSource(fragmentSource);
+  sp->vertexShader = sp->fragmentShader = 0;
+  sp->program = glpt_su_createProgram(sp->vertexSource, sp->fragmentSource, &sp->vertexShader, &sp->fragmentShader);
+  sp->matrixUniform = sp->colorLocation = sp->positionAttribute = -1;
+  if (!sp->program || !gl) return;
+  sp->matrixUniform = gl->GetUniformLocation(sp->program, "uMVPMatrix");
+  sp->positionAttribute = gl->GetAttribLocation(sp->program, "aPosition");
+  if (colourName)
+    sp->colorLocation = colourIsAttribute ? gl->GetAttribLocation(sp->program, colourName)
+                                          : gl->GetUniformLocation(sp->program, colourName);
+}
+
+void GLShaderProgramRelease(GLShaderProgram* sp) {
+  if (!sp) return;
+  glpt_su_destroyProgram(sp->program);
+  glpt_su_unloadShader(sp->fragmentShader);
+  glpt_su_unloadShader(sp->vertexShader);
+  sp->program = sp->fragmentShader = sp->vertexShader = 0;
+}
+
 }  // extern "C"

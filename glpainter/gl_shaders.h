@@ -34,6 +34,14 @@ GLuint GLShaderLoad(const GLDispatch* gl, GLenum type, const char* source);
 GLuint GLProgramCreate(const GLDispatch* gl, const char* vertexSource, const char* fragmentSource,
                        GLuint* vertexShaderOut, GLuint* fragmentShaderOut);
 
+// Compiles table sources vertexSource and fragmentSource into sp and looks up
+// "uMVPMatrix", "aPosition" and the colour location (a uniform, or an
+// attribute when colourIsAttribute). Without a program the locations are -1.
+void GLShaderProgramBuild(GLShaderProgram* sp, int vertexSource, int fragmentSource, const char* colourName,
+                          int colourIsAttribute);
+// Deletes the program, then the fragment and the vertex shader.
+void GLShaderProgramRelease(GLShaderProgram* sp);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,7 +14,7 @@ int32_t imgdrawrectangle(cairo_t* cr, void* ignored, uint32_t colour);
 // Composes the source's rectangle at (sx, sy) onto the destination at (x, y, width, height).
 int32_t imgdrawimg(ov_img* destination, int32_t x, int32_t y, int32_t width, int32_t height, ov_img* source,
                    int32_t sx, int32_t sy);
-// The cairo format of every image surface made here: CAIRO_FORMAT_ARGB32 (0).
+// The cairo format of every cairo image surface of the system: CAIRO_FORMAT_ARGB32 (0).
 int32_t ImageFormat(void);
 // Placeholders.
 int32_t MapImageDrawImage(ov_img* destination, int32_t x, int32_t y, ov_img* source, int32_t sx, int32_t sy,

@@ -1,5 +1,7 @@
 #include "platform/jni_bridge.h"
 
+#include <stdarg.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,7 +20,8 @@ std::map<std::string, jclass>& sClasses() {
 }
 
 void sPutUnit(std::string& out, uint32_t u) {
-  // Modified UTF-8: every unit (surrogates too) is 1 to 3 bytes, never a 0 byte.
+  // Modified UTF-8: every unit (surrogates too) is 1 to 3 bytes, never a 0
+  // byte.
   if (u != 0 && u < 0x80) {
     out.push_back(static_cast<char>(u));
   } else if (u < 0x800) {
@@ -90,8 +93,7 @@ char* sanitiseModifiedUtf8(const char* text) {
       sPutUnit(out, u < 0x800 ? 0xFFFD : u);
       i += 3;
     } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      uint32_t u = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-                   (s[i + 3] & 0x3Fu);
+      uint32_t u = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
       if (u < 0x10000 || u > 0x10FFFF) {
         sPutUnit(out, 0xFFFD);
       } else {
@@ -225,3 +227,37 @@ extern "C" ov_wchar* jni_wcsncpy(ov_wchar* destination, const ov_wchar* source, 
   for (; i < count; ++i) destination[i] = 0;
   return destination;
 }
+
+namespace jnib {
+
+bool callVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
+  jmethodID m = method(env, obj, name, sig);
+  if (!m) return false;
+  va_list ap;
+  va_start(ap, sig);
+  env->CallVoidMethodV(obj, m, ap);
+  va_end(ap);
+  return !failed(env);
+}
+
+jint callInt(JNIEnv* env, jobject obj, const char* name, const char* sig, jint failure, ...) {
+  jmethodID m = method(env, obj, name, sig);
+  if (!m) return failure;
+  va_list ap;
+  va_start(ap, failure);
+  jint r = env->CallIntMethodV(obj, m, ap);
+  va_end(ap);
+  return failed(env) ? failure : r;
+}
+
+bool callBool(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
+  jmethodID m = method(env, obj, name, sig);
+  if (!m) return false;
+  va_list ap;
+  va_start(ap, sig);
+  jboolean r = env->CallBooleanMethodV(obj, m, ap);
+  va_end(ap);
+  return !failed(env) && r;
+}
+
+}  // namespace jnib

@@ -31,14 +31,16 @@ namespace jnib {
 
 // The calling thread's environment, attaching it when needed (never detached).
 JNIEnv* env();
-// Global class reference, cached by name; null (exception cleared) when missing.
+// Global class reference, cached by name; null (exception cleared) when
+// missing.
 jclass findClass(JNIEnv* env, const char* name);
 // Drops every cached class reference (at unload).
 void releaseClasses(JNIEnv* env);
 // True when a Java exception was pending; it is described and cleared, so the
 // caller can return its family's failure value.
 bool failed(JNIEnv* env);
-// A Java string from 8-bit text, made valid modified UTF-8 first; null for null.
+// A Java string from 8-bit text, made valid modified UTF-8 first; null for
+// null.
 jstring newString(JNIEnv* env, const char* text);
 // A Java string from 16-bit text with an explicit length; null for null.
 jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
@@ -52,6 +54,13 @@ int32_t copyBytes(JNIEnv* env, jbyteArray array, void* dst, int32_t size);
 // Calls on an object whose class is looked up from the object itself.
 jmethodID method(JNIEnv* env, jobject obj, const char* name, const char* sig);
 jmethodID staticMethod(JNIEnv* env, jclass cls, const char* name, const char* sig);
+
+// Instance calls that check the lookup and the pending exception.
+// callVoid: false when the method is missing or threw.
+bool callVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...);
+// callInt / callBool: the failure value (0 / false) when missing or threw.
+jint callInt(JNIEnv* env, jobject obj, const char* name, const char* sig, jint failure, ...);
+bool callBool(JNIEnv* env, jobject obj, const char* name, const char* sig, ...);
 
 // Deletes a local reference when it goes out of scope.
 class LocalRef {

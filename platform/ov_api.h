@@ -12,3 +12,4 @@
 #include "platform/graphics/ov_graphics.h"
 #include "platform/device/ov_device.h"
 #include "platform/database/ov_db.h"
+#include "platform/http/ov_http.h"

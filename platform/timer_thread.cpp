@@ -30,26 +30,10 @@ namespace {
 constexpr const char* kTimerClass = "com/quorbel/sdk/api/Timerr";
 constexpr const char* kThreadClass = "com/quorbel/sdk/api/MThread";
 constexpr const char* kLogTag = "jni--";
-// Lock and unlock sit on the workers' hot path: their log lines are a trace, off by default.
+// Lock and unlock sit on the workers' hot path: their log lines are a trace,
+// off by default.
 int sTrace = 0;
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  jnib::failed(env);
-}
-
-jint sCallInt(JNIEnv* env, jobject obj, const char* name) {
-  jmethodID m = jnib::method(env, obj, name, "()I");
-  if (!m) return 0;
-  jint r = env->CallIntMethod(obj, m);
-  if (jnib::failed(env)) return 0;
-  return r;
-}
 }  // namespace
 
 extern "C" {
@@ -68,7 +52,7 @@ ov_tmr* sys_tmrcreate(void) {
     ov_free(t);
     return nullptr;
   }
-  sCallVoid(env, t->hostRef, "sys_tmrcreate", "(I)V", static_cast<jint>(t->id));
+  jnib::callVoid(env, t->hostRef, "sys_tmrcreate", "(I)V", static_cast<jint>(t->id));
   return t;
 }
 
@@ -78,7 +62,7 @@ void sys_tmrstart(ov_tmr* tmr, int32_t ms, ov_tmrcallback callback, void* user) 
   tmr->user = user;
   JNIEnv* env = jnib::env();
   if (!env || !tmr->hostRef) return;
-  sCallVoid(env, tmr->hostRef, "sys_tmrstart", "(I)V", static_cast<jint>(ms));
+  jnib::callVoid(env, tmr->hostRef, "sys_tmrstart", "(I)V", static_cast<jint>(ms));
 }
 
 int sys_tmrisbusy(ov_tmr* tmr) {
@@ -96,7 +80,7 @@ void sys_tmrcancel(ov_tmr* tmr) {
   if (!tmr || !tmr->hostRef) return;
   JNIEnv* env = jnib::env();
   if (!env) return;
-  sCallVoid(env, tmr->hostRef, "sys_tmrcancel", "()V");
+  jnib::callVoid(env, tmr->hostRef, "sys_tmrcancel", "()V");
 }
 
 void sys_tmrdestroy(ov_tmr* tmr) {
@@ -104,7 +88,7 @@ void sys_tmrdestroy(ov_tmr* tmr) {
   HandleTableRemove(tmr->id);  // a queued expiry now finds nothing
   JNIEnv* env = jnib::env();
   if (env && tmr->hostRef) {
-    sCallVoid(env, tmr->hostRef, "sys_tmrdestroy", "()V");
+    jnib::callVoid(env, tmr->hostRef, "sys_tmrdestroy", "()V");
     env->DeleteGlobalRef(tmr->hostRef);
   }
   ov_free(tmr);
@@ -131,8 +115,8 @@ ov_Thread* sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user
     ov_free(t);
     return nullptr;
   }
-  sCallVoid(env, t->hostRef, "sys_ThreadCreate", "(II)V", static_cast<jint>(t->id),
-            static_cast<jint>(notify ? 1 : 0));
+  jnib::callVoid(env, t->hostRef, "sys_ThreadCreate", "(II)V", static_cast<jint>(t->id),
+                 static_cast<jint>(notify ? 1 : 0));
   return t;
 }
 
@@ -140,14 +124,14 @@ int sys_ThreadStart(ov_Thread* thread) {
   if (!thread || !thread->hostRef) return 0;
   JNIEnv* env = jnib::env();
   if (!env) return 0;
-  return sCallInt(env, thread->hostRef, "sys_ThreadStart");
+  return jnib::callInt(env, thread->hostRef, "sys_ThreadStart", "()I", 0);
 }
 
 int sys_ThreadIsExecuting(ov_Thread* thread) {
   if (!thread || !thread->hostRef) return 0;
   JNIEnv* env = jnib::env();
   if (!env) return 0;
-  return sCallInt(env, thread->hostRef, "sys_ThreadIsExecuting");
+  return jnib::callInt(env, thread->hostRef, "sys_ThreadIsExecuting", "()I", 0);
 }
 
 void sys_ThreadDestory(ov_Thread* thread) {
@@ -156,7 +140,7 @@ void sys_ThreadDestory(ov_Thread* thread) {
   HandleTableRemove(thread->id);
   JNIEnv* env = jnib::env();
   if (env && thread->hostRef) {
-    sCallVoid(env, thread->hostRef, "sys_ThreadDestory", "()V");
+    jnib::callVoid(env, thread->hostRef, "sys_ThreadDestory", "()V");
     env->DeleteGlobalRef(thread->hostRef);
   }
   thread->hostRef = nullptr;
@@ -170,7 +154,8 @@ void sys_ThreadProcFuncEvent(uint32_t id) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_ThreadProcFuncEvent ");
   auto* t = static_cast<ov_Thread*>(HandleTableGet(id, HANDLE_THREAD));
   if (!t) return;
-  // Copy before running: the owner may destroy the handle while the procedure runs.
+  // Copy before running: the owner may destroy the handle while the procedure
+  // runs.
   ov_threadproc proc = t->proc;
   void* user = t->user;
   if (proc) proc(user);

@@ -17,13 +17,22 @@ PACKAGES=(
 )
 
 missing=()
+# npm fetches the demo town; machines that bring their own Node.js keep it.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
 
+# The demo's town (OpenStreetMap data) is fetched into .cache/osm/ once; tests
+# use a small committed extract, so a failed fetch stops nothing.
+fetch_town() { bash "$(dirname "$0")/fetch_osm.sh" >/dev/null || true; }
+
 if [ ${#missing[@]} -eq 0 ]; then
+  fetch_town
   exit 0
 fi
 
@@ -36,3 +45,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fetch_town

@@ -14,12 +14,6 @@ jobject dbHelper = nullptr;
 // Open and close may come from another thread than the statements.
 std::mutex sLock;
 
-void sCallVoid(JNIEnv* env, const char* name) {
-  jmethodID m = jnib::method(env, dbHelper, name, "()V");
-  if (!m) return;
-  env->CallVoidMethod(dbHelper, m);
-  jnib::failed(env);
-}
 }  // namespace
 
 extern "C" {
@@ -30,7 +24,7 @@ void ov_dbopen(void) {
   std::lock_guard<std::mutex> guard(sLock);
   if (!dbHelper) dbHelper = jnib::newGlobalObject(env, kHelperClass);
   if (!dbHelper) return;
-  sCallVoid(env, "ov_dbopen");
+  jnib::callVoid(env, dbHelper, "ov_dbopen", "()V");
 }
 
 int ov_dbexecSQL(const char* sql) {
@@ -68,7 +62,7 @@ void ov_dbclose(void) {
   if (!dbHelper) return;
   JNIEnv* env = jnib::env();
   if (!env) return;
-  sCallVoid(env, "ov_dbclose");
+  jnib::callVoid(env, dbHelper, "ov_dbclose", "()V");
   env->DeleteGlobalRef(dbHelper);
   dbHelper = nullptr;
 }

@@ -41,13 +41,6 @@ jint sCallInt(ov_tapi* t, const char* name) {
   return r;
 }
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name) {
-  jmethodID m = jnib::method(env, obj, name, "()V");
-  if (!m) return;
-  env->CallVoidMethod(obj, m);
-  jnib::failed(env);
-}
-
 jfieldID sField(JNIEnv* env, jclass cls, const char* name, const char* sig) {
   if (!cls) return nullptr;
   jfieldID f = env->GetFieldID(cls, name, sig);
@@ -90,7 +83,7 @@ ov_tapi* sys_tapicreate(void) {
     ov_free(t);
     return nullptr;
   }
-  sCallVoid(env, t->hostRef, "sys_tapicreate");
+  jnib::callVoid(env, t->hostRef, "sys_tapicreate", "()V");
   return t;
 }
 
@@ -98,7 +91,7 @@ void sys_tapidestroy(ov_tapi* t) {
   if (!sLive(t)) return;
   JNIEnv* env = jnib::env();
   if (!env) return;
-  sCallVoid(env, t->hostRef, "sys_tapidestroy");
+  jnib::callVoid(env, t->hostRef, "sys_tapidestroy", "()V");
   env->DeleteGlobalRef(t->hostRef);
   ov_free(t->mobileId);
   ov_free(t->imsi);
@@ -147,7 +140,8 @@ ov_tapibsinfo* sys_tapigetbsbyindex(ov_tapi* t, int32_t index) {
   if (!m) return nullptr;
   LocalRef obj(env, env->CallObjectMethod(t->hostRef, m, static_cast<jint>(index)));
   if (jnib::failed(env) || !obj.get()) {
-    // The record stays with the handle: a caller may still hold the previous answer.
+    // The record stays with the handle: a caller may still hold the previous
+    // answer.
     return nullptr;
   }
   if (!env->IsInstanceOf(obj.get(), cls)) return nullptr;

@@ -20,23 +20,10 @@ struct ov_img_s {
 };
 
 namespace ovgfx {
-// Calls a void instance method; false when it is missing or threw.
-inline bool callVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return false;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  return !jnib::failed(env);
-}
+using jnib::callVoid;
 
 // Calls an int method "()I"; failure when it is missing or threw.
 inline jint callInt(JNIEnv* env, jobject obj, const char* name, jint failure) {
-  jmethodID m = jnib::method(env, obj, name, "()I");
-  if (!m) return failure;
-  jint r = env->CallIntMethod(obj, m);
-  if (jnib::failed(env)) return failure;
-  return r;
+  return jnib::callInt(env, obj, name, "()I", failure);
 }
 }  // namespace ovgfx

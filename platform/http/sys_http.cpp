@@ -16,27 +16,6 @@ struct sys_http_s {
 namespace {
 constexpr const char* kHttpClass = "com/quorbel/sdk/api/Http";
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  jnib::failed(env);
-}
-
-int sCallBool(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return 0;
-  va_list ap;
-  va_start(ap, sig);
-  jboolean r = env->CallBooleanMethodV(obj, m, ap);
-  va_end(ap);
-  if (jnib::failed(env)) return 0;
-  return r ? 1 : 0;
-}
-
 JNIEnv* sEnvFor(sys_http* h) {
   if (!h || !h->hostRef) return nullptr;
   return jnib::env();
@@ -81,28 +60,28 @@ int sys_httpaddheader(sys_http* h, const char* name, const char* value) {
   if (!env) return 0;
   jnib::LocalRef jname(env, jnib::newString(env, name));
   jnib::LocalRef jvalue(env, jnib::newString(env, value));
-  return sCallBool(env, h->hostRef, "sys_httpaddheader", "(Ljava/lang/String;Ljava/lang/String;)Z", jname.get(),
-                   jvalue.get());
+  return jnib::callBool(env, h->hostRef, "sys_httpaddheader", "(Ljava/lang/String;Ljava/lang/String;)Z", jname.get(),
+                        jvalue.get());
 }
 
 void sys_httpremoveheader(sys_http* h, const char* name) {
   JNIEnv* env = sEnvFor(h);
   if (!env) return;
   jnib::LocalRef jname(env, jnib::newString(env, name));
-  sCallVoid(env, h->hostRef, "sys_httpremoveheader", "(Ljava/lang/String;)V", jname.get());
+  jnib::callVoid(env, h->hostRef, "sys_httpremoveheader", "(Ljava/lang/String;)V", jname.get());
 }
 
 void sys_httpsettimeout(sys_http* h, int32_t t1, int32_t t2) {
   JNIEnv* env = sEnvFor(h);
   if (!env) return;
-  sCallVoid(env, h->hostRef, "sys_httpsettimeout", "(II)V", static_cast<jint>(t1), static_cast<jint>(t2));
+  jnib::callVoid(env, h->hostRef, "sys_httpsettimeout", "(II)V", static_cast<jint>(t1), static_cast<jint>(t2));
 }
 
 int sys_httpget(sys_http* h, const char* url) {
   JNIEnv* env = sEnvFor(h);
   if (!env) return 0;
   jnib::LocalRef jurl(env, jnib::newString(env, url));
-  return sCallBool(env, h->hostRef, "sys_httpget", "(Ljava/lang/String;)Z", jurl.get());
+  return jnib::callBool(env, h->hostRef, "sys_httpget", "(Ljava/lang/String;)Z", jurl.get());
 }
 
 int sys_httppost(sys_http* h, const char* contenttype, const char* url, const void* body, int32_t len) {
@@ -113,14 +92,14 @@ int sys_httppost(sys_http* h, const char* contenttype, const char* url, const vo
   jnib::LocalRef jurl(env, jnib::newString(env, url));
   jnib::LocalRef jbody(env, jnib::newBytes(env, body, len));
   if (!jbody.get()) return 0;
-  return sCallBool(env, h->hostRef, "sys_httppost", "(Ljava/lang/String;Ljava/lang/String;[B)Z", jtype.get(),
-                   jurl.get(), jbody.get());
+  return jnib::callBool(env, h->hostRef, "sys_httppost", "(Ljava/lang/String;Ljava/lang/String;[B)Z", jtype.get(),
+                        jurl.get(), jbody.get());
 }
 
 void sys_httpcancel(sys_http* h) {
   JNIEnv* env = sEnvFor(h);
   if (!env) return;
-  sCallVoid(env, h->hostRef, "sys_httpcancel", "()V");
+  jnib::callVoid(env, h->hostRef, "sys_httpcancel", "()V");
 }
 
 void sys_httpdestroy(sys_http* h) {
@@ -128,7 +107,7 @@ void sys_httpdestroy(sys_http* h) {
   HandleTableRemove(h->id);  // events still queued for it now find nothing
   JNIEnv* env = jnib::env();
   if (env && h->hostRef) {
-    sCallVoid(env, h->hostRef, "sys_httpdestroy", "()V");
+    jnib::callVoid(env, h->hostRef, "sys_httpdestroy", "()V");
     env->DeleteGlobalRef(h->hostRef);
   }
   ov_free(h);
@@ -140,14 +119,19 @@ void sys_httpEvent(sys_http* h, int event, int value, intptr_t data) {
 }
 
 JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__IIII(JNIEnv*, jobject, jint id, jint event,
-                                                                           jint value, jint number) {
+                                                                          jint value, jint number) {
   auto* h = static_cast<sys_http*>(HandleTableGet(static_cast<uint32_t>(id), HANDLE_HTTP));
+  if (event == 3) {
+    // Body bytes always come with a readable block, here an empty one.
+    static const char kEmpty[1] = {0};
+    sys_httpEvent(h, 3, 0, reinterpret_cast<intptr_t>(kEmpty));
+    return;
+  }
   sys_httpEvent(h, event, value, static_cast<intptr_t>(number));
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__III_3B(JNIEnv* env, jobject, jint id,
-                                                                             jint event, jint length,
-                                                                             jbyteArray bytes) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__III_3B(JNIEnv* env, jobject, jint id, jint event,
+                                                                            jint length, jbyteArray bytes) {
   auto* h = static_cast<sys_http*>(HandleTableGet(static_cast<uint32_t>(id), HANDLE_HTTP));
   if (!h || !h->callback) return;
   if (event != 3) {
@@ -171,9 +155,8 @@ JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__III_3B(JNIE
 }
 
 JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Http_sys_1httpEvent__IIILjava_lang_String_2(JNIEnv* env, jobject,
-                                                                                             jint id, jint event,
-                                                                                             jint value,
-                                                                                             jstring text) {
+                                                                                            jint id, jint event,
+                                                                                            jint value, jstring text) {
   if (event != 2) return;
   auto* h = static_cast<sys_http*>(HandleTableGet(static_cast<uint32_t>(id), HANDLE_HTTP));
   if (!h || !h->callback) return;

@@ -31,12 +31,6 @@ int sCallInt(ov_mediaplayer* mp, const char* name) {
   return r;
 }
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name) {
-  jmethodID m = jnib::method(env, obj, name, "()V");
-  if (!m) return;
-  env->CallVoidMethod(obj, m);
-  jnib::failed(env);
-}
 }  // namespace
 
 extern "C" {
@@ -71,7 +65,7 @@ void sys_mediaplayerregistnotify(ov_mediaplayer* mp, ov_mediaplayercallback call
 
 int sys_mediaplayerinit(ov_mediaplayer* mp) {
   JNIEnv* env = sEnvFor(mp);
-  if (env) sCallVoid(env, mp->hostRef, "sys_mediaplayerinit");
+  if (env) jnib::callVoid(env, mp->hostRef, "sys_mediaplayerinit", "()V");
   return 1;
 }
 
@@ -113,7 +107,7 @@ void sys_mediaplayerdestory(ov_mediaplayer* mp) {
   HandleTableRemove(mp->id);  // a notification still queued now finds nothing
   JNIEnv* env = jnib::env();
   if (env && mp->hostRef) {
-    sCallVoid(env, mp->hostRef, "sys_mediaplayerdestory");
+    jnib::callVoid(env, mp->hostRef, "sys_mediaplayerdestory", "()V");
     env->DeleteGlobalRef(mp->hostRef);
   }
   mp->hostRef = nullptr;
@@ -122,8 +116,8 @@ void sys_mediaplayerdestory(ov_mediaplayer* mp) {
   ov_free(mp);
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_MediaPlay_sys_1meidaplayernotify(JNIEnv*, jobject, jint handle,
-                                                                                jint a, jint b, jint c) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_MediaPlay_sys_1meidaplayernotify(JNIEnv*, jobject, jint handle, jint a,
+                                                                                 jint b, jint c) {
   auto* mp = static_cast<ov_mediaplayer*>(HandleTableGet(static_cast<uint32_t>(handle), HANDLE_MEDIAPLAYER));
   if (!mp || !mp->callback) return;
   mp->callback(mp->user, a, b, c);

@@ -18,22 +18,13 @@ struct ov_skt_s {
 namespace {
 constexpr const char* kSocketClass = "com/quorbel/sdk/api/TSocket";
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name, const char* sig, ...) {
-  jmethodID m = jnib::method(env, obj, name, sig);
-  if (!m) return;
-  va_list ap;
-  va_start(ap, sig);
-  env->CallVoidMethodV(obj, m, ap);
-  va_end(ap);
-  jnib::failed(env);
-}
-
 JNIEnv* sEnvFor(ov_skt* skt) {
   if (!skt || !skt->hostRef) return nullptr;
   return jnib::env();
 }
 
-// Delivers one event to a live socket; events for closed or unknown ids are dropped.
+// Delivers one event to a live socket; events for closed or unknown ids are
+// dropped.
 void sDeliver(jint handle, int32_t event, void* data, int32_t length) {
   auto* skt = static_cast<ov_skt*>(HandleTableGet(static_cast<uint32_t>(handle), HANDLE_SOCKET));
   if (!skt || !skt->callback) return;
@@ -59,7 +50,7 @@ ov_skt* sys_sktopen(int32_t kind, ov_sktcallback callback, void* user) {
     ov_free(skt);
     return nullptr;
   }
-  sCallVoid(env, skt->hostRef, "sys_sktopen", "(II)V", static_cast<jint>(skt->id), static_cast<jint>(kind));
+  jnib::callVoid(env, skt->hostRef, "sys_sktopen", "(II)V", static_cast<jint>(skt->id), static_cast<jint>(kind));
   return skt;
 }
 
@@ -68,7 +59,7 @@ void sys_sktconnect(ov_skt* skt, const char* host, uint16_t port) {
   if (!env) return;
   jstring h = jnib::newString(env, host);
   jnib::LocalRef hr(env, h);
-  sCallVoid(env, skt->hostRef, "sys_sktconnect", "(Ljava/lang/String;I)V", h, static_cast<jint>(port));
+  jnib::callVoid(env, skt->hostRef, "sys_sktconnect", "(Ljava/lang/String;I)V", h, static_cast<jint>(port));
 }
 
 int sys_sktbind(ov_skt* skt, uint16_t port) {
@@ -86,7 +77,7 @@ void sys_sktobtainip(ov_skt* skt, const char* host) {
   if (!env) return;
   jstring h = jnib::newString(env, host);
   jnib::LocalRef hr(env, h);
-  sCallVoid(env, skt->hostRef, "sys_sktobtainip", "(Ljava/lang/String;)V", h);
+  jnib::callVoid(env, skt->hostRef, "sys_sktobtainip", "(Ljava/lang/String;)V", h);
 }
 
 void sys_sktsend(ov_skt* skt, const void* data, int32_t length) {
@@ -99,7 +90,7 @@ void sys_sktsend(ov_skt* skt, const void* data, int32_t length) {
   jbyteArray a = jnib::newBytes(env, data, length);
   if (!a) return;
   jnib::LocalRef ar(env, a);
-  sCallVoid(env, skt->hostRef, "sys_sktsend", "([BI)V", a, static_cast<jint>(length));
+  jnib::callVoid(env, skt->hostRef, "sys_sktsend", "([BI)V", a, static_cast<jint>(length));
 }
 
 void sys_sktsendto(ov_skt* skt, const char* host, uint16_t port, const void* data, int32_t length) {
@@ -114,14 +105,14 @@ void sys_sktsendto(ov_skt* skt, const char* host, uint16_t port, const void* dat
   jnib::LocalRef ar(env, a);
   jstring h = jnib::newString(env, host);
   jnib::LocalRef hr(env, h);
-  sCallVoid(env, skt->hostRef, "sys_sktsendto", "(Ljava/lang/String;I[BI)V", h, static_cast<jint>(port), a,
-            static_cast<jint>(length));
+  jnib::callVoid(env, skt->hostRef, "sys_sktsendto", "(Ljava/lang/String;I[BI)V", h, static_cast<jint>(port), a,
+                 static_cast<jint>(length));
 }
 
 void sys_sktshutdown(ov_skt* skt) {
   JNIEnv* env = sEnvFor(skt);
   if (!env) return;
-  sCallVoid(env, skt->hostRef, "sys_sktshutdown", "()V");
+  jnib::callVoid(env, skt->hostRef, "sys_sktshutdown", "()V");
 }
 
 int sys_sktisbusy(ov_skt* skt) {
@@ -139,7 +130,7 @@ void sys_sktclose(ov_skt* skt) {
   HandleTableRemove(skt->id);  // events still queued for this socket now find nothing
   JNIEnv* env = jnib::env();
   if (env && skt->hostRef) {
-    sCallVoid(env, skt->hostRef, "sys_sktclose", "()V");
+    jnib::callVoid(env, skt->hostRef, "sys_sktclose", "()V");
     env->DeleteGlobalRef(skt->hostRef);
   }
   skt->hostRef = nullptr;
@@ -148,8 +139,9 @@ void sys_sktclose(ov_skt* skt) {
   ov_free(skt);
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IILjava_lang_String_2I(
-    JNIEnv* env, jobject, jint handle, jint kind, jstring text, jint) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IILjava_lang_String_2I(JNIEnv* env, jobject,
+                                                                                                 jint handle, jint kind,
+                                                                                                 jstring text, jint) {
   if (kind != OV_SKT_RESOLVED) return;
   if (!HandleTableGet(static_cast<uint32_t>(handle), HANDLE_SOCKET)) return;
   char* copy = jstringTochar(env, text);
@@ -157,8 +149,8 @@ JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IILjav
   ov_free(copy);
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IIII(JNIEnv*, jobject, jint handle,
-                                                                              jint kind, jint value, jint) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IIII(JNIEnv*, jobject, jint handle, jint kind,
+                                                                               jint value, jint) {
   switch (kind) {
     case OV_SKT_CONNECTED:
       sDeliver(handle, OV_SKT_CONNECTED, nullptr, 0);
@@ -172,9 +164,9 @@ JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__IIII(J
   }
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__III_3B(JNIEnv* env, jobject,
-                                                                                jint handle, jint kind,
-                                                                                jint length, jbyteArray data) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_TSocket_sys_1socketEvent__III_3B(JNIEnv* env, jobject, jint handle,
+                                                                                 jint kind, jint length,
+                                                                                 jbyteArray data) {
   if (kind != OV_SKT_RECEIVED) return;
   if (!HandleTableGet(static_cast<uint32_t>(handle), HANDLE_SOCKET)) return;
   // The host's length is not trusted beyond its array.

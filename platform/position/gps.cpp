@@ -15,12 +15,6 @@ ov_gpslistener* gps = nullptr;
 namespace {
 constexpr const char* kGpsClass = "com/quorbel/sdk/api/Gps";
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name) {
-  jmethodID m = jnib::method(env, obj, name, "()V");
-  if (!m) return;
-  env->CallVoidMethod(obj, m);
-  jnib::failed(env);
-}
 }  // namespace
 
 extern "C" {
@@ -42,14 +36,14 @@ void sys_gpsstart(ov_gpscallback callback, void* user) {
   }
   gps->callback = callback;
   gps->user = user;
-  sCallVoid(env, gps->hostRef, "sys_gpsstart");
+  jnib::callVoid(env, gps->hostRef, "sys_gpsstart", "()V");
 }
 
 void sys_gpsstop(void) {
   if (!gps) return;
   ov_gpslistener* g = gps;
   JNIEnv* env = jnib::env();
-  if (env) sCallVoid(env, g->hostRef, "sys_gpsstop");
+  if (env) jnib::callVoid(env, g->hostRef, "sys_gpsstop", "()V");
   g->callback = nullptr;
   g->user = nullptr;
   if (env) env->DeleteGlobalRef(g->hostRef);
@@ -69,8 +63,8 @@ int sys_gpsisbusy(void) {
   return r ? 1 : 0;
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Gps_sys_1gpsChange(JNIEnv*, jobject, jdouble a, jdouble b,
-                                                                  jdouble c, jdouble d) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_Gps_sys_1gpsChange(JNIEnv*, jobject, jdouble a, jdouble b, jdouble c,
+                                                                   jdouble d) {
   if (!gps || !gps->callback) return;
   // Copy first: the callback may stop GPS and free the listener.
   ov_gpscallback callback = gps->callback;

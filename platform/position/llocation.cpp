@@ -15,12 +15,6 @@ ov_llocation* sys_llocation = nullptr;
 namespace {
 constexpr const char* kLocationClass = "com/quorbel/sdk/api/LLocation";
 
-void sCallVoid(JNIEnv* env, jobject obj, const char* name) {
-  jmethodID m = jnib::method(env, obj, name, "()V");
-  if (!m) return;
-  env->CallVoidMethod(obj, m);
-  jnib::failed(env);
-}
 }  // namespace
 
 extern "C" {
@@ -38,7 +32,7 @@ ov_llocation* sys_llocationcreate(void) {
     return nullptr;
   }
   sys_llocation = loc;
-  sCallVoid(env, loc->hostRef, "sys_llocationcreate");
+  jnib::callVoid(env, loc->hostRef, "sys_llocationcreate", "()V");
   return loc;
 }
 
@@ -52,13 +46,13 @@ ov_llocation* sys_llocationregist(ov_llocation* loc, ov_llocationcallback callba
 void sys_llocationstart(ov_llocation* loc) {
   if (!loc || !loc->hostRef) return;
   JNIEnv* env = jnib::env();
-  if (env) sCallVoid(env, loc->hostRef, "sys_llocationstart");
+  if (env) jnib::callVoid(env, loc->hostRef, "sys_llocationstart", "()V");
 }
 
 void sys_llocationstop(ov_llocation* loc) {
   if (!loc || !loc->hostRef) return;
   JNIEnv* env = jnib::env();
-  if (env) sCallVoid(env, loc->hostRef, "sys_llocationstop");
+  if (env) jnib::callVoid(env, loc->hostRef, "sys_llocationstop", "()V");
 }
 
 int sys_llocationisbusy(ov_llocation* loc) {
@@ -76,7 +70,7 @@ void sys_llocationdestory(ov_llocation* loc) {
   if (!loc) return;
   JNIEnv* env = jnib::env();
   if (env && loc->hostRef) {
-    sCallVoid(env, loc->hostRef, "sys_llocationdestory");
+    jnib::callVoid(env, loc->hostRef, "sys_llocationdestory", "()V");
     env->DeleteGlobalRef(loc->hostRef);
   }
   loc->hostRef = nullptr;
@@ -87,8 +81,8 @@ void sys_llocationdestory(ov_llocation* loc) {
   ov_free(loc);
 }
 
-JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_LLocation_sys_1llocationNotify(JNIEnv*, jobject, jdouble a,
-                                                                              jdouble b, jdouble c) {
+JNIEXPORT void JNICALL Java_com_quorbel_sdk_api_LLocation_sys_1llocationNotify(JNIEnv*, jobject, jdouble a, jdouble b,
+                                                                               jdouble c) {
   if (!sys_llocation || !sys_llocation->callback) return;
   // Copy first: the callback may destroy the handle.
   ov_llocationcallback callback = sys_llocation->callback;

@@ -197,4 +197,25 @@ TEST_F(CairoGlLayer, PublishedDispatchOutlivesItsDevice) {
   glbufDestroy(b);
 }
 
+TEST_F(CairoGlLayer, DestroyedTargetIsNotTakenForItsSuccessor) {
+  GLCairoDevice* d = gltest::gl().device;
+  // A surface made where a destroyed target lived must still be bound and get its own viewport.
+  for (int round = 0; round < 8; ++round) {
+    cairo_surface_t* a = cairo_gl_surface_create(d, CAIRO_CONTENT_COLOR_ALPHA, 64, 48);
+    _cairo_gl_context_set_destination(d, a, 0);
+    cairo_surface_destroy(a);
+    cairo_surface_t* b = cairo_gl_surface_create(d, CAIRO_CONTENT_COLOR_ALPHA, 64, 48);
+    glViewport(0, 0, 1, 1);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _cairo_gl_context_set_destination(d, b, 0);
+    GLint vp[4] = {}, fb = 0;
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
+    EXPECT_EQ(vp[2], 64) << "round " << round;
+    EXPECT_NE(fb, 0) << "round " << round;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    cairo_surface_destroy(b);
+  }
+}
+
 }  // namespace

@@ -53,7 +53,7 @@ std::string patterned(size_t n) {
   return m;
 }
 
-struct Vector {
+struct DigestCase {
   std::string input;
   const char* digest;
 };
@@ -61,7 +61,7 @@ struct Vector {
 }  // namespace
 
 TEST(Md5, Rfc1321Vectors) {
-  const Vector vectors[] = {
+  const DigestCase vectors[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},

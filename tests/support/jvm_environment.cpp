@@ -34,7 +34,9 @@ uint32_t sVirtualClock() {
   JNIEnv* env = Jvm::get().env();
   jclass c = Jvm::get().cls("com/quorbel/sdk/host/HostClock");
   static jmethodID now = env->GetStaticMethodID(c, "now", "()J");
-  return static_cast<uint32_t>(env->CallStaticLongMethod(c, now));
+  auto ms = static_cast<uint32_t>(env->CallStaticLongMethod(c, now));
+  if (env->ExceptionCheck()) env->ExceptionClear();  // -Xcheck:jni wants every call checked
+  return ms;
 }
 }  // namespace
 

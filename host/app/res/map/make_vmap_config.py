@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Prints the item lines of the sample app's map packages.
+
+    python3 make_vmap_config.py        the map configuration, item 20 of vmap.rsm
+    python3 make_vmap_config.py tr     the traffic areas, item 110 of trmap.rsm
+
+Paste the line into the manifest after changing a value below; vmap-config.md
+explains the values.
+"""
+import sys
+import struct
+
+HALF = 200375083  # half the equator of the Mercator plane, dm
+
+# Border A covers the whole plane for every level; border B names no level.
+BORDER_A = (-HALF, -HALF, HALF, HALF, 1, 5)
+BORDER_B = (-HALF, -HALF, HALF, HALF, 0, 0)
+VALUE_P, VALUE_Q = 0, 0
+
+# Levels: (level number, vector mesh edge in pixels at the level's first scale,
+# vector mesh edge in dm). Every level's mesh is 256 px at its first scale.
+LEVELS = [
+    (1, 256, 256 * 327680),
+    (2, 256, 256 * 20480),
+    (3, 256, 256 * 2560),
+    (4, 256, 256 * 320),
+    (5, 256, 256 * 40),
+]
+
+# Scales, coarse to fine: (dm per pixel at zoom 100, level number). The pixel
+# zoom of a scale is its mesh's magnification against the level's first scale.
+SCALES = [
+    (327680, 1), (163840, 1), (81920, 1), (40960, 1),
+    (20480, 2), (10240, 2), (5120, 2),
+    (2560, 3), (1280, 3), (640, 3),
+    (320, 4), (160, 4), (80, 4),
+    (40, 5), (20, 5), (10, 5),
+]
+
+NAVI_SCALE_A, NAVI_SCALE_B = 13, 12      # scale ids
+DEFAULT_SCALE = 11                       # scale id
+TRAFFIC_FIRST, TRAFFIC_LAST = 9, 15      # scale ids
+WALK_NAVI_A, WALK_NAVI_B = 14, 15        # stored as they are
+BLOCK_MESHES = (4, 4)                    # vector meshes per base-map block along x and y
+LAYERS = [(1, "land", 1), (2, "water", 1), (3, "road", 1), (4, "poi", 1)]
+
+
+def item20():
+    out = bytearray()
+    for b in (BORDER_A, BORDER_B):
+        out += struct.pack("<4i2B", *(v * 10 for v in b[:4]), b[4], b[5])
+    out += struct.pack("<2i", VALUE_P * 10, VALUE_Q * 10)
+    out += struct.pack("<B", len(LEVELS))
+    first_dpp = {}
+    for dpp, level in SCALES:
+        first_dpp.setdefault(level, dpp)
+    for number, px, dm in LEVELS:
+        out += struct.pack("<BIHIHI", number, 0, px, dm * 10, px, dm * 10)
+    out += struct.pack("<B", len(SCALES))
+    for i, (dpp, level) in enumerate(SCALES):
+        pixel_zoom = 100 * first_dpp[level] // dpp
+        out += struct.pack("<BIBHHIB", i + 1, 0, 0, pixel_zoom, 100, dpp * 10, level)
+    out += struct.pack("<2B", NAVI_SCALE_A + 1, NAVI_SCALE_B + 1)
+    for _ in LEVELS:
+        out += bytes((0, 0, 0, 0) + BLOCK_MESHES)
+    out += struct.pack("<6B", DEFAULT_SCALE, TRAFFIC_FIRST + 1, TRAFFIC_LAST + 1, WALK_NAVI_A, WALK_NAVI_B,
+                       len(LAYERS))
+    for layer_id, name, flag in LAYERS:
+        raw = name.encode("utf-8")
+        out += struct.pack("<2B", layer_id, len(raw)) + raw + (bytes((flag,)) if raw else b"")
+    return bytes(out)
+
+
+# Areas with traffic data: (id, west, south, east, north) in degrees.
+TRAFFIC_AREAS = [
+    (1, 13.05, 52.33, 13.80, 52.68),   # Berlin
+    (2, 11.35, 48.05, 11.75, 48.25),   # Munich
+    (3, -0.55, 51.28, 0.30, 51.70),    # London, across the prime meridian
+]
+
+
+def item110():
+    out = bytearray(struct.pack("<H", len(TRAFFIC_AREAS)))
+    for area_id, west, south, east, north in TRAFFIC_AREAS:
+        units = [int(v * 3600000) & 0xFFFFFFFF for v in (west, south, east, north)]
+        out += struct.pack("<5I", area_id, *units)
+    return bytes(out)
+
+
+def line(item_id, data):
+    return "%-4d stored bytes  %s" % (item_id, " ".join("%02x" % b for b in data))
+
+
+if __name__ == "__main__":
+    print(line(110, item110()) if sys.argv[1:] == ["tr"] else line(20, item20()))

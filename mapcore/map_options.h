@@ -1,0 +1,126 @@
+// The map's state record: screen and canvas views, pixel-mesh edges, the scale
+// configuration, the pixel meshes the current view needs, the GL side through
+// which the layers draw, and the traffic area configuration.
+#pragma once
+#include <cairo.h>
+#include <stdint.h>
+
+#include "glpainter/cairo_gl_layer.h"
+#include "glpainter/gl_objects.h"
+#include "glpainter/gl_painter.h"
+#include "mapcore/coordinate_convert.h"
+#include "mapcore/geo_types.h"
+#include "mapcore/map_config.h"
+#include "mapcore/pixel_mesh_memory.h"
+#include "mapcore/road_condition_config.h"
+#include "platform/graphics/ov_graphics.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct CanvsOptions {
+  _Point centrePoint;
+  _Mercator centre;
+  uint8_t scaleId;
+  uint8_t needFlag;
+  uint8_t networkFlag;  // cleared at the start of every frame; set by the data sources
+  uint16_t canvasWidth;
+  uint16_t canvasHeight;
+  ov_img* image;  // not set by the system; released at close when set
+  cairo_t* cairo;
+  cairo_surface_t* surface;
+  MapCoordinateConvert* converter;
+} CanvsOptions;
+
+typedef struct MeshOptions {
+  int16_t option[2];  // copied into every needed-mesh entry
+  uint16_t edgeWidth;
+  uint16_t edgeHeight;
+  uint16_t edgeWidthCopy;
+  uint16_t edgeHeightCopy;
+} MeshOptions;
+
+typedef struct ScreenOptions {
+  _Point centrePoint;
+  _Mercator centre;
+  int16_t rotation;
+  int16_t overlook;
+  int16_t axisScale;
+  uint8_t scaleId;
+  int32_t zoom;
+  uint16_t screenWidth;
+  uint16_t screenHeight;
+  ov_img* image;             // not set by the system; released at close when set
+  cairo_t* cairo;            // cairo context over the GL surface
+  cairo_surface_t* surface;  // cairo GL window surface, canvas side square
+  MapCoordinateConvert* converter;
+} ScreenOptions;
+
+// Route polyline of the route-line drawing.
+typedef struct GFPolyline {
+  uint32_t capacity;
+  uint32_t count;
+  float* points;  // capacity pairs
+} GFPolyline;
+
+typedef struct MapOptions {
+  uint8_t roadConditionShown;
+  CanvsOptions canvsOptions;
+  MeshOptions meshOptions;
+  ScreenOptions screenOptions;
+  MapConfig* config;
+  PixelMeshMemory* pixelMeshMemory;
+  PixelMeshMemory* baseMapPixelMeshMemory;  // borrowed
+  int16_t screenOffset[2];
+  ov_img* screenImage;  // returned by MapGetImage; not set by the system
+  void* scratch;
+  GLCairoDevice* device;
+  GLPainter* painter;
+  GLFramebuffer* framebuffer;
+  RoadConditionConfig* trafficConfig;
+  GFPolyline routePolyline;
+  uint8_t routeTexturesReady;
+  uint8_t dashTextureReady;
+  uint8_t arrowTextureReady;
+  uint8_t busDashTexturesReady;
+} MapOptions;
+
+uint32_t calCanvsSize(uint16_t width, uint16_t height);
+void MapOptionsMatchMeshEdge(uint16_t width, uint16_t height, uint16_t* edgeWidth, uint16_t* edgeHeight);
+uint32_t MapOptionsCalMemoryCount(uint16_t width, uint16_t height, uint16_t edgeWidth, uint16_t edgeHeight);
+
+// Needs "res/map/vmap.rs" (item 20) and "res/map/trmap.rs" (item 110); null without them.
+MapOptions* MapOptionsCreate(uint16_t width, uint16_t height, uint16_t edgeWidth, uint16_t edgeHeight);
+// GL set-up on the GL thread; 0 when the GL side could not be made (the map then does not draw).
+int MapOptionsInit(MapOptions* options);
+void MapOptionsClose(MapOptions* options);
+void MapOptionsDestroy(MapOptions* options);
+int loadTrResourceFileOptions(MapOptions* options);
+
+void MapOptionsCalcScreenNeedMeshs(MapOptions* options, uint8_t scaleId, PixelMeshMemory* memory, uint8_t slot,
+                                   uint8_t* needFlag, double factor);
+void CanvsOptions_Config(MapOptions* options, uint8_t scaleId, int32_t zoom, int32_t centreX, int32_t centreY,
+                         const _Point* centrePoint);
+void ScreenOptions_Config(MapOptions* options, uint8_t scaleId, int32_t zoom, int32_t centreX, int32_t centreY,
+                          const _Point* centrePoint, int16_t rotation, int16_t overlook, int16_t axisScale);
+
+CanvsOptions* MapOptionsGetCanvsOptions(MapOptions* options);
+MeshOptions* MapOptionsGetMeshOptions(MapOptions* options);
+ScreenOptions* MapOptionsGetScreenOptions(MapOptions* options);
+MapConfig* MapOptionsGetMapConfig(MapOptions* options);
+PixelMeshMemory* MapOptionsGetPixelMeshMemory(MapOptions* options);
+void MapOptionsSetBaseMapGlobalPixelMeshMemory(MapOptions* options, PixelMeshMemory* memory);
+PixelMeshMemory* MapOptionsGetBaseMapGlobalPixelMeshMemory(MapOptions* options);
+GLCairoDevice* MapOptionsGetDevice(MapOptions* options);
+GLPainter* MapOptionsGetGLPainter(MapOptions* options);
+GLFramebuffer* MapOptionsGetGLFrameBuffer(MapOptions* options);
+uint8_t MapOptionsGetRoadCondition(MapOptions* options);
+void MapOptionsSetRoadCondition(MapOptions* options, uint8_t shown);
+RoadConditionConfig* MapOptionsGetRoadConditionConfigOptions(MapOptions* options);
+uint16_t RoadConditionConfigGetCityCountOptions(const RoadConditionConfig* config);
+RoadConditionArea* RoadConditionConfigRoadConditionCityRangeOptions(const RoadConditionConfig* config, uint16_t index);
+
+#ifdef __cplusplus
+}
+#endif

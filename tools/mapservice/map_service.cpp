@@ -1,0 +1,185 @@
+#include "tools/mapservice/map_service.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <thread>
+
+#include "tools/mapdata/map_config.h"
+#include "tools/mapdata/mesh_record.h"
+
+namespace mapservice {
+
+namespace {
+
+std::string meshFile(const ServiceOptions& o, uint8_t level, uint64_t id) {
+  return o.dataDir + "/" + std::to_string(level) + "/" + std::to_string(mapdata::meshColumn(id)) + "_" +
+         std::to_string(mapdata::meshRow(id)) + ".mesh";
+}
+
+// A stored record is used only when it is one whole record for the asked
+// level and mesh; anything else counts as missing.
+bool storedRecord(const ServiceOptions& o, uint8_t level, uint64_t id, std::string* out) {
+  if (o.dataDir.empty() || !mapdata::readFile(meshFile(o, level, id), out)) return false;
+  mapdata::RecordHead head;
+  return mapdata::readHead(*out, &head) && head.level == level && head.meshId == id &&
+         out->size() == mapdata::kRecordHeadSize + uint64_t(head.length);
+}
+
+}  // namespace
+
+bool buildResponse(const ServiceOptions& o, const Faults& f, const mapdata::MapRequest& r, std::string* body) {
+  std::vector<std::string> records;
+  if (r.type == mapdata::kRequestVectorMeshes) {
+    for (uint64_t id : r.meshIds) {
+      if (f.omitAll || f.omitMeshes.count(id)) continue;
+      std::string rec;
+      if (storedRecord(o, r.level, id, &rec))
+        records.push_back(std::move(rec));
+      else if (o.emptyForMissing)
+        records.push_back(mapdata::meshRecord(mapdata::kKindVectorMesh, r.level, id, {}));
+    }
+  } else if (r.type == mapdata::kRequestTimeStamps) {
+    std::string stamps;
+    for (uint32_t v : o.stamps)
+      for (int i = 0; i < 4; ++i) stamps.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    records.push_back(mapdata::meshRecord(mapdata::kKindTimeStamp, 1, 0, stamps));
+  } else {
+    return false;
+  }
+  if (!f.package.empty()) {
+    mapdata::RecordHead head{mapdata::kKindPackage, r.level, 0, 0};
+    size_t at = std::min(f.packageIndex, records.size());
+    records.insert(records.begin() + static_cast<long>(at), mapdata::rawRecord(head, f.package));
+  }
+  body->clear();
+  for (const std::string& rec : records) *body += rec;
+  return true;
+}
+
+struct MapService::Impl {
+  ServiceOptions options;
+  httplib::Server server;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  mutable std::mutex mutex;
+  Faults faults;
+  std::vector<mapdata::MapRequest> requests;
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    Faults f;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      f = faults;
+    }
+    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    mapdata::MapRequest request;
+    std::string why;
+    if (!mapdata::decodeRequest(req.body, &request, &why)) {
+      res.status = 400;
+      res.set_content(why, "text/plain");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(request);
+    }
+    if (f.status != 0) {
+      res.status = f.status;
+      res.set_content("fault status", "text/plain");
+      return;
+    }
+    auto body = std::make_shared<std::string>();
+    if (!buildResponse(options, f, request, body.get())) {
+      res.status = 400;
+      res.set_content("request type not served", "text/plain");
+      return;
+    }
+    res.status = 200;
+    if (f.chunkBytes == 0) {
+      res.set_content(*body, "application/octet-stream");
+      return;
+    }
+    size_t piece = f.chunkBytes;
+    int pause = f.chunkDelayMs;
+    // A content provider with the total length keeps Content-Length set while
+    // each call writes one piece.
+    res.set_content_provider(body->size(), "application/octet-stream",
+                             [body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset > 0 && pause > 0)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                               size_t n = std::min(piece, length);
+                               return sink.write(body->data() + offset, n);
+                             });
+  }
+};
+
+MapService::MapService(ServiceOptions options) {
+  // The HTTP server ignores SIGPIPE process-wide as it starts. A handler some
+  // host installed before (a Java VM's) is put back: it copes with broken
+  // pipes and expects to stay; a default one stays replaced, or a client that
+  // hangs up early would end the process.
+  struct sigaction before {};
+  sigaction(SIGPIPE, nullptr, &before);
+  impl_ = std::make_unique<Impl>();
+  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
+  impl_->options = std::move(options);
+  impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); });
+}
+
+MapService::~MapService() { stop(); }
+
+bool MapService::start(int port) {
+  if (impl_->thread.joinable()) return true;
+  if (port == 0) {
+    port_ = impl_->server.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+  } else {
+    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
+    port_ = port;
+  }
+  impl_->finished = false;
+  impl_->thread = std::thread([this] {
+    impl_->server.listen_after_bind();
+    impl_->finished = true;
+  });
+  return true;
+}
+
+void MapService::stop() {
+  if (!impl_->thread.joinable()) return;
+  // A stop before the accept loop runs would be lost: wait for it first.
+  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+void MapService::setFaults(const Faults& faults) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->faults = faults;
+}
+
+Faults MapService::faults() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->faults;
+}
+
+std::vector<mapdata::MapRequest> MapService::requests() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->requests;
+}
+
+size_t MapService::requestCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->requests.size();
+}
+
+void MapService::clearRequests() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+}  // namespace mapservice
