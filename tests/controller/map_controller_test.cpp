@@ -1,0 +1,402 @@
+// The controller on the real map core: creation with its layers, the browse-map
+// callback selecting the main view, the delayed start, HTTP retries, frames on
+// a real GL context, conversions through the view, and a clean teardown.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "controller/map_module.h"
+#include "controller/map_navi_ctrl.h"
+#include "controller/mnc_common.h"
+#include "mapcore/geo_convert.h"
+#include "mapcore/map_options.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/jvm_environment.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CTRL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CTRL_ASAN 1
+#endif
+#endif
+#ifdef CTRL_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 800;
+
+qtest::GlContext& sGl() {
+  static qtest::GlContext gl(kWidth, kHeight);
+  return gl;
+}
+
+void sInstallPackages() {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  for (const char* path : {"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs"}) {
+    std::filesystem::path to = jvm.root(0) / path;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+struct BrowseLog {
+  std::vector<int> events;
+  static void sFn(void* user, int event, void*) { static_cast<BrowseLog*>(user)->events.push_back(event); }
+  int count(int event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+};
+
+class MapController : public testing::Test {
+ protected:
+  void SetUp() override {
+    QTEST_ASSERT_GL(sGl());
+    ASSERT_TRUE(sGl().makeCurrent());
+    jvm.useVirtualClock(true);
+    sInstallPackages();
+    h = MapNaviCtrl_Create(kWidth, kHeight);
+    ASSERT_NE(h, nullptr);
+  }
+  void TearDown() override {
+    if (h) {
+      MapNaviCtrl_Fini(h);
+      MapNaviCtrl_Destroy(h);
+    }
+    jvm.useVirtualClock(false);
+  }
+  MNCMap* mapModule() {
+    for (MNCModuleNode* n = h->manager->modules; n; n = n->next)
+      if (n->module->type == MNC_MODULE_MAP) return reinterpret_cast<MNCMap*>(n->module);
+    return nullptr;
+  }
+  Map* map() { return MapNaviCtrl_GetMap(h); }
+
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  _MapNaviCtrl* h = nullptr;
+  BrowseLog browse;
+};
+
+TEST_F(MapController, CreationBuildsTheMapAndItsModuleInView0) {
+  ASSERT_NE(map(), nullptr);
+  MNCMap* m = mapModule();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(h->manager->modules->next, nullptr);  // the map module alone
+  EXPECT_EQ(MNCManager_GetCurrentView(h->manager), 0);
+  EXPECT_EQ(m->centreMercator.x, 129579213);
+  EXPECT_EQ(m->centreMercator.y, 48267555);
+  EXPECT_EQ(m->scaleId, 12);
+  EXPECT_EQ(m->zoom, 100);
+  EXPECT_EQ(m->rotation, 0);
+  EXPECT_EQ(m->flingDivisor, 30);
+  EXPECT_EQ(m->centrePixel.x, kWidth / 2);
+  EXPECT_EQ(m->centrePixel.y, kHeight / 2);
+  EXPECT_EQ(m->gestures.click + m->gestures.zoom + m->gestures.rotate + m->gestures.scroll +
+                m->gestures.zoomAboutPoint + m->gestures.rotateAboutPoint,
+            6);
+  EXPECT_EQ(MapOptionsGetRoadCondition(MapGetMapOptions(map())), 0);
+  EXPECT_NE(h->manager->resourceMgr, nullptr);
+  EXPECT_EQ(MapNaviCtrl_CreateControls(h), 1);
+  EXPECT_EQ(MapNaviCtrl_ImageWidth(h), kWidth);
+  EXPECT_EQ(MapNaviCtrl_GetMapHeight(h), kHeight);
+}
+
+// The layers join in their fixed order as their families become part of the
+// build: each registered control carries a later id than the one before it.
+TEST_F(MapController, LayersThatExistAreCreatedInTheirFixedOrder) {
+  MNCMap* m = mapModule();
+  struct Layer {
+    const char* create;
+    MapControl* control;
+    bool registers;
+  };
+  const Layer order[] = {
+      {"GenTmStampControlCreate", m->timeStamp, false},
+      {"MapRoadConditionControlCreate", m->trafficLayer, true},
+      {"VMapControlCreate", m->vmapSource, false},
+      {"McBaseMapControlCreate", m->baseMap, true},
+      {"BackgroundControlCreate", m->background, true},
+      {"MapLabelControlCreate", m->label, true},
+      {"BuildingNetParserControlCreate", m->buildingSource, false},
+      {"BuildingControlCreate", m->building, true},
+  };
+  uint32_t lastId = 0;
+  int present = 0;
+  for (const Layer& layer : order) {
+    bool linked = dlsym(RTLD_DEFAULT, layer.create) != nullptr;
+    if (!linked) {
+      EXPECT_EQ(layer.control, nullptr) << layer.create;
+      continue;
+    }
+    ++present;
+    if (!layer.control) continue;
+    EXPECT_GT(layer.control->controlId, lastId) << layer.create;
+    lastId = layer.control->controlId;
+    if (layer.registers) {
+      EXPECT_EQ(MapGetControlByControlID(map(), layer.control->controlId), layer.control);
+    }
+  }
+  if (present == 0) {
+    // No layer family is linked yet: no id was drawn and the map holds no control.
+    EXPECT_EQ(MapGetControlCount(map()), 0u);
+    EXPECT_EQ(MapApplyControlID(map()), 10u);
+  }
+  if (m->trafficLayer) {
+    EXPECT_EQ(m->trafficLayer->enabled, 0);
+  }
+}
+
+TEST_F(MapController, MapNotifySelectsTheMainViewAndRefreshesOnce) {
+  EXPECT_EQ(MapNaviCtrl_MapNotify(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &browse), 0);
+  EXPECT_EQ(MNCManager_GetCurrentView(h->manager), 0);
+  MNCMap* m = mapModule();
+  EXPECT_EQ(m->paused, 0);
+
+  EXPECT_EQ(MapNaviCtrl_MapNotify(h, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse), 1);
+  EXPECT_EQ(MNCManager_GetCurrentView(h->manager), 1);
+  EXPECT_EQ(m->currentView, 1);
+  EXPECT_EQ(m->paused, 1);  // the refresh paused it and scheduled the delayed start
+  EXPECT_TRUE(ov_tmrisbusy(m->startTimer));
+  // The refresh handed the view state to the map object.
+  ScreenOptions* screen = MapOptionsGetScreenOptions(MapGetMapOptions(map()));
+  EXPECT_EQ(screen->scaleId, 12);
+  EXPECT_EQ(m->status.rotation, 0);
+  EXPECT_FLOAT_EQ(m->status.level, 12.0f);
+
+  jvm.advance(499);
+  EXPECT_EQ(m->paused, 1);
+  jvm.advance(1);
+  EXPECT_EQ(m->paused, 0);
+  EXPECT_EQ(MapIsStop(map()), 0);
+  jvm.advance(50);
+  EXPECT_GE(browse.count(MNC_BROWSE_REDRAW) + browse.count(MNC_BROWSE_ANIMATE), 1);
+}
+
+TEST_F(MapController, ASecondStartWithinTheWaitRestartsIt) {
+  MapNaviCtrl_MapNotify(h, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse);
+  MNCMap* m = mapModule();
+  jvm.advance(300);
+  MNCMap_MapStart(m);
+  jvm.advance(499);
+  EXPECT_EQ(m->paused, 1);
+  jvm.advance(1);
+  EXPECT_EQ(m->paused, 0);
+}
+
+TEST_F(MapController, InNavigationViewsWithoutANaviModuleTheStartRunsAtOnce) {
+  MapNaviCtrl_MapNotify(h, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse);
+  MapNaviCtrl_EnterGeneralRouteView(h);  // view 4, then a refresh
+  MNCMap* m = mapModule();
+  EXPECT_EQ(m->currentView, 4);
+  EXPECT_EQ(m->paused, 0);
+  EXPECT_FALSE(ov_tmrisbusy(m->startTimer));
+}
+
+TEST_F(MapController, HttpErrorsRetryTheDelayedStart) {
+  MapNaviCtrl_MapNotify(h, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse);
+  jvm.advance(500);
+  MNCMap* m = mapModule();
+  ASSERT_EQ(m->paused, 0);
+  sMNCMap_MapNotifyFn(m, MAP_HOST_HTTP_ERROR, reinterpret_cast<void*>(200));
+  EXPECT_FALSE(ov_tmrisbusy(m->retry->timer));
+  sMNCMap_MapNotifyFn(m, MAP_HOST_HTTP_ERROR, reinterpret_cast<void*>(404));
+  jvm.advance(2999);
+  EXPECT_FALSE(ov_tmrisbusy(m->startTimer));
+  jvm.advance(1);
+  EXPECT_TRUE(ov_tmrisbusy(m->startTimer));  // retried: a new delayed start
+  jvm.advance(500);
+
+  sMNCMap_MapNotifyFn(m, MAP_HOST_HTTP_ERROR, reinterpret_cast<void*>(700));
+  EXPECT_TRUE(ov_tmrisbusy(m->startTimer));  // at once
+  jvm.advance(500);
+
+  sMNCMap_MapNotifyFn(m, MAP_HOST_HTTP_ERROR, reinterpret_cast<void*>(503));
+  MNCMap_MapStop(m);  // paused when the wait ends: no retry
+  jvm.advance(3000);
+  EXPECT_FALSE(ov_tmrisbusy(m->startTimer));
+}
+
+TEST_F(MapController, AppStopAndStart) {
+  MNCMap* m = mapModule();
+  EXPECT_EQ(MapNaviCtrl_MapStop(h), 1);  // the my-position pair answers 1 while absent
+  EXPECT_EQ(m->appStopped, 1);
+  EXPECT_EQ(MapIsStop(map()), 1);
+  EXPECT_EQ(MNCMap_Refresh(m), 0);  // app-stopped: nothing moves
+  uint8_t stopped = 0;
+  MNCManager_Command(h->manager, 0, 23, reinterpret_cast<MNCWord>(&stopped), 0, 0, 0, 0);
+  EXPECT_EQ(stopped, 1);
+  MapNaviCtrl_MapStart(h);
+  EXPECT_EQ(m->appStopped, 0);
+  EXPECT_EQ(m->paused, 0);
+  EXPECT_EQ(MapIsStop(map()), 0);
+}
+
+TEST_F(MapController, ScreenSizeBeforeTheFirstFullDrawingOnlyStoresIt) {
+  MNCMap* m = mapModule();
+  ASSERT_EQ(m->firstFullDraw, 0);
+  EXPECT_EQ(MapNaviCtrl_MapSize(h, 400, 600), 1);
+  EXPECT_EQ(m->centrePixel.x, 200);
+  EXPECT_EQ(m->screenCentre.y, 300);
+  EXPECT_EQ(MapNaviCtrl_ImageWidth(h), 400);
+  EXPECT_EQ(m->centreMercator.x, 129579213);
+}
+
+TEST_F(MapController, ConversionsFollowTheView) {
+  MapNaviCtrl_MapNotify(h, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse);
+  MNCMap* m = mapModule();
+  _Position centre = MapNaviCtrl_CenterPosition(h);
+  _Position expected = MercatorToPosition(&m->centreMercator);
+  EXPECT_EQ(centre.longitude, expected.longitude);
+  EXPECT_EQ(centre.latitude, expected.latitude);
+  _Point at = MapNaviCtrl_PositionToPoint(h, &centre);
+  EXPECT_NEAR(at.x, kWidth / 2, 1);
+  EXPECT_NEAR(at.y, kHeight / 2, 1);
+  _Point corner{10, 20};
+  _Mercator m10 = MapNaviCtrl_PointToMercator(h, &corner);
+  _Point back = MapNaviCtrl_MercatorToPoint(h, &m10);
+  EXPECT_NEAR(back.x, 10, 1);
+  EXPECT_NEAR(back.y, 20, 1);
+  _Position p10 = MapNaviCtrl_PointToPosition(h, &corner);
+  _Point back2 = MNCCommon_PositionToPoint(map(), &p10);
+  EXPECT_NEAR(back2.x, 10, 1);
+  EXPECT_NEAR(back2.y, 20, 1);
+
+  // Far outside the screen the 16-bit points saturate instead of wrapping.
+  double dpp = MapConfigScale(MapOptionsGetMapConfig(MapGetMapOptions(map())), m->scaleId)->dpp;
+  for (int sign : {1, -1}) {
+    _Mercator far{static_cast<int32_t>(m->centreMercator.x + sign * 40000 * dpp), m->centreMercator.y};
+    EXPECT_EQ(MNCCommon_MercatorToPoint(map(), &far).x, sign * 32767);
+    _Position farPosition = MercatorToPosition(&far);
+    EXPECT_EQ(MNCCommon_PositionToPoint(map(), &farPosition).x, sign * 32767);
+  }
+  EXPECT_EQ(MNCCommon_GetMapScaleID(map()), 12);
+  EXPECT_EQ(MNCCommon_GetMapZoomRatio(map()), 100);
+  EXPECT_EQ(MNCCommon_IsMinScaleID(map()), 0);
+  EXPECT_EQ(MNCCommon_IsMaxScaleID(map()), 0);
+  EXPECT_EQ(MNCCommon_GetGLPainter(nullptr), nullptr);
+  EXPECT_EQ(MNCCommon_PointToPosition(nullptr, &corner).longitude, 0);
+  EXPECT_EQ(MNCCommon_GetMapScreenWidth(nullptr), 0);
+}
+
+TEST_F(MapController, ScaleFitAndScaleBar) {
+  Map* mp = map();
+  MapConfig* config = MapOptionsGetMapConfig(MapGetMapOptions(mp));
+  uint8_t top = static_cast<uint8_t>(MapConfigScaleCount(config) - 1);
+  _Position one{419000000, 143000000};
+  _Position fitCentre{0, 0};
+  EXPECT_EQ(MNCCommon_MatchMapScaleID(mp, &one, 1, &fitCentre, kWidth, kHeight), top);
+  EXPECT_NEAR(fitCentre.longitude, one.longitude, 10);  // through the Mercator plane and back
+  EXPECT_NEAR(fitCentre.latitude, one.latitude, 10);
+  _Position world[2] = {{-170 * 3600000, -60 * 3600000}, {170 * 3600000, 60 * 3600000}};
+  EXPECT_EQ(MNCCommon_MatchMapScaleID(mp, world, 2, nullptr, 100, 100), 11);
+  EXPECT_EQ(MNCCommon_MatchMapScaleID(nullptr, world, 2, nullptr, 100, 100), 11);
+  EXPECT_EQ(MNCCommon_GetMaxScaleID(mp), top);
+
+  MapScaleInfo* info = MapNaviCtrl_GetMapScale(h);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(MapNaviCtrl_GetMapScale(h), info);  // one record, kept
+  EXPECT_EQ(info->scalecount, top);
+  ScreenOptions* screen = MapOptionsGetScreenOptions(MapGetMapOptions(mp));
+  MapScale* level = MapConfigScale(config, screen->scaleId);
+  const uint8_t savedPixels = level->value2;
+  const int32_t savedZoom = screen->zoom;
+  level->value2 = 100;
+  screen->zoom = 150;
+  EXPECT_EQ(MapNaviCtrl_GetMapScale(h)->scalePixels, 150);
+  level->value2 = 200;
+  EXPECT_EQ(MapNaviCtrl_GetMapScale(h)->scalePixels, 255);  // 300 saturates
+  level->value2 = savedPixels;
+  screen->zoom = savedZoom;
+}
+
+size_t sAllocatedBytes() {
+#ifdef CTRL_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// The Java side frees the native parts of its fonts and images only after a
+// collection; settle it so that only the library's own memory is compared.
+void sSettleJava(qtest::Jvm& jvm) {
+  for (int i = 0; i < 3; ++i) {
+    jvm.callStaticVoid("java/lang/System", "gc", "()V");
+    jvm.callStaticVoid("java/lang/System", "runFinalization", "()V");
+    usleep(50 * 1000);
+  }
+}
+
+// One life of the controller as the application drives it.
+void sLife(qtest::Jvm& jvm, BrowseLog* browse, int* frames) {
+  _MapNaviCtrl* c = MapNaviCtrl_Create(kWidth, kHeight);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(MapNaviCtrl_CreateControls(c), 1);
+  ASSERT_EQ(MapNaviCtrl_MapNotify(c, BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, browse), 1);
+  MapNaviCtrl_Init(c);
+  MapNaviCtrl_MapStart(c);
+  jvm.advance(600);
+  *frames += MapNaviCtrl_MapRedraw(c);
+  *frames += MapNaviCtrl_MapRedraw(c);
+  MapNaviCtrl_MapStop(c);
+  MapNaviCtrl_Fini(c);
+  MapNaviCtrl_Destroy(c);
+}
+
+// The same map calls without the controller: the map core's, the GL driver's and
+// the JVM's own allocations, against which the controller's are compared.
+void sBareMapLife(qtest::Jvm& jvm) {
+  uint16_t w = 0, hgt = 0;
+  MapOptionsMatchMeshEdge(kWidth, kHeight, &w, &hgt);
+  Map* m = MapCreate(kWidth, kHeight, w, hgt);
+  ASSERT_NE(m, nullptr);
+  Map_Notify(m, [](void*, uint32_t, void*) { return 1; }, nullptr);
+  _Mercator centre{129579213, 48267555};
+  _Point pixel{kWidth / 2, kHeight / 2};
+  MapGetImage(m, &centre, &pixel, 12, 100, 0, 0, 0);
+  MapInit(m);
+  MapStart(m);
+  jvm.advance(600);
+  MapShow(m);
+  MapShow(m);
+  MapStop(m);
+  MapFini(m);
+  MapDestroy(m);
+}
+
+TEST_F(MapController, CreateStartRedrawStopDestroyLeavesNothingBehind) {
+  MapNaviCtrl_Destroy(h);
+  h = nullptr;
+  int frames = 0;
+  // Warm up the process-wide parts (GL driver, JVM classes and compiled code, caches).
+  for (int i = 0; i < 3; ++i) {
+    sLife(jvm, &browse, &frames);
+    sBareMapLife(jvm);
+  }
+  EXPECT_EQ(frames, 6);
+  EXPECT_GE(browse.count(MNC_BROWSE_REDRAW) + browse.count(MNC_BROWSE_ANIMATE), 3);
+  constexpr int kLives = 20;
+  sSettleJava(jvm);
+  size_t start = sAllocatedBytes();
+  for (int i = 0; i < kLives; ++i) sBareMapLife(jvm);
+  sSettleJava(jvm);
+  size_t bareEnd = sAllocatedBytes();
+  for (int i = 0; i < kLives; ++i) sLife(jvm, &browse, &frames);
+  sSettleJava(jvm);
+  size_t ctrlEnd = sAllocatedBytes();
+  EXPECT_EQ(frames, 2 * (kLives + 3));
+  long bare = static_cast<long>(bareEnd) - static_cast<long>(start);
+  long ctrl = static_cast<long>(ctrlEnd) - static_cast<long>(bareEnd);
+  // A module, timer or manager record left behind per life would show here.
+  printf("ctrl %ld bare %ld\n", ctrl, bare);
+  EXPECT_LT(ctrl - bare, 6L * 1024) << "controller lives grew " << ctrl << " bytes, bare map lives " << bare;
+}
+
+}  // namespace
