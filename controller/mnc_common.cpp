@@ -226,9 +226,9 @@ int MNCCommon_IsMinScaleID(Map* map) {
 
 uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre,
                                   uint16_t width, uint16_t height) {
-  constexpr uint8_t kNoFit = 11;
+  constexpr uint8_t kNoInput = 11;
   MapConfig* config = sConfig(map);
-  if (!config || !positions) return kNoFit;
+  if (!config || !positions) return kNoInput;
   _Position low = positions[0], high = positions[0];
   for (int i = 1; i < count; ++i) {
     low.longitude = positions[i].longitude < low.longitude ? positions[i].longitude : low.longitude;
@@ -249,7 +249,8 @@ uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int coun
     if (!scale || scale->dpp <= 0.0) continue;
     if (width > w / scale->dpp && height > h / scale->dpp) return static_cast<uint8_t>(i);
   }
-  return kNoFit;
+  // Nothing fits: the widest scale shows the most of it.
+  return 0;
 }
 
 uint32_t MNCCommon_GetClockDiff(uint32_t start, uint32_t now) {

@@ -54,6 +54,8 @@ void* MNCCommon_GetDevice(Map* map);
 int MNCCommon_IsMaxScaleID(Map* map);
 int MNCCommon_IsMinScaleID(Map* map);
 uint8_t MNCCommon_GetMaxScaleID(Map* map);
+// The largest scale id at which the positions fit width x height pixels; 0 (the
+// widest scale) when none does; 11 without map or positions.
 uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre,
                                   uint16_t width, uint16_t height);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "controller/map_module.h"
@@ -26,7 +27,58 @@
 #endif
 #endif
 #ifdef CTRL_ASAN
-#include <sanitizer/allocator_interface.h>
+#include <atomic>
+
+// Under AddressSanitizer every allocation passes these hooks. The blocks the
+// test thread allocates while counting are tracked until freed on any thread,
+// so the JVM's own threads do not blur the count.
+namespace {
+constexpr size_t kSlots = size_t(1) << 20;
+const void* gPtr[kSlots];
+size_t gSize[kSlots];
+const void* const kTomb = reinterpret_cast<const void*>(1);
+std::atomic_flag gLock = ATOMIC_FLAG_INIT;
+thread_local bool tCounting = false;
+long gLiveBytes = 0;
+long gLiveBlocks = 0;
+
+size_t sSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 44; }
+
+struct Guard {
+  Guard() {
+    while (gLock.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Guard() { gLock.clear(std::memory_order_release); }
+};
+}  // namespace
+
+extern "C" void __sanitizer_malloc_hook(const volatile void* ptr, size_t size) {
+  if (!tCounting || !ptr) return;
+  Guard g;
+  for (size_t i = sSlot(const_cast<const void*>(ptr)), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+    if (gPtr[i] == nullptr || gPtr[i] == kTomb) {
+      gPtr[i] = const_cast<const void*>(ptr);
+      gSize[i] = size;
+      gLiveBytes += static_cast<long>(size);
+      ++gLiveBlocks;
+      return;
+    }
+  }
+}
+
+extern "C" void __sanitizer_free_hook(const volatile void* ptr) {
+  if (!ptr) return;
+  Guard g;
+  for (size_t i = sSlot(const_cast<const void*>(ptr)), n = 0; n < kSlots && gPtr[i]; i = (i + 1) & (kSlots - 1), ++n) {
+    if (gPtr[i] == const_cast<const void*>(ptr)) {
+      gPtr[i] = kTomb;
+      gLiveBytes -= static_cast<long>(gSize[i]);
+      --gLiveBlocks;
+      return;
+    }
+  }
+}
 #endif
 
 namespace {
@@ -295,8 +347,20 @@ TEST_F(MapController, ScaleFitAndScaleBar) {
   EXPECT_NEAR(fitCentre.longitude, one.longitude, 10);  // through the Mercator plane and back
   EXPECT_NEAR(fitCentre.latitude, one.latitude, 10);
   _Position world[2] = {{-170 * 3600000, -60 * 3600000}, {170 * 3600000, 60 * 3600000}};
-  EXPECT_EQ(MNCCommon_MatchMapScaleID(mp, world, 2, nullptr, 100, 100), 11);
+  EXPECT_EQ(MNCCommon_MatchMapScaleID(mp, world, 2, nullptr, 100, 100), 0);  // nothing fits: the widest
   EXPECT_EQ(MNCCommon_MatchMapScaleID(nullptr, world, 2, nullptr, 100, 100), 11);
+  // Two points a tenth of a degree apart: the largest scale at which both fit, strictly.
+  _Position pair[2] = {{419000000, 143000000}, {419000000 + 360000, 143000000 + 180000}};
+  uint8_t fit = MNCCommon_MatchMapScaleID(mp, pair, 2, nullptr, kWidth, kHeight);
+  ASSERT_GT(fit, 0);
+  ASSERT_LT(fit, top);
+  _Mercator a = PositionToMercator(&pair[0]), b = PositionToMercator(&pair[1]);
+  auto fits = [&](uint8_t id) {
+    double dpp = MapConfigScale(config, id)->dpp;
+    return kWidth > (b.x - a.x) / dpp && kHeight > (b.y - a.y) / dpp;
+  };
+  EXPECT_TRUE(fits(fit));
+  EXPECT_FALSE(fits(static_cast<uint8_t>(fit + 1)));
   EXPECT_EQ(MNCCommon_GetMaxScaleID(mp), top);
 
   MapScaleInfo* info = MapNaviCtrl_GetMapScale(h);
@@ -316,17 +380,9 @@ TEST_F(MapController, ScaleFitAndScaleBar) {
   screen->zoom = savedZoom;
 }
 
-size_t sAllocatedBytes() {
-#ifdef CTRL_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
 // The Java side frees the native parts of its fonts and images only after a
 // collection; settle it so that only the library's own memory is compared.
-void sSettleJava(qtest::Jvm& jvm) {
+[[maybe_unused]] void sSettleJava(qtest::Jvm& jvm) {
   for (int i = 0; i < 3; ++i) {
     jvm.callStaticVoid("java/lang/System", "gc", "()V");
     jvm.callStaticVoid("java/lang/System", "runFinalization", "()V");
@@ -382,21 +438,35 @@ TEST_F(MapController, CreateStartRedrawStopDestroyLeavesNothingBehind) {
   }
   EXPECT_EQ(frames, 6);
   EXPECT_GE(browse.count(MNC_BROWSE_REDRAW) + browse.count(MNC_BROWSE_ANIMATE), 3);
-  constexpr int kLives = 20;
-  sSettleJava(jvm);
-  size_t start = sAllocatedBytes();
-  for (int i = 0; i < kLives; ++i) sBareMapLife(jvm);
-  sSettleJava(jvm);
-  size_t bareEnd = sAllocatedBytes();
-  for (int i = 0; i < kLives; ++i) sLife(jvm, &browse, &frames);
-  sSettleJava(jvm);
-  size_t ctrlEnd = sAllocatedBytes();
+#ifdef CTRL_ASAN
+  constexpr int kLives = 5;
+  auto counted = [&](const std::function<void()>& lives) {
+    sSettleJava(jvm);
+    long before = 0;
+    {
+      Guard g;
+      before = gLiveBytes;
+    }
+    tCounting = true;
+    lives();
+    tCounting = false;
+    sSettleJava(jvm);
+    Guard g;
+    return gLiveBytes - before;
+  };
+  long bare = counted([&] {
+    for (int i = 0; i < kLives; ++i) sBareMapLife(jvm);
+  });
+  long ctrl = counted([&] {
+    for (int i = 0; i < kLives; ++i) sLife(jvm, &browse, &frames);
+  });
   EXPECT_EQ(frames, 2 * (kLives + 3));
-  long bare = static_cast<long>(bareEnd) - static_cast<long>(start);
-  long ctrl = static_cast<long>(ctrlEnd) - static_cast<long>(bareEnd);
-  // A module, timer or manager record left behind per life would show here.
-  printf("ctrl %ld bare %ld\n", ctrl, bare);
-  EXPECT_LT(ctrl - bare, 6L * 1024) << "controller lives grew " << ctrl << " bytes, bare map lives " << bare;
+  // What the controller's lives keep beyond the same map calls alone: a module,
+  // timer, node or manager record left behind shows here.
+  EXPECT_LE(ctrl - bare, 256) << "controller lives kept " << ctrl << " bytes, bare map lives " << bare;
+#else
+  GTEST_SKIP() << "allocations are counted in the AddressSanitizer build";
+#endif
 }
 
 }  // namespace
