@@ -24,9 +24,12 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define CTRL_ASAN 1
+
 #endif
 #endif
 #ifdef CTRL_ASAN
+#include <sanitizer/asan_interface.h>
+
 #include <atomic>
 
 // Under AddressSanitizer every allocation passes these hooks. The blocks the
@@ -390,6 +393,47 @@ TEST_F(MapController, ScaleFitAndScaleBar) {
   }
 }
 
+#ifdef CTRL_ASAN
+// Runs fn with counting on for the calling thread, the Java side settled before and after.
+void sCountedRun(qtest::Jvm& jvm, const std::function<void()>& fn) {
+  sSettleJava(jvm);
+  tCounting = true;
+  fn();
+  tCounting = false;
+  sSettleJava(jvm);
+}
+
+void sForgetTracked() {
+  Guard g;
+  for (size_t i = 0; i < kSlots; ++i) gPtr[i] = nullptr;
+  gLiveBytes = 0;
+  gLiveBlocks = 0;
+}
+
+// Bytes of the tracked blocks still alive whose allocation ran through the library's code.
+long sLibraryBytesKept(size_t* blocks) {
+  Dl_info self{};
+  if (!dladdr(reinterpret_cast<void*>(&MapNaviCtrl_Create), &self)) return -1;
+  long bytes = 0;
+  *blocks = 0;
+  for (size_t i = 0; i < kSlots; ++i) {
+    if (!gPtr[i] || gPtr[i] == kTomb) continue;
+    void* trace[8];
+    int thread = 0;
+    size_t n = __asan_get_alloc_stack(const_cast<void*>(gPtr[i]), trace, 8, &thread);
+    for (size_t k = 1; k < n; ++k) {
+      Dl_info at{};
+      if (dladdr(trace[k], &at) && at.dli_fbase == self.dli_fbase) {
+        bytes += static_cast<long>(gSize[i]);
+        ++*blocks;
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+#endif
+
 // One life of the controller as the application drives it.
 void sLife(qtest::Jvm& jvm, BrowseLog* browse, int* frames) {
   _MapNaviCtrl* c = MapNaviCtrl_Create(kWidth, kHeight);
@@ -406,64 +450,30 @@ void sLife(qtest::Jvm& jvm, BrowseLog* browse, int* frames) {
   MapNaviCtrl_Destroy(c);
 }
 
-// The same map calls without the controller: the map core's, the GL driver's and
-// the JVM's own allocations, against which the controller's are compared.
-void sBareMapLife(qtest::Jvm& jvm) {
-  uint16_t w = 0, hgt = 0;
-  MapOptionsMatchMeshEdge(kWidth, kHeight, &w, &hgt);
-  Map* m = MapCreate(kWidth, kHeight, w, hgt);
-  ASSERT_NE(m, nullptr);
-  Map_Notify(m, [](void*, uint32_t, void*) { return 1; }, nullptr);
-  _Mercator centre{129579213, 48267555};
-  _Point pixel{kWidth / 2, kHeight / 2};
-  MapGetImage(m, &centre, &pixel, 12, 100, 0, 0, 0);
-  MapInit(m);
-  MapStart(m);
-  jvm.advance(600);
-  MapShow(m);
-  MapShow(m);
-  MapStop(m);
-  MapFini(m);
-  MapDestroy(m);
-}
-
 TEST_F(MapController, CreateStartRedrawStopDestroyLeavesNothingBehind) {
   MapNaviCtrl_Destroy(h);
   h = nullptr;
   int frames = 0;
   // Warm up the process-wide parts (GL driver, JVM classes and compiled code, caches).
-  for (int i = 0; i < 3; ++i) {
-    sLife(jvm, &browse, &frames);
-    sBareMapLife(jvm);
-  }
+  for (int i = 0; i < 3; ++i) sLife(jvm, &browse, &frames);
   EXPECT_EQ(frames, 6);
   EXPECT_GE(browse.count(MNC_BROWSE_REDRAW) + browse.count(MNC_BROWSE_ANIMATE), 3);
 #ifdef CTRL_ASAN
   constexpr int kLives = 5;
-  auto counted = [&](const std::function<void()>& lives) {
-    sSettleJava(jvm);
-    long before = 0;
-    {
-      Guard g;
-      before = gLiveBytes;
-    }
-    tCounting = true;
-    lives();
-    tCounting = false;
-    sSettleJava(jvm);
-    Guard g;
-    return gLiveBytes - before;
-  };
-  long bare = counted([&] {
-    for (int i = 0; i < kLives; ++i) sBareMapLife(jvm);
-  });
-  long ctrl = counted([&] {
+  auto lives = [&] {
     for (int i = 0; i < kLives; ++i) sLife(jvm, &browse, &frames);
-  });
-  EXPECT_EQ(frames, 2 * (kLives + 3));
-  // What the controller's lives keep beyond the same map calls alone: a module,
-  // timer, node or manager record left behind shows here.
-  EXPECT_LE(ctrl - bare, 256) << "controller lives kept " << ctrl << " bytes, bare map lives " << bare;
+  };
+  browse.events.reserve(1 << 16);  // the test's own log must not grow while counting
+  // First run: the process's one-time blocks (JVM method data, driver caches) settle.
+  sCountedRun(jvm, lives);
+  sForgetTracked();
+  sCountedRun(jvm, lives);
+  EXPECT_EQ(frames, 2 * (2 * kLives + 3));
+  // Of what the second run kept, the blocks the library allocated itself: a
+  // module, timer, node or manager record left behind shows here.
+  size_t blocks = 0;
+  long bytes = sLibraryBytesKept(&blocks);
+  EXPECT_EQ(bytes, 0) << blocks << " blocks allocated by the library outlived its controllers";
 #else
   GTEST_SKIP() << "allocations are counted in the AddressSanitizer build";
 #endif
