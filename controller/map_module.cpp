@@ -64,7 +64,7 @@ void sDownloadCheck(MNCMap* m, const MNCMapDownloadCheck* check) {
     ov_free(text);
   }
   if (char* text = ScriptFormat("dofile('lua/navirealscene.lua')  orvax.navirealscene.SaveNoticeDate('%d');",
-                                    check->realSceneCode)) {
+                                check->realSceneCode)) {
     MNCScript_Run(text);
     ov_free(text);
   }
@@ -239,8 +239,7 @@ int MNCMap_MapFini(MNCMap* m) {
 
 int MNCMap_SendGpsMessageToApp(MNCMap*) { return 1; }
 
-int MNCMap_ManagerCallback(MNCMap* m, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                           MNCWord a5) {
+int MNCMap_ManagerCallback(MNCMap* m, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
   return m ? Module_Callback(&m->header, message, a1, a2, a3, a4, a5) : 0;
 }
 

@@ -162,10 +162,8 @@ void MNCMap_DestroyLayers(MNCMap* module);
 int sMNCMap_MapNotifyFn(void* module, uint32_t kind, void* data);
 
 // Module header operations.
-int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                   MNCWord a5);
-int MNCMap_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3,
-                 MNCWord a4);
+int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5);
+int MNCMap_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4);
 int MNCMap_InitView(MNCModule* module, int view, uint8_t inView);
 int MNCMap_BackGround(MNCModule* module, uint8_t flag);
 

@@ -115,6 +115,8 @@ int MNCMap_InitView(MNCModule* module, int view, uint8_t) {
   if (!m) return 0;
   m->viewInitialised = 1;
   // The base map's time-up value has no effect; the call is left out.
+  // Leaving view 1 for another view resets the location here (with the map
+  // commands: view 3 also re-centres the map).
   m->currentView = view;
   return 1;
 }

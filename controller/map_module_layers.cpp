@@ -95,9 +95,8 @@ void MNCMap_CreateLayers(MNCMap* module, int width, int height) {
   if (BuildingNetParserControlCreate)
     module->buildingSource = BuildingNetParserControlCreate(map, MapApplyControlID(map), kLayerGroup, 1);
   if (module->buildingSource && BuildingControlCreate) {
-    module->building = BuildingControlCreate(map, MapApplyControlID(map),
-                                             sSelf(BuildingNetParserControlGetSelf, module->buildingSource),
-                                             timeStampSource);
+    module->building = BuildingControlCreate(
+        map, MapApplyControlID(map), sSelf(BuildingNetParserControlGetSelf, module->buildingSource), timeStampSource);
     if (module->building) Map_Control(map, module->building);
   }
   // Traffic starts switched off; registering again re-applies the enabled byte.

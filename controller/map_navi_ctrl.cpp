@@ -18,8 +18,8 @@ MNCWord W(T* p) {
   return reinterpret_cast<MNCWord>(p);
 }
 
-int sCmd(_MapNaviCtrl* h, int type, uint16_t command, MNCWord a1 = 0, MNCWord a2 = 0, MNCWord a3 = 0,
-         MNCWord a4 = 0, MNCWord a5 = 0) {
+int sCmd(_MapNaviCtrl* h, int type, uint16_t command, MNCWord a1 = 0, MNCWord a2 = 0, MNCWord a3 = 0, MNCWord a4 = 0,
+         MNCWord a5 = 0) {
   MNCManager* m = sMgr(h);
   return m ? MNCManager_Command(m, type, command, a1, a2, a3, a4, a5) : 0;
 }
@@ -77,8 +77,8 @@ int MapNaviCtrl_CreateControls(_MapNaviCtrl* h) {
   return 1;
 }
 
-int MapNaviCtrl_MapNotify(_MapNaviCtrl* h, MNCBrowseMapFn browseMap, MNCMapStatusChangeFn, MNCShowPoiFn,
-                          MNCLocateFn, MNCThemeFn, MNCFriendFn, void* user) {
+int MapNaviCtrl_MapNotify(_MapNaviCtrl* h, MNCBrowseMapFn browseMap, MNCMapStatusChangeFn, MNCShowPoiFn, MNCLocateFn,
+                          MNCThemeFn, MNCFriendFn, void* user) {
   MNCManager* m = sMgr(h);
   if (!m || !MNCManager_AppBrowseMapNotify(m, browseMap, user)) return 0;
   MNCManager_Init(m);
@@ -288,8 +288,8 @@ int MapNaviCtrl_MapBubbleClear(_MapNaviCtrl* h) {
   static constexpr struct {
     int type;
     uint16_t command;
-  } kClears[] = {{MNC_MODULE_POIBUBBLE, 2}, {MNC_MODULE_POILIST, 3},       {MNC_MODULE_CHAUFFEUR, 1},
-                 {MNC_MODULE_HEADLIST, 6},  {MNC_MODULE_SHOWDEST, 3},      {MNC_MODULE_BUSROUTEDETAIL, 3},
+  } kClears[] = {{MNC_MODULE_POIBUBBLE, 2},     {MNC_MODULE_POILIST, 3},  {MNC_MODULE_CHAUFFEUR, 1},
+                 {MNC_MODULE_HEADLIST, 6},      {MNC_MODULE_SHOWDEST, 3}, {MNC_MODULE_BUSROUTEDETAIL, 3},
                  {MNC_MODULE_TRAFFICROUTE, 11}, {MNC_MODULE_THEME, 4}};
   for (const auto& c : kClears) sCmd(h, c.type, c.command);
   return sView(h, 1);
@@ -366,7 +366,9 @@ int MapNaviCtrl_HeadListShow(_MapNaviCtrl* h, MNCDataFn cb, void* user) {
 }
 
 int MapNaviCtrl_ShowAllUser(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_HEADLIST, 5); }
-int MapNaviCtrl_HeadListAllViewRect(_MapNaviCtrl* h, _Rectangle rect) { return sCmd(h, MNC_MODULE_HEADLIST, 8, W(&rect)); }
+int MapNaviCtrl_HeadListAllViewRect(_MapNaviCtrl* h, _Rectangle rect) {
+  return sCmd(h, MNC_MODULE_HEADLIST, 8, W(&rect));
+}
 int MapNaviCtrl_SetMeetNavi(_MapNaviCtrl* h, bool on) { return sCmd(h, MNC_MODULE_HEADLIST, 4, on ? 1 : 0); }
 
 int MapNaviCtrl_ShowDest(_MapNaviCtrl* h, MNCDataFn cb, void* user) {
@@ -508,9 +510,7 @@ int MapNaviCtrl_CircumventUpdateOrNot(_MapNaviCtrl* h, bool accept) {
   return sCmd(h, MNC_MODULE_NAVI, 21, accept ? 1 : 0);
 }
 int MapNaviCtrl_SetSimulateSpeed(_MapNaviCtrl* h, unsigned speed) { return sCmd(h, MNC_MODULE_NAVI, 15, speed); }
-int MapNaviCtrl_SetNaviDirection(_MapNaviCtrl* h, uint8_t direction) {
-  return sCmd(h, MNC_MODULE_NAVI, 20, direction);
-}
+int MapNaviCtrl_SetNaviDirection(_MapNaviCtrl* h, uint8_t direction) { return sCmd(h, MNC_MODULE_NAVI, 20, direction); }
 int MapNaviCtrl_SetNaviBrowseMapState(_MapNaviCtrl* h, uint8_t state) { return sCmd(h, MNC_MODULE_NAVI, 26, state); }
 
 uint16_t MapNaviCtrl_GetLimitSpeed(_MapNaviCtrl* h) {

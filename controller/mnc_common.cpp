@@ -224,8 +224,8 @@ int MNCCommon_IsMinScaleID(Map* map) {
   return MNCCommon_GetMapScaleID(map) == 0 ? 1 : 0;
 }
 
-uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre,
-                                  uint16_t width, uint16_t height) {
+uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre, uint16_t width,
+                                  uint16_t height) {
   constexpr uint8_t kNoInput = 11;
   MapConfig* config = sConfig(map);
   if (!config || !positions) return kNoInput;
@@ -286,8 +286,7 @@ FPoint MNCCommon_GetPointVerticalToLine(double x1, double y1, double x2, double 
   return FPoint{x0 - d * (y2 - y1) / length, y0 + d * (x2 - x1) / length};
 }
 
-int MNCCommon_IsParallelLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                              double y4) {
+int MNCCommon_IsParallelLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
   if (x1 == x2) return x3 == x4 ? 1 : 0;
   if (x3 == x4) return 0;
   return (y2 - y1) / (x2 - x1) == (y4 - y3) / (x4 - x3) ? 1 : 0;

@@ -56,8 +56,8 @@ int MNCCommon_IsMinScaleID(Map* map);
 uint8_t MNCCommon_GetMaxScaleID(Map* map);
 // The largest scale id at which the positions fit width x height pixels; 0 (the
 // widest scale) when none does; 11 without map or positions.
-uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre,
-                                  uint16_t width, uint16_t height);
+uint8_t MNCCommon_MatchMapScaleID(Map* map, const _Position* positions, int count, _Position* centre, uint16_t width,
+                                  uint16_t height);
 
 uint32_t MNCCommon_GetClockDiff(uint32_t start, uint32_t now);
 int MNCCommon_IsPointInRect(const _Point* point, const MNCRect* rect);
@@ -66,8 +66,7 @@ _Point MNCCommon_GetPoint(double x, double y);
 double MNCCommon_DistanceBetweenPoint(double x1, double y1, double x2, double y2);
 FPoint MNCCommon_GetPointAlongLine(double x1, double y1, double x2, double y2, double x0, double y0, double d);
 FPoint MNCCommon_GetPointVerticalToLine(double x1, double y1, double x2, double y2, double x0, double y0, double d);
-int MNCCommon_IsParallelLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                              double y4);
+int MNCCommon_IsParallelLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 FPoint MNCCommon_GetPointByIntersectinglines(double x1, double y1, double x2, double y2, double x3, double y3,
                                              double x4, double y4);
 double MNCCommon_Mulpti(double x1, double y1, double x2, double y2, double x3, double y3);

@@ -16,8 +16,8 @@ typedef struct MNCManager MNCManager;
 // Word-sized command and report arguments: wide enough for a pointer.
 typedef intptr_t MNCWord;
 
-typedef int (*MNCModuleCommandFn)(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3,
-                                  MNCWord a4, MNCWord a5);
+typedef int (*MNCModuleCommandFn)(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
+                                  MNCWord a5);
 typedef int (*MNCModuleEventFn)(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2,
                                 MNCWord a3, MNCWord a4);
 typedef int (*MNCModuleInitViewFn)(MNCModule* module, int view, uint8_t inView);

@@ -85,8 +85,7 @@ MNCManager* MNCManager_Create(int width, int height) {
   uint16_t meshWidth = 0, meshHeight = 0;
   MapOptionsMatchMeshEdge(static_cast<uint16_t>(width), static_cast<uint16_t>(height), &meshWidth, &meshHeight);
   manager->map = MapCreate(static_cast<uint16_t>(width), static_cast<uint16_t>(height), meshWidth, meshHeight);
-  MNCMap* mapModule =
-      manager->map ? MNCMap_Create(manager->map, MNCManager_Callback, manager, width, height) : nullptr;
+  MNCMap* mapModule = manager->map ? MNCMap_Create(manager->map, MNCManager_Callback, manager, width, height) : nullptr;
   if (!mapModule || !MNCManager_AddModule(manager, &mapModule->header)) {
     MNCMap_Destroy(mapModule);
     MNCManager_Destroy(manager);
@@ -137,8 +136,8 @@ void MNCManager_Destroy(MNCManager* manager) {
   ov_free(manager);
 }
 
-int MNCManager_Command(MNCManager* manager, int type, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3,
-                       MNCWord a4, MNCWord a5) {
+int MNCManager_Command(MNCManager* manager, int type, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
+                       MNCWord a5) {
   if (!manager || !manager->modules) return 0;
   for (MNCModuleNode* node = manager->modules; node; node = node->next)
     if (node->module && node->module->type == type) return Module_Command(node->module, command, a1, a2, a3, a4, a5);
@@ -182,20 +181,17 @@ int MNCManager_SetView(MNCManager* manager, int view) {
 int MNCManager_InitView(MNCManager* manager) {
   if (!manager || !manager->modules) return 0;
   for (MNCModuleNode* node = manager->modules; node; node = node->next)
-    if (node->module)
-      Module_InitView(node->module, manager->currentView, sInView(manager, node->module->type) ? 1 : 0);
+    if (node->module) Module_InitView(node->module, manager->currentView, sInView(manager, node->module->type) ? 1 : 0);
   return 1;
 }
 
 int MNCManager_GetCurrentView(MNCManager* manager) { return manager ? manager->currentView : 0; }
 
-int Module_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                   MNCWord a5) {
+int Module_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
   return module && module->Command ? module->Command(module, command, a1, a2, a3, a4, a5) : 0;
 }
 
-int Module_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3,
-                 MNCWord a4) {
+int Module_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4) {
   return module && module->Event ? module->Event(module, kind, pass, point, a1, a2, a3, a4) : 0;
 }
 
@@ -207,8 +203,7 @@ int Module_BackGround(MNCModule* module, uint8_t flag) {
   return module && module->BackGround ? module->BackGround(module, flag) : 0;
 }
 
-int Module_Callback(MNCModule* module, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                    MNCWord a5) {
+int Module_Callback(MNCModule* module, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
   if (!module || !module->managerCallback || !module->manager) return 0;
   return module->managerCallback(module->manager, module->type, message, a1, a2, a3, a4, a5);
 }
@@ -231,7 +226,9 @@ uint16_t MNCManager_GetMapScreenHeight(MNCManager* manager) {
   return MNCCommon_GetMapScreenHeight(MNCManager_GetMap(manager));
 }
 
-int32_t MNCManager_GetMapZoomRatio(MNCManager* manager) { return MNCCommon_GetMapZoomRatio(MNCManager_GetMap(manager)); }
+int32_t MNCManager_GetMapZoomRatio(MNCManager* manager) {
+  return MNCCommon_GetMapZoomRatio(MNCManager_GetMap(manager));
+}
 
 uint16_t MNCManager_GetMapTopDirection(MNCManager* manager) {
   return MNCCommon_GetMapTopDirection(MNCManager_GetMap(manager));

@@ -86,8 +86,8 @@ int MNCManager_Init(MNCManager* manager);
 void MNCManager_Destroy(MNCManager* manager);
 // Pushes a module at the front of the module list; the manager then owns the node.
 MNCModuleNode* MNCManager_AddModule(MNCManager* manager, MNCModule* module);
-int MNCManager_Command(MNCManager* manager, int type, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3,
-                       MNCWord a4, MNCWord a5);
+int MNCManager_Command(MNCManager* manager, int type, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
+                       MNCWord a5);
 int MNCManager_SetView(MNCManager* manager, int view);
 int MNCManager_InitView(MNCManager* manager);
 int MNCManager_GetCurrentView(MNCManager* manager);
@@ -100,14 +100,11 @@ int MNCManager_ModuleTypeOfName(const char* name);
 int MNCManager_Event(MNCManager* manager, int kind, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4);
 
 // Dispatch through the module header.
-int Module_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                   MNCWord a5);
-int Module_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3,
-                 MNCWord a4);
+int Module_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5);
+int Module_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4);
 int Module_InitView(MNCModule* module, int view, uint8_t inView);
 int Module_BackGround(MNCModule* module, uint8_t flag);
-int Module_Callback(MNCModule* module, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4,
-                    MNCWord a5);
+int Module_Callback(MNCModule* module, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5);
 
 // Accessors.
 Map* MNCManager_GetMap(MNCManager* manager);

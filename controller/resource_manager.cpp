@@ -12,8 +12,7 @@ namespace {
 
 constexpr const char* kLogicPackage = "res/logic/logic.rs";
 constexpr const char* kThemePackage = "res/logic/theme/theme.rs";
-constexpr const char* kResErrorScript =
-    "dofile('lua/udpreport.lua');orvax.udpreport.UdpReport_ResUpdateError('1001');";
+constexpr const char* kResErrorScript = "dofile('lua/udpreport.lua');orvax.udpreport.UdpReport_ResUpdateError('1001');";
 
 MNCResourceMgr* gInstance = nullptr;
 

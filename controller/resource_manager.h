@@ -8,10 +8,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "controller/mnc_types.h"
 #include "glpainter/gl_objects.h"
 #include "platform/graphics/ov_graphics.h"
 #include "platform/ov_stdlib.h"
-#include "controller/mnc_types.h"
 #include "platform/resource/universal_tool_resource.h"
 
 #ifdef __cplusplus

@@ -1,7 +1,8 @@
 #include "controller/script_snippet.h"
 
-#include <lua.hpp>
 #include <string.h>
+
+#include <lua.hpp>
 
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"

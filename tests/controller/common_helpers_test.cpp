@@ -15,8 +15,8 @@ TEST(CommonHelpers, ClockDiffWrapsOnceADay) {
   struct Case {
     uint32_t start, now, diff;
   };
-  for (const Case& c : {Case{86399000, 500, 1500}, Case{1000, 1000, 0}, Case{1000, 4000, 3000},
-                        Case{0, 86399999, 86399999}}) {
+  for (const Case& c :
+       {Case{86399000, 500, 1500}, Case{1000, 1000, 0}, Case{1000, 4000, 3000}, Case{0, 86399999, 86399999}}) {
     EXPECT_EQ(MNCCommon_GetClockDiff(c.start, c.now), c.diff) << c.start << " " << c.now;
   }
 }

@@ -29,10 +29,12 @@ struct FacadeCase {
 const _Position kPosition{419000000, 143000000};
 
 const FacadeCase kCases[] = {
-    {"MapNotify", [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, sBrowse, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
+    {"MapNotify",
+     [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, sBrowse, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
      "view1 0.3 2.4"},
     {"MapNotify without browse callback",
-     [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }, ""},
+     [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
+     ""},
     {"ShowMapToMyPosition", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowMapToMyPosition(h); }, ""},
     {"SetMovingPoint", [](_MapNaviCtrl* h) { MapNaviCtrl_SetMovingPoint(h); }, ""},
     {"MapSize", [](_MapNaviCtrl* h) { MapNaviCtrl_MapSize(h, 480, 800); }, "0.21 8.300 1.53"},
@@ -56,7 +58,8 @@ const FacadeCase kCases[] = {
     {"ShowComponents 0x1001", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0x1001); }, "0.35 0.0 view2 7.1"},
     {"ShowComponents 0x111", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0x111); }, "0.35 0.0 0.1 0.2"},
     {"ShowComponents 0", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0); }, "0.35 0.0 0.1 0.2"},
-    {"GetRectName", [](_MapNaviCtrl* h) {
+    {"GetRectName",
+     [](_MapNaviCtrl* h) {
        _Point p{10, 10};
        MapNaviCtrl_GetRectName(h, 1, &p);
      },

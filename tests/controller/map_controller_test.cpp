@@ -1,9 +1,8 @@
 // The controller on the real map core: creation with its layers, the browse-map
 // callback selecting the main view, the delayed start, HTTP retries, frames on
 // a real GL context, conversions through the view, and a clean teardown.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "controller/map_module.h"
 #include "controller/map_navi_ctrl.h"
 #include "controller/mnc_common.h"
+#include "controller/resource_manager.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
 #include "tests/support/gl_context.h"
@@ -161,6 +161,16 @@ TEST_F(MapController, CreationBuildsTheMapAndItsModuleInView0) {
   EXPECT_EQ(MapNaviCtrl_CreateControls(h), 1);
   EXPECT_EQ(MapNaviCtrl_ImageWidth(h), kWidth);
   EXPECT_EQ(MapNaviCtrl_GetMapHeight(h), kHeight);
+}
+
+TEST(MapControllerCreate, WithoutAMapObjectNothingIsMadeAndNothingKept) {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  std::filesystem::remove_all(jvm.root(0) / "res" / "map");  // no map configuration: no map object
+  EXPECT_EQ(MapNaviCtrl_Create(kWidth, kHeight), nullptr);
+  // The resource manager taken on the way was given back: a new instance is fresh.
+  MNCResourceMgr* mgr = MNCResourceMgr_Instance();
+  EXPECT_EQ(mgr->references, 1);
+  MNCResourceMgr_Destory(mgr);
 }
 
 // The layers join in their fixed order as their families become part of the

@@ -1,8 +1,9 @@
 // Views, command routing, the header dispatch and input event passes of the
 // module manager, on recording modules.
+#include "controller/module_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "controller/module_manager.h"
 #include "tests/controller/recording_modules.h"
 #include "tests/support/jvm_environment.h"
 
@@ -159,8 +160,8 @@ TEST_F(Events, ViewModulesGetTwoPassesAndTheMapTheLast) {
   _Point p{10, 10};
   rc.recorder.eventAnswer[0] = 1;
   EXPECT_EQ(MNCManager_Event(rc.manager(), 3, &p, 0, 0, 0, 0), 1);
-  EXPECT_EQ(rc.recorder.events, (std::vector<std::string>{"3/1/10", "3/1/2", "3/1/4", "3/0/10", "3/0/2", "3/0/4",
-                                                          "3/2/0"}));
+  EXPECT_EQ(rc.recorder.events,
+            (std::vector<std::string>{"3/1/10", "3/1/2", "3/1/4", "3/0/10", "3/0/2", "3/0/4", "3/2/0"}));
   rc.recorder.events.clear();
   rc.recorder.eventAnswer[2] = 1;  // consumed in pass 1: no pass 0, the map still answers
   rc.recorder.eventAnswer[0] = 0;

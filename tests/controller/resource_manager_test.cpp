@@ -1,10 +1,11 @@
 // The resource manager over the sample app's real logic package, with a real
 // GL context: shared items, use counts, texture sizes and the singleton.
+#include "controller/resource_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "controller/resource_manager.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 #include "tools/rspack/rs_writer.h"

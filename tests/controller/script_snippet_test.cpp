@@ -1,5 +1,7 @@
 // The controller's snippet runner on the scheduler's real script state, and the
 // map module's download check that runs through it.
+#include "controller/script_snippet.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "controller/map_module.h"
 #include "controller/map_navi_ctrl.h"
-#include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/scheduler.h"
 #include "scripthost/script_engine.h"
