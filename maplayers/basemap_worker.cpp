@@ -10,7 +10,7 @@
 
 namespace {
 
-BaseMapServices gServices = {};
+BaseMapServices gServices = BaseMapDefaultServices();
 
 // Holds a mutex for one scope; a null mutex is no lock.
 class ScopedLock {
@@ -120,13 +120,8 @@ bool sCollectNeeds(BaseMapView* v, MapCoordinateConvert* cv, BaseMapNeedList* li
 // or the offline blocks) and marks what is there.
 void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& list) {
   const CanvsOptions* canvas = mapOptions ? MapOptionsGetCanvsOptions(mapOptions) : nullptr;
-  uint32_t words[3] = {0, 0, 0};
-  if (canvas) {
-    words[0] = static_cast<uint16_t>(canvas->centrePoint.x) |
-               (static_cast<uint32_t>(static_cast<uint16_t>(canvas->centrePoint.y)) << 16);
-    words[1] = static_cast<uint32_t>(canvas->centre.x);
-    words[2] = static_cast<uint32_t>(canvas->centre.y);
-  }
+  const _Point centrePoint = canvas ? canvas->centrePoint : _Point{0, 0};
+  const _Mercator centre = canvas ? canvas->centre : _Mercator{0, 0};
   BaseMapNeedEntry copy[BASEMAP_NEED_MAX];
   uint16_t count = std::min<uint16_t>(list.count, BASEMAP_NEED_MAX);
   std::copy(list.entries, list.entries + count, copy);
@@ -174,9 +169,11 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
     } else {
       continue;
     }
-    if (!gServices.dataSave ||
-        !gServices.dataSave(v->meshData, mapOptions, sLow(e.meshId), sHigh(e.meshId), level, mesh, words))
+    if (!gServices.dataSave || !gServices.dataSave(v->meshData, mapOptions, sLow(e.meshId), sHigh(e.meshId), level,
+                                                   mesh, &centrePoint, centre.x, centre.y)) {
+      VMapMeshDestroy(mesh);  // refused: still ours
       return;
+    }
     BaseMapNeedListSave(&list, i);
     if (fromCache && gServices.cachePin) gServices.cachePin(v->cache, level, sLow(e.meshId), sHigh(e.meshId));
   }
@@ -358,9 +355,25 @@ bool sPaint(McBaseMap* b, ImageMesh* slot, cairo_surface_t* surface) {
 
 extern "C" {
 
+BaseMapServices BaseMapDefaultServices(void) {
+  BaseMapServices s{};
+  s.dataIsExist = VMeshDataMemoryIsExistImage;
+  s.dataGet = VMeshDataMemoryGetMapMesh;
+  s.dataPin = VMeshDataMemoryPinMapMesh;
+  s.dataUnpinAll = VMeshDataMemoryUnPinAllMapMesh;
+  s.dataSave = VMeshDataMemorySaveMapMesh;
+  s.cacheIsExist = VMeshCacheIsExistMesh;
+  s.cacheRead = VMeshCacheReadMesh;
+  s.cacheCleanAll = VMeshCacheCleanAll;
+  s.cachePin = VMeshCachePinMesh;
+  s.offlineIsExist = BaseMapIsExistMesh;
+  s.offlineRead = BaseMapReadMesh;
+  return s;
+}
+
 BaseMapServices BaseMapSetServices(const BaseMapServices* services) {
   BaseMapServices old = gServices;
-  gServices = services ? *services : BaseMapServices{};
+  gServices = services ? *services : BaseMapDefaultServices();
   return old;
 }
 

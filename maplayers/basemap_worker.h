@@ -23,10 +23,12 @@
 #include "mapcore/map_config.h"
 #include "mapcore/map_options.h"
 #include "mapcore/pixel_mesh_memory.h"
+#include "maplayers/offline_basemap.h"
 #include "maplayers/slotcache/image_memory.h"
 #include "maplayers/vmap_draw_data.h"
 #include "maplayers/vmap_mesh.h"
 #include "maplayers/vmap_palette.h"
+#include "maplayers/vmesh_cache.h"
 #include "platform/ov_thread.h"
 
 #ifdef __cplusplus
@@ -34,9 +36,6 @@ extern "C" {
 #endif
 
 typedef struct VMap VMap;
-typedef struct BaseMapLocal BaseMapLocal;
-typedef struct VMeshDataMemory VMeshDataMemory;
-typedef struct VMeshCache VMeshCache;
 typedef struct McBaseMap McBaseMap;
 
 enum {
@@ -47,9 +46,10 @@ enum {
 
 // The services of the vector map source, its stores, the offline reader and
 // the layer that the worker calls, with the signatures of their own
-// functions (VMapGetMutex, VMapStart, VMeshDataMemory*, VMeshCache*,
-// BaseMapIsExistMesh, BaseMapReadMesh, BaseMapHandleTestEvent). A null entry
-// means the service is absent: no lock, nothing stored, nothing cached.
+// functions. The stores (VMeshDataMemory*, VMeshCache*, BaseMapIsExistMesh,
+// BaseMapReadMesh) are wired by default; the source's VMapGetMutex and
+// VMapStart and the layer's BaseMapHandleTestEvent are set by their owners.
+// A null entry means the service is absent (no lock, nothing stored).
 typedef struct BaseMapServices {
   ov_Mutex* (*getMutex)(VMap* vmap);
   void (*start)(VMap* vmap);
@@ -57,21 +57,23 @@ typedef struct BaseMapServices {
   VMapMesh* (*dataGet)(VMeshDataMemory* memory, uint16_t index);
   void (*dataPin)(VMeshDataMemory* memory, uint16_t index);
   void (*dataUnpinAll)(VMeshDataMemory* memory);
-  // Takes the mesh in every case: a refused mesh is freed by the memory.
-  int32_t (*dataSave)(VMeshDataMemory* memory, MapOptions* options, uint32_t idLow, uint32_t idHigh, uint8_t level,
-                      VMapMesh* mesh, const uint32_t canvasWords[3]);
-  int32_t (*cacheIsExist)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh);
+  // Takes the mesh on success; on failure the caller keeps (and frees) it.
+  int (*dataSave)(VMeshDataMemory* memory, MapOptions* options, uint32_t idLow, uint32_t idHigh, uint8_t level,
+                  VMapMesh* mesh, const _Point* centrePoint, int32_t centreX, int32_t centreY);
+  int (*cacheIsExist)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh);
   // The whole record (ov_free it) and its size; without a record the size
   // is 0 (an empty entry) or -1 (an error).
   void* (*cacheRead)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh, int32_t* outSize);
-  int32_t (*cacheCleanAll)(VMeshCache* cache);
+  int (*cacheCleanAll)(VMeshCache* cache);
   void (*cachePin)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh);
-  int32_t (*offlineIsExist)(BaseMapLocal* reader, uint8_t scaleId, uint32_t idLow, uint32_t idHigh, uint16_t version);
+  int (*offlineIsExist)(BaseMapLocal* reader, uint8_t scaleId, uint32_t idLow, uint32_t idHigh, uint16_t version);
   VMapMesh* (*offlineRead)(BaseMapLocal* reader, uint8_t scaleId, uint32_t idLow, uint32_t idHigh);
   int32_t (*testEvent)(McBaseMap* layer);
 } BaseMapServices;
 
-// Process-wide; the table is copied. Returns the previous table.
+// The stores' own functions; no mutex, fetch or test event.
+BaseMapServices BaseMapDefaultServices(void);
+// Process-wide; the table is copied (null: the default one). Returns the previous table.
 BaseMapServices BaseMapSetServices(const BaseMapServices* services);
 
 // The vector meshes one image needs, newest last; bounded.

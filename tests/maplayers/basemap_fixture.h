@@ -182,16 +182,13 @@ class Stores {
       for (Entry& e : current()->data_) e.pinned = false;
     };
     s.dataSave = [](VMeshDataMemory*, MapOptions*, uint32_t lo, uint32_t hi, uint8_t level, VMapMesh* mesh,
-                    const uint32_t*) -> int32_t {
+                    const _Point*, int32_t, int32_t) -> int {
       Stores* st = current();
-      if (st->refuseSaves) {
-        VMapMeshDestroy(mesh);
-        return 0;
-      }
+      if (st->refuseSaves || !mesh) return 0;  // the caller keeps the mesh
       st->data_.push_back(Entry{level, uint64_t(hi) << 32 | lo, mesh, true});
       return 1;
     };
-    s.cacheIsExist = [](VMeshCache*, uint8_t level, uint32_t lo, uint32_t hi) -> int32_t {
+    s.cacheIsExist = [](VMeshCache*, uint8_t level, uint32_t lo, uint32_t hi) -> int {
       return current()->cache_.count(Key{level, uint64_t(hi) << 32 | lo}) ? 1 : 0;
     };
     s.cacheRead = [](VMeshCache*, uint8_t level, uint32_t lo, uint32_t hi, int32_t* size) -> void* {
@@ -211,7 +208,7 @@ class Stores {
       *size = static_cast<int32_t>(it->second.size());
       return copy;
     };
-    s.cacheCleanAll = [](VMeshCache*) -> int32_t {
+    s.cacheCleanAll = [](VMeshCache*) -> int {
       current()->cache_.clear();
       current()->cacheWipes++;
       return 1;
@@ -219,7 +216,7 @@ class Stores {
     s.cachePin = [](VMeshCache*, uint8_t level, uint32_t lo, uint32_t hi) {
       current()->cachePins.push_back(Key{level, uint64_t(hi) << 32 | lo});
     };
-    s.offlineIsExist = [](BaseMapLocal*, uint8_t scaleId, uint32_t lo, uint32_t hi, uint16_t) -> int32_t {
+    s.offlineIsExist = [](BaseMapLocal*, uint8_t scaleId, uint32_t lo, uint32_t hi, uint16_t) -> int {
       return current()->offline_.count(Key{scaleId, uint64_t(hi) << 32 | lo}) ? 1 : 0;
     };
     s.offlineRead = [](BaseMapLocal*, uint8_t scaleId, uint32_t lo, uint32_t hi) -> VMapMesh* {

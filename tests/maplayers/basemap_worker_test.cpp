@@ -249,6 +249,45 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
   }
 }
 
+// The real stores behind the default services: a record in the disk cache
+// is parsed into the parsed-mesh memory and painted; an empty cache entry
+// and an offline-less neighbour stand for the rest of the block.
+TEST_F(BaseMapWorkerTest, RealStoresFeedTheWorker) {
+  stores.uninstall();
+  qtest::Jvm::get().clearRoots();
+  VMeshCache* cache = VMeshCacheCreate(cfg.get(), 3);
+  VMeshDataMemory* memory = VMeshDataMemoryCreate(cfg.get(), 8);
+  ASSERT_TRUE(cache && memory);
+  std::string rec = knownRecord();
+  const _Point centre{0, 0};
+  ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow, kColumn, &centre, 0, 0, rec.data(), uint32_t(rec.size())), 1);
+  for (auto [dx, dy] : {std::pair{1u, 0u}, {0u, 1u}, {1u, 1u}})
+    ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow + dy, kColumn + dx, &centre, 0, 0, nullptr, 0), 1);
+  static ov_Mutex* mutex = ov_MutexCreate();
+  BaseMapServices s = BaseMapDefaultServices();
+  s.getMutex = [](VMap*) { return mutex; };
+  BaseMapSetServices(&s);
+  view->cache = cache;
+  view->meshData = memory;
+
+  ImageMesh* slot = want();
+  ASSERT_TRUE(slot);
+  BaseMapControlActiveDataProcess(&layer);
+  EXPECT_EQ(slot->drawn, 1);
+  EXPECT_NE(VMeshDataMemoryIsExistImage(memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
+  EXPECT_TRUE(near(pixel(slot->surface, 128, 150), kRoadInner));
+  EXPECT_TRUE(near(pixel(slot->surface, 60, 60), kPark));
+  EXPECT_TRUE(near(pixel(slot->surface, 150, 40), kBackground));
+
+  BaseMapSetServices(nullptr);
+  BaseVMapDataDestroy(view->data);  // points into the memory's meshes
+  view->data = nullptr;
+  VMeshDataMemoryCleanAll(memory);
+  VMeshDataMemoryDestroy(memory);
+  VMeshCacheDestroy(cache);
+  ImageMemoryCleanAll(bitmaps.get());
+}
+
 // A parsed-mesh memory that refuses a mesh (every entry pinned) ends the
 // loading at once: the image stays lacking and nothing more is read.
 TEST_F(BaseMapWorkerTest, RefusedSaveEndsTheLoading) {
