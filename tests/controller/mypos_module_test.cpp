@@ -629,4 +629,36 @@ TEST_F(MyposModule, DestroyUnregistersTheControlFromTheMap) {
   jvm.advance(200);  // nor does the timer
 }
 
+// With the manager's own hub and no location module, every query gets the
+// default answer 1: GPS course sets the heading, command 3 never does, and the
+// bubble flag of message 5 stays set, so a position update opens no bubble.
+TEST_F(MyposModule, WithTheManagersHubTheCourseRulesAndUpdatesOpenNoBubble) {
+  MNCManager manager{};
+  manager.map = map;
+  manager.resourceMgr = hub.manager.resourceMgr;
+  MCMyposition* routed = MCMyposition_Create(map, MNCManager_Callback, &manager);
+  ASSERT_NE(routed, nullptr);
+  ASSERT_NE(MNCManager_AddModule(&manager, &routed->header), nullptr);
+  ASSERT_EQ(MNCManager_InitView(&manager), 1);
+  ASSERT_EQ(MCMyposition_InitView(&routed->header, 1, 1), 1);
+  const _GpsDetailInfo fix = fixAt(300, 400, 10, 135);
+  ASSERT_EQ(MNCManager_Command(&manager, MNC_MODULE_MYPOSITION, 2, 3, reinterpret_cast<MNCWord>(&fix), 0, 0, 0), 1);
+  EXPECT_EQ(routed->own.heading, 135);
+  ASSERT_EQ(MNCManager_Command(&manager, MNC_MODULE_MYPOSITION, 1, 1, 0, 0, 0, 0), 1);
+  ASSERT_EQ(MNCManager_Command(&manager, MNC_MODULE_MYPOSITION, 3, 20, 0, 0, 0, 0), 1);
+  EXPECT_EQ(routed->own.heading, 135);
+  _Position icon{};
+  ASSERT_EQ(MNCManager_Command(&manager, MNC_MODULE_MYPOSITION, 9, 0, 0, 0, 0, reinterpret_cast<MNCWord>(&icon)), 1);
+  EXPECT_NEAR(icon.longitude, fix.lon, 10);
+  // A tap on the icon still reports its request to the hub.
+  MCMyposition_Mapcallback(routed, MAP_EVENT_UPDATE, nullptr);  // loads the icon
+  const _Point tap{300, 400};
+  EXPECT_EQ(MCMyposition_ShowMypositionBubble(routed, &tap, 0), 1);
+  while (MNCModuleNode* node = manager.modules) {
+    manager.modules = node->next;
+    ov_free(node);
+  }
+  MCMyposition_Destroy(routed);
+}
+
 }  // namespace
