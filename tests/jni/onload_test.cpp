@@ -16,6 +16,7 @@
 #include "tests/support/jvm_environment.h"
 
 extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
+extern "C" void JNI_OnUnload(JavaVM* vm, void* reserved);
 
 namespace {
 
@@ -40,8 +41,9 @@ struct ChildResult {
 
 // Runs this test binary again with extra JVM options from the environment
 // (JAVA_TOOL_OPTIONS is read by every VM, also one made through JNI).
-ChildResult runChild(const std::string& javaToolOptions, const std::string& gtestArgs) {
-  std::string cmd = "JAVA_TOOL_OPTIONS='" + javaToolOptions + "' /proc/" + std::to_string(getpid()) + "/exe " +
+ChildResult runChild(const std::string& javaToolOptions, const std::string& gtestArgs,
+                     const std::string& env = "") {
+  std::string cmd = env + " JAVA_TOOL_OPTIONS='" + javaToolOptions + "' /proc/" + std::to_string(getpid()) + "/exe " +
                     gtestArgs + " 2>&1";
   ChildResult r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -115,4 +117,26 @@ TEST(JniOnLoad, HostClassWithoutItsNativeRefusesTheLibrary) {
   EXPECT_NE(r.output.find("unsupported JNI version 0xFFFFFFFF"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("System.load of the library failed"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("JniOnLoad."), std::string::npos) << "no test may run in a host that refused the library";
+}
+
+// Unload undoes the load (natives unbound, class references dropped) and a
+// later load binds everything again. Run in a child process: the unload
+// also ends the platform layer's state that the other tests rely on.
+TEST(JniOnUnload, UnbindsAndALaterLoadBindsAgain) {
+  if (!getenv("QUORBEL_JNI_UNLOAD_CHILD")) {
+    ChildResult r = runChild("", "--gtest_filter=JniOnUnload.*", "QUORBEL_JNI_UNLOAD_CHILD=1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+    return;
+  }
+  JavaVM* vm = qtest::Jvm::get().vm();
+  JNIEnv* env = qtest::Jvm::get().env();
+  JNI_OnUnload(vm, nullptr);  // no sensor object was ever made: nothing to delete
+  EXPECT_FALSE(nativeBound("com/quorbel/sdk/api/Timerr", "sys_timerEvent"));
+  EXPECT_FALSE(nativeBound("com/quorbel/sdk/api/MThread", "SYS_ThreadNotifyFunc"));
+  EXPECT_EQ(g_jcls_LatLng, nullptr);
+  EXPECT_EQ(g_jcls_BusLineSearchResult, nullptr);
+  EXPECT_EQ(JNI_OnLoad(vm, nullptr), env->GetVersion());
+  EXPECT_TRUE(nativeBound("com/quorbel/sdk/api/Timerr", "sys_timerEvent"));
+  EXPECT_NE(g_jcls_LatLng, nullptr);
 }
