@@ -256,3 +256,40 @@ void AppTrafficRoute_CallBack(void*, int event, int a) {
 }
 
 }  // extern "C"
+
+void cacheAppClasses(JNIEnv* env) {
+  static const char* const kClasses[] = {
+      "com/quorbel/sdk/mapnavictrl/AppBrowseMapNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppMapStatusChangeNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppShowPoiNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppLocationNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppThemeClickNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppFriendNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppMapClickNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppHeadListNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppShowDestNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppChauffeurNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppMeet2DistanceNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/AppTrafficRouteNotifyAdapter",
+      "com/quorbel/sdk/mapnavictrl/Position",
+      "com/quorbel/sdk/mapnavictrl/Point",
+      "com/quorbel/sdk/mapnavictrl/FFPoint",
+      "com/quorbel/sdk/mapnavictrl/PoiData",
+      "com/quorbel/sdk/mapnavictrl/FriendInfo",
+      "com/quorbel/sdk/mapnavictrl/FriendUpdate",
+      "com/quorbel/sdk/mapnavictrl/GpsDetailInfo",
+      "com/quorbel/sdk/mapnavictrl/MapScaleInfo",
+      "com/quorbel/sdk/mapnavictrl/NaviRealScene",
+      "com/quorbel/sdk/mapshell/MKBaseMapStatus",
+      "com/quorbel/sdk/mapshell/BaseGeoPoint",
+  };
+  for (const char* name : kClasses) {
+    jclass probe = env->FindClass(name);
+    if (!probe) {
+      env->ExceptionClear();  // an app without this class gets none of its events
+      continue;
+    }
+    env->DeleteLocalRef(probe);
+    jnib::findClass(env, name);
+  }
+}

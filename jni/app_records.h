@@ -118,6 +118,11 @@ void NaviNotify_CallBack(void* user, int event, void* info, int value) __attribu
 #ifdef __cplusplus
 }
 
+// Takes the app's adapter and value classes while the library's class loader
+// is at hand (at load): callbacks on native threads then find them too. A
+// missing class is skipped.
+void cacheAppClasses(JNIEnv* env);
+
 // Friend records as Java objects (local references; null for null or empty).
 jobject getFriendInfo(JNIEnv* env, const _FriendInfo* info);
 jobjectArray getFriends(JNIEnv* env, const _FriendList* list);

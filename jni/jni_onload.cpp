@@ -1,6 +1,7 @@
 // Library load and unload, as the Java VM calls them.
 #include <jni.h>
 
+#include "jni/app_records.h"
 #include "jni/search_classes.h"
 #include "platform/database/ov_db.h"
 #include "platform/jni_bridge.h"
@@ -15,6 +16,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   if (sys_RegisterPlatformNatives(env) != 0) return -1;
   // Search results cannot be delivered without their classes: refuse the load.
   if (!initialize(env)) return -1;
+  cacheAppClasses(env);
   return env->GetVersion();
 }
 
