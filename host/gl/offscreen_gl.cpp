@@ -1,4 +1,4 @@
-#include "tests/support/gl_context.h"
+#include "host/gl/offscreen_gl.h"
 
 #ifndef EGL_NO_X11
 #define EGL_NO_X11
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace qtest {
+namespace qhost {
 namespace {
 
 const char* eglErrorName(EGLint e) {
@@ -247,4 +247,4 @@ bool GlContext::available(std::string* why) {
   return result;
 }
 
-}  // namespace qtest
+}  // namespace qhost
