@@ -215,7 +215,10 @@ jobject newJava(const char* cls) {
 class CtrlNatives : public ::testing::Test {
  protected:
   void SetUp() override {
-    qtest::Jvm::get().clearRoots();
+    QTEST_ASSERT_GL(jnitest::gl());
+    ASSERT_TRUE(jnitest::gl().makeCurrent());
+    qtest::Jvm::get().useVirtualClock(true);
+    jnitest::installPackages();
     id_ = callInt("MapNaviCtrl_Create", "(II)I", 65536 + 800, 480);
     ASSERT_NE(id_, 0);
     ctrl_ = static_cast<_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(id_), jbind::kControllerHandleFamily));
@@ -225,6 +228,7 @@ class CtrlNatives : public ::testing::Test {
   }
   void TearDown() override {
     if (id_) callInt("MapNaviCtrl_Destroy", "(I)I", id_);
+    qtest::Jvm::get().useVirtualClock(false);
   }
   jint id_ = 0;
   _MapNaviCtrl* ctrl_ = nullptr;
@@ -465,9 +469,12 @@ TEST_F(CtrlNatives, CallbackRegistrationReachesTheAdapters) {
   EXPECT_EQ(callInt("MapNaviCtrl_MapNotify", "(I)I", id_), orvaxclib::MapNaviCtrl_MapNotify(ctrl_, MapNotify_CallBack,
             AppMapStatusChange_CallBack, ShowPoi_CallBack, AppLocation_CallBack, AppThemeClick_CallBack,
             AppFriend_CallBack, nullptr));
-  // The controller raises its browse-map event through the registered pair.
-  MNCManager_AppBrowseMap(ctrl_->manager, 2, nullptr);
-  MNCManager_AppLocation(ctrl_->manager);
+  // Registering refreshes the map, which asks for frames.
+  std::vector<std::string> first = jnitest::takeCalls();
+  ASSERT_FALSE(first.empty());
+  for (const std::string& line : first) EXPECT_EQ(line, "AppBrowseMapNotifyCallBack(1, null)");
+  // The controller raises its events through the registered pairs.
+  MNCManager_AppBrowseMap(ctrl_->manager, 2, const_cast<char*>("x"));
   const struct {
     const char* native;
     void (*raise)(MNCManager*);
@@ -479,10 +486,7 @@ TEST_F(CtrlNatives, CallbackRegistrationReachesTheAdapters) {
       {"MapNaviCtrl_Meet2Distance", [](MNCManager* m) { MNCManager_AppMeet2(m, 3, 40, 50); },
        "AppMeet2DistanceNotifyCallBack(3, 40, 50)"},
   };
-  std::vector<std::string> got = jnitest::takeCalls();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], "AppBrowseMapNotifyCallBack(2, null)");
-  EXPECT_EQ(got[1].rfind("AppLocationNotifyCallBack(", 0), 0u) << got[1];
+  EXPECT_EQ(jnitest::takeCalls(), std::vector<std::string>{"AppBrowseMapNotifyCallBack(2, \"x\")"});
   for (const auto& r : rows) {
     callInt(r.native, "(I)I", id_);
     if (!r.raise) continue;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 
 namespace jnitest {
@@ -44,6 +46,25 @@ inline std::string describe(jobject o) {
   std::string r = qtest::Jvm::get().toString(s);
   env->DeleteLocalRef(s);
   return r;
+}
+
+// The GL context of the map tests (the GL thread is the test thread).
+constexpr int kMapWidth = 480;
+constexpr int kMapHeight = 800;
+inline qtest::GlContext& gl() {
+  static qtest::GlContext context(kMapWidth, kMapHeight);
+  return context;
+}
+
+// The sample app's map and logic packages under fs0, as the app ships them.
+inline void installPackages() {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  for (const char* path : {"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs"}) {
+    std::filesystem::path to = jvm.root(0) / path;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace jnitest
