@@ -2,7 +2,8 @@ package com.quorbel.sdk.mapnavictrl;
 
 /**
  * A short map session as an app's GL renderer drives it: create, register
- * the notifications, start, draw, a pan gesture, draw again, destroy. Runs on
+ * the notifications, set up the GL side (surface created), start, draw, a pan
+ * gesture, draw again, release the GL side (surface destroyed), destroy. Runs on
  * the calling thread, which must hold the GL context. Returns one line per
  * step with the controller's answer.
  */
@@ -16,6 +17,7 @@ public final class ScriptedSession {
         if (id == 0) return log.toString();
         step(log, "controls", MapNaviCtrlJni.MapNaviCtrl_CreateControls(id));
         step(log, "notify", MapNaviCtrlJni.MapNaviCtrl_MapNotify(id));
+        step(log, "init", MapNaviCtrlJni.MapNaviCtrl_Init(id));
         step(log, "start", MapNaviCtrlJni.MapNaviCtrl_MapStart(id));
         step(log, "redraw", MapNaviCtrlJni.MapNaviCtrl_MapRedraw(id));
         float x = width / 2f, y = height / 2f;
@@ -25,6 +27,7 @@ public final class ScriptedSession {
         step(log, "redraw", MapNaviCtrlJni.MapNaviCtrl_MapRedraw(id));
         Position centre = MapNaviCtrlJni.MapNaviCtrl_CenterPosition(id);
         log.append("centre ").append(centre.lon).append(' ').append(centre.lat).append('\n');
+        step(log, "fini", MapNaviCtrlJni.MapNaviCtrl_Fini(id));
         step(log, "destroy", MapNaviCtrlJni.MapNaviCtrl_Destroy(id));
         return log.toString();
     }
