@@ -142,6 +142,15 @@ int MapNaviCtrl_MyGpsDetailInfo(_MapNaviCtrl* h, const _GpsDetailInfo* info) {
   return sReal<decltype(&MapNaviCtrl_MyGpsDetailInfo)>("MapNaviCtrl_MyGpsDetailInfo")(h, info);
 }
 
+const ov_wchar* gRectName = nullptr;
+int gRectKind = -1;
+const ov_wchar* MapNaviCtrl_GetRectName(_MapNaviCtrl* h, int kind, _Point* point) {
+  gRectKind = kind;
+  gSeen.point = *point;
+  if (gRectName) return gRectName;
+  return sReal<decltype(&MapNaviCtrl_GetRectName)>("MapNaviCtrl_GetRectName")(h, kind, point);
+}
+
 // The navi module is not part of this build: the scene comes from the test.
 void* MapNaviCtrl_GetNaviRealSceneData(_MapNaviCtrl*) { return gScene; }
 
@@ -432,6 +441,22 @@ TEST_F(CtrlNatives, ObjectsOut) {
 TEST_F(CtrlNatives, TextsAndFriendRecords) {
   // No label under the point: null, not an empty String.
   EXPECT_EQ(callObject("MapNaviCtrl_GetRectName", "(IIII)Ljava/lang/String;", id_, 1, 5, 5), nullptr);
+  // A label name: the kind and point cut to 16 bits, the wide name as UTF-8.
+  static const ov_wchar kName[] = {0x5317, 0x4eac, 0};
+  gRectName = kName;
+  auto name = static_cast<jstring>(
+      callObject("MapNaviCtrl_GetRectName", "(IIII)Ljava/lang/String;", id_, 0x10002, 70000, -5));
+  EXPECT_EQ(gRectKind, 2);
+  EXPECT_EQ(gSeen.point.x, static_cast<int16_t>(70000 - 65536));
+  EXPECT_EQ(gSeen.point.y, -5);
+  EXPECT_EQ(qtest::Jvm::get().toString(name), "\xE5\x8C\x97\xE4\xBA\xAC");
+  env()->DeleteLocalRef(name);
+  _Point p{1, 1};
+  char* text = orvaxclib::MapNaviCtrl_GetRectName(ctrl_, 2, &p);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "\xE5\x8C\x97\xE4\xBA\xAC");
+  ov_free(text);
+  gRectName = nullptr;
 
   const char* friendsSig = "(I)[Lcom/quorbel/sdk/mapnavictrl/FriendInfo;";
   gFriendsCalled = false;
