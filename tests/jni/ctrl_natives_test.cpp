@@ -257,6 +257,11 @@ TEST_F(CtrlNatives, CreateCutsTheSizeAndDestroyForgetsTheId) {
   EXPECT_EQ(callInt("MapNaviCtrl_Destroy", "(I)I", other), 0);
   EXPECT_EQ(callInt("MapNaviCtrl_MapStart", "(I)I", other), orvaxclib::MapNaviCtrl_MapStart(nullptr));
   EXPECT_EQ(callInt("MapNaviCtrl_IsMaxScale", "(I)I", 0), orvaxclib::MapNaviCtrl_IsMaxScale(nullptr));
+  // Without a map configuration there is no controller, and no id is taken.
+  std::filesystem::remove_all(qtest::Jvm::get().root(0) / "res" / "map");
+  const uint32_t count = HandleTableCount();
+  EXPECT_EQ(callInt("MapNaviCtrl_Create", "(II)I", 320, 240), 0);
+  EXPECT_EQ(HandleTableCount(), count);
 }
 
 TEST_F(CtrlNatives, HandleOnlyAndPlainValueResultsPassThrough) {
