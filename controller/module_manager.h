@@ -37,7 +37,8 @@ typedef void (*MNCShowPoiFn)(void* user, int event, void* data);
 typedef void (*MNCLocateFn)(void* user, int event, const void* data);
 typedef void (*MNCMapClickFn)(void* user, int event, void* data);
 typedef void (*MNCDataFn)(void* user, void* data);  // chauffeur, head list, show destination
-typedef void (*MNCThemeFn)(void* user, int event, unsigned a, unsigned b);
+// The theme words can carry addresses: pointer-sized here.
+typedef void (*MNCThemeFn)(void* user, int event, uintptr_t a, uintptr_t b);
 typedef void (*MNCFriendFn)(void* user, int event, unsigned value, void* data);
 typedef void (*MNCMeet2Fn)(void* user, int event, unsigned a, unsigned b);
 typedef void (*MNCTrafficRouteFn)(void* user, int event, int flag);
@@ -153,7 +154,7 @@ void MNCManager_AppMapClick(MNCManager* manager, int event, void* data);
 void MNCManager_AppChauffeur(MNCManager* manager, void* data);
 void MNCManager_AppHeadList(MNCManager* manager, void* data);
 void MNCManager_AppShowDest(MNCManager* manager, void* data);
-void MNCManager_AppTheme(MNCManager* manager, int event, int a, int b);
+void MNCManager_AppTheme(MNCManager* manager, int event, uintptr_t a, uintptr_t b);
 void MNCManager_AppFriend(MNCManager* manager, int event, int value, void* data);
 void MNCManager_AppMeet2(MNCManager* manager, int event, unsigned a, unsigned b);
 

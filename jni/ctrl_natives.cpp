@@ -323,8 +323,10 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(MyGpsDetailInfo)(JNIEnv* env, jclass, jint h
   gps->course = jbind::getDouble(env, info, "course");
   gps->altitude = jbind::getDouble(env, info, "altitude");
   gps->radius = jbind::getDouble(env, info, "radius");
-  // Handed over to the my-position module, which keeps the latest fix.
-  return sPass([&] { return orvaxclib::MapNaviCtrl_MyGpsDetailInfo(sCtrl(h), gps); });
+  // The modules copy the fix; the record stays ours.
+  jint r = sPass([&] { return orvaxclib::MapNaviCtrl_MyGpsDetailInfo(sCtrl(h), gps); });
+  ov_free(gps);
+  return r;
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(CurrentGpsInfo)(JNIEnv* env, jclass, jint h) {
   const auto* gps = static_cast<const _GpsDetailInfo*>(orvaxclib::MapNaviCtrl_CurrentGpsInfo(sCtrl(h)));
