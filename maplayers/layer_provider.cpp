@@ -33,4 +33,22 @@ void LayerProviderFreeAll(slist** list, uint16_t* count) {
   if (count) *count = 0;
 }
 
+MapControl* LayerProviderControlCreate(Map* map, void* owner, uint32_t controlId, uint32_t group,
+                                       MapControlHandler handler) {
+  auto* c = static_cast<MapControl*>(ov_calloc(1, sizeof(MapControl)));
+  if (!c) return nullptr;
+  *c = MapControl{owner, controlId, group, 0, handler, 1, 0};
+  if (!Map_Control(map, c)) {
+    ov_free(c);
+    return nullptr;
+  }
+  return c;
+}
+
+void LayerProviderControlRelease(Map* map, MapControl* control) {
+  if (!control) return;
+  if (map) MapControlRegisterCancel(map, control);
+  ov_free(control);
+}
+
 }  // extern "C"

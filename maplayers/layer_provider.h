@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "mapcore/map.h"
 #include "platform/util/slist.h"
 
 #ifdef __cplusplus
@@ -34,6 +35,14 @@ int LayerProviderSubscribe(slist** list, uint16_t* count, LayerProviderCallback 
 void LayerProviderNotifyAll(slist* list, uint32_t kind, void* argument);
 // Frees every entry and the list.
 void LayerProviderFreeAll(slist** list, uint16_t* count);
+
+// The control by which a provider joins the map (it draws nothing): the
+// given id and group, kind bits 0, enabled, draw order 0, registered with the
+// map. Null when it cannot be made or registered.
+MapControl* LayerProviderControlCreate(Map* map, void* owner, uint32_t controlId, uint32_t group,
+                                       MapControlHandler handler);
+// Unregisters the control and frees it (not its owner).
+void LayerProviderControlRelease(Map* map, MapControl* control);
 
 #ifdef __cplusplus
 }

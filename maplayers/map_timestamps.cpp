@@ -298,18 +298,8 @@ void GenTmStampNetEvent(void* user, int event, intptr_t value) {
 
 MapControl* GenTmStampControlCreate(Map* map, uint32_t controlId, uint32_t group) {
   GenTmStamp* t = GenTmStampCreate(map);
-  if (!t) return nullptr;
-  auto* c = static_cast<MapControl*>(ov_calloc(1, sizeof(MapControl)));
-  if (!c) {
-    GenTmStampDestroy(t);
-    return nullptr;
-  }
-  *c = MapControl{t, controlId, group, 0, GenTmStampControlProc, 1, 0};
-  if (!Map_Control(map, c)) {
-    ov_free(c);
-    GenTmStampDestroy(t);
-    return nullptr;
-  }
+  MapControl* c = t ? LayerProviderControlCreate(map, t, controlId, group, GenTmStampControlProc) : nullptr;
+  if (!c) GenTmStampDestroy(t);
   return c;
 }
 
@@ -320,9 +310,8 @@ GenTmStamp* GenTmStampControlGetSelf(MapControl* control) {
 void GenTmStampControlDestroy(MapControl* control) {
   if (!control) return;
   auto* t = static_cast<GenTmStamp*>(control->owner);
-  if (t && t->map) MapControlRegisterCancel(t->map, control);
+  LayerProviderControlRelease(t ? t->map : nullptr, control);
   GenTmStampDestroy(t);
-  ov_free(control);
 }
 
 int GenTmStampControlProc(void* owner, uint32_t event, void* argument) {

@@ -500,24 +500,8 @@ void VMapNetEvent(void* user, int event, intptr_t value) {
 
 MapControl* VMapControlCreate(Map* map, uint32_t controlId, uint32_t group) {
   VMap* v = VMapCreate(map);
-  if (!v) return nullptr;
-  auto* c = static_cast<MapControl*>(ov_calloc(1, sizeof(MapControl)));
-  if (!c) {
-    VMapDestroy(v);
-    return nullptr;
-  }
-  c->owner = v;
-  c->controlId = controlId;
-  c->group = group;
-  c->kindBits = 0;
-  c->handler = VMapControlProc;
-  c->enabled = 1;
-  c->drawOrder = 0;
-  if (!Map_Control(map, c)) {
-    ov_free(c);
-    VMapDestroy(v);
-    return nullptr;
-  }
+  MapControl* c = v ? LayerProviderControlCreate(map, v, controlId, group, VMapControlProc) : nullptr;
+  if (!c) VMapDestroy(v);
   return c;
 }
 
@@ -543,9 +527,8 @@ VMap* VMapControlGetSelf(MapControl* control) { return control ? static_cast<VMa
 void VMapControlDestroy(MapControl* control) {
   if (!control) return;
   auto* v = static_cast<VMap*>(control->owner);
-  if (v && v->map) MapControlRegisterCancel(v->map, control);
+  LayerProviderControlRelease(v ? v->map : nullptr, control);
   VMapDestroy(v);
-  ov_free(control);
 }
 
 VMeshCache* VMapGetVMeshCache(VMap* v) { return v ? v->cache : nullptr; }

@@ -373,6 +373,22 @@ TEST_F(VMapSourceTest, StoreRecordsTakesWholeRecordsOnly) {
   EXPECT_FALSE(VMeshCacheIsExistMesh(VMapGetVMeshCache(vmap), level, 1, 1));
 }
 
+TEST_F(VMapSourceTest, ControlJoinsTheMapAndLeavesItOnDestroy) {
+  EXPECT_EQ(MapGetControlByControlID(map, control->controlId), control);
+  EXPECT_EQ(control->group, 2u);
+  EXPECT_EQ(control->kindBits, 0);
+  EXPECT_EQ(control->drawOrder, 0);
+  EXPECT_EQ(control->enabled, 1);
+  MapControl* other = VMapControlCreate(map, MapApplyControlID(map), 2);
+  ASSERT_NE(other, nullptr);
+  uint32_t id = other->controlId;
+  EXPECT_EQ(VMapControlProc(other->owner, MAP_EVENT_INIT, other), 1);
+  VMapStart(VMapControlGetSelf(other));
+  EXPECT_EQ(VMapControlProc(other->owner, MAP_EVENT_DESTROY, other), 1);
+  EXPECT_EQ(MapGetControlByControlID(map, id), nullptr);
+  EXPECT_EQ(MapGetControlByControlID(map, control->controlId), control);
+}
+
 TEST_F(VMapSourceTest, GettersAndSetters) {
   EXPECT_EQ(VMapGetMapConfig(vmap), config());
   EXPECT_NE(VMapGetMutex(vmap), nullptr);
