@@ -168,7 +168,7 @@ TEST_F(VMapSourceTest, BusyChannelSendsNothingMore) {
 // Errors reach both subscribers; the source asks again 10 s later, not before.
 struct ErrorCase {
   const char* name;
-  int status;   // service answers with it; 0: the port is refused
+  int status;      // the service answers with it; 0: the port is refused
   intptr_t error;  // argument of kind 3, -1: any
 };
 
@@ -231,6 +231,37 @@ INSTANTIATE_TEST_SUITE_P(Faults, VMapSourceErrors,
                          testing::Values(ErrorCase{"ServerError", 500, 500}, ErrorCase{"NotFound", 404, 404},
                                          ErrorCase{"RefusedPort", 0, -1}),
                          [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// A service that takes the request and never answers: the request times out
+// (the HTTP layer's own resends included) and the source waits 10 s.
+TEST_F(VMapSourceTest, SilentServiceTimesOutAndIsAskedAgainTenSecondsLater) {
+  auto peer = qtest::SocketPeer::start(qtest::SocketPeer::Mode::Stall);
+  ASSERT_TRUE(peer);
+  useService(peer->port());
+  ASSERT_EQ(loadVMapResourceFile(vmap), 1);
+  VMapStart(vmap);
+  auto bigSteps = [&](uint32_t limit, size_t starts) {
+    for (uint32_t t = 0; t < limit && base.count(LAYER_PROVIDER_STARTED) < starts; t += 250) {
+      jvm.advance(250);
+      settle(2);
+    }
+  };
+  for (uint32_t t = 0; t < 120000 && base.count(LAYER_PROVIDER_ERROR) == 0; t += 250) {
+    jvm.advance(250);
+    settle(2);
+  }
+  ASSERT_EQ(base.count(LAYER_PROVIDER_ERROR), 1u);
+  EXPECT_TRUE(idle());
+  uint32_t failed = base.clocks(LAYER_PROVIDER_ERROR)[0];
+  size_t starts = base.count(LAYER_PROVIDER_STARTED);
+  advanceTo(failed + 9500);
+  settle(20);
+  EXPECT_EQ(base.count(LAYER_PROVIDER_STARTED), starts);
+  bigSteps(1000, starts + 1);
+  EXPECT_EQ(base.count(LAYER_PROVIDER_STARTED), starts + 1);
+  EXPECT_GE(base.clocks(LAYER_PROVIDER_STARTED).back() - failed, 10000u);
+  VMapHandleNetStop(vmap);
+}
 
 TEST_F(VMapSourceTest, MeshLeftOutIsAskedAgainOnceThenAfterGrowingPauses) {
   uint64_t mid = centreMesh(kScale);
