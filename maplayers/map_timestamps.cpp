@@ -242,8 +242,8 @@ int GenTmStampStart(GenTmStamp* t) {
   t->level = scale ? scale->level : 0;
   ov_free(t->body);
   uint32_t size = 0;
-  t->body = MapRequestCreate(t->deviceId, t->deviceIdLength, t->protocolA, t->protocolB, MAPREQUEST_TIMESTAMP,
-                             t->level, nullptr, nullptr, 0, &size);
+  t->body = MapRequestCreate(t->deviceId, t->deviceIdLength, t->protocolA, t->protocolB, MAPREQUEST_TIMESTAMP, t->level,
+                             nullptr, nullptr, 0, &size);
   t->bodySize = t->body ? size : 0;
   if (!t->body) return 0;
   NetStorage_Notify(t->storage, GenTmStampNetEvent, t);
@@ -272,9 +272,10 @@ void GenTmStampNetEvent(void* user, int event, intptr_t value) {
       MeshRecordSplitterHeader(&t->splitter, static_cast<int32_t>(value));
       return;
     case 2: {
-      int r = MeshRecordSplitterProgress(&t->splitter, NetStorageGetCacheData(t->storage),
-                                         static_cast<uint32_t>(value), sRun, t);
-      if (r == MESHRECORD_SPLIT_STORED && !t->resourceSeen) GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
+      int r = MeshRecordSplitterProgress(&t->splitter, NetStorageGetCacheData(t->storage), static_cast<uint32_t>(value),
+                                         sRun, t);
+      if (r == MESHRECORD_SPLIT_STORED && !t->resourceSeen)
+        GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
       return;
     }
     case 3: {

@@ -184,9 +184,10 @@ void sFilterLacking(VMap* v) {
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t level = sLevelOfScale(v, scales[i]);
     uint32_t lo = sLow(ids[i]), hi = sHigh(ids[i]);
-    bool have = (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
-                (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
-                (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->protocolA));
+    bool have =
+        (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
+        (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
+        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->protocolA));
     if (have) VMeshMemorySaveMesh(v->meshMemory, lo, hi, scales[i]);
   }
 }
@@ -225,8 +226,8 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
   }
   uint8_t level = sLevelOfScale(v, canvasScale);
   uint32_t size = 0;
-  v->body = MapRequestCreate(v->deviceId, v->deviceIdLength, v->protocolA, v->protocolB, MAPREQUEST_VECTOR, level,
-                             ids, nullptr, count, &size);
+  v->body = MapRequestCreate(v->deviceId, v->deviceIdLength, v->protocolA, v->protocolB, MAPREQUEST_VECTOR, level, ids,
+                             nullptr, count, &size);
   if (!v->body) return 0;
   v->bodySize = size;
   v->level = level;
@@ -284,7 +285,7 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
     bool empty = head.bodyLength == 0;
     if (!VMeshCacheSaveMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh, &canvas->centrePoint,
                             canvas->centre.x, canvas->centre.y, empty ? nullptr : record,
-                               empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
+                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
       return 0;
   }
   uint64_t id = (static_cast<uint64_t>(head.meshIdHigh) << 32) | head.meshIdLow;
@@ -452,8 +453,8 @@ void VMapNetEvent(void* user, int event, intptr_t value) {
       return;
     case 2: {
       v->lastStore = 1;
-      int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage),
-                                         static_cast<uint32_t>(value), sRun, v);
+      int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage), static_cast<uint32_t>(value),
+                                         sRun, v);
       if (r == MESHRECORD_SPLIT_STORED)
         VMapNotifySubscribers(v, v->lastStore == 2 ? LAYER_PROVIDER_PACKAGE : LAYER_PROVIDER_STORED, nullptr);
       return;

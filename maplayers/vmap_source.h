@@ -8,8 +8,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "maplayers/layer_provider.h"
 #include "mapcore/map.h"
+#include "maplayers/layer_provider.h"
 #include "maplayers/offline_basemap.h"
 #include "maplayers/vmap_palette.h"
 #include "maplayers/vmesh_cache.h"
@@ -51,17 +51,17 @@ typedef struct VMap {
   MapConfig* config;
   VMeshCache* cache;
   VMeshMemory* meshMemory;
-  VMeshDataMemory* dataMemory;      // base map, 100 slots
-  VMeshDataMemory* labelMemory;     // labels, sized from the screen
+  VMeshDataMemory* dataMemory;   // base map, 100 slots
+  VMeshDataMemory* labelMemory;  // labels, sized from the screen
   VMapPalette* palette;
   BaseMapLocal* baseMap;  // offline blocks
-  slist* subscribers;  // LayerProviderSubscriber, in registration order
+  slist* subscribers;     // LayerProviderSubscriber, in registration order
   uint16_t subscriberCount;
   ov_tmr* retryTimer;
   ov_Mutex* mutex;
   uint8_t cleanFlag;  // 1 at fini: the disk cache is wiped
   uint8_t lastStore;  // 2 when the run just stored replaced the package
-  uint8_t finished;  // the fini event has released the stores
+  uint8_t finished;   // the fini event has released the stores
   // What the last request asked for (id and scale), and the misses of the view.
   uint64_t requested[VMAP_MISS_CAPACITY];
   uint8_t requestedScales[VMAP_MISS_CAPACITY];

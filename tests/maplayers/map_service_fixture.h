@@ -134,9 +134,8 @@ class MapServiceTest : public mapfix::GlMapTest {
     std::string record = roadRecord(level, id);
     std::filesystem::path dir = dataDir / std::to_string(level);
     std::filesystem::create_directories(dir);
-    qtest::writeFile(dir / (std::to_string(mapdata::meshColumn(id)) + "_" + std::to_string(mapdata::meshRow(id)) +
-                            ".mesh"),
-                     record);
+    qtest::writeFile(
+        dir / (std::to_string(mapdata::meshColumn(id)) + "_" + std::to_string(mapdata::meshRow(id)) + ".mesh"), record);
     return record;
   }
 
