@@ -420,6 +420,22 @@ TEST_F(VMapSourceTest, ControlJoinsTheMapAndLeavesItOnDestroy) {
   EXPECT_EQ(MapGetControlByControlID(map, control->controlId), control);
 }
 
+TEST_F(VMapSourceTest, DataRootPackageComesFirstAndPaletteReplacesOnlyWhenItParses) {
+  std::filesystem::create_directories(jvm.root(1) / "res/map");
+  qtest::writeFile(jvm.root(1) / "res/map/vmap.rs", newPackage("33"));
+  ASSERT_EQ(loadVMapResourceFile(vmap), 1);
+  EXPECT_EQ(VMapGetProtocolVersion(vmap), 33);
+
+  VMapPalette* before = VMapGetPalette(vmap);
+  EXPECT_EQ(VMap_VMapPalette(vmap, "\x01\x02", 2), 0);
+  EXPECT_EQ(VMapGetPalette(vmap), before);
+  std::string blob =
+      qtest::readFile(std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/res/map/palette/palette.bin");
+  EXPECT_EQ(VMap_VMapPalette(vmap, blob.data(), static_cast<uint32_t>(blob.size())), 1);
+  ASSERT_NE(VMapGetPalette(vmap), nullptr);
+  EXPECT_EQ(VMapGetPalette(vmap)->polygonStyleCount, 9);
+}
+
 TEST_F(VMapSourceTest, GettersAndSetters) {
   EXPECT_EQ(VMapGetMapConfig(vmap), config());
   EXPECT_NE(VMapGetMutex(vmap), nullptr);
