@@ -302,7 +302,7 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
 
 const MeshRecordPackage kPackage = {MESHRECORD_KIND_PACKAGE, VMAP_PACKAGE_PATH, VMAP_PACKAGE_TEMP_PATH};
 
-// The run result of the last store, for the event that started it.
+// Stores a run for the splitter; a replaced package is noted for the event that handed the run on.
 int sRun(void* user, const uint8_t* run, uint32_t length) {
   auto* v = static_cast<VMap*>(user);
   int r = VMapStoreRecords(v, run, length);
