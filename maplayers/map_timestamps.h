@@ -2,7 +2,7 @@
 // time stamps of the map data, keeps the newest in "fs2:/gentimestamp.db" and
 // tells its subscribers (base map, buildings) whether vector or building data
 // changed, so that they can drop outdated caches. The same response may carry
-// a new map resource package, which replaces "res/map/vmap.rs".
+// a new map resource package, which replaces the data root's copy "fs1:/res/map/vmap.rs".
 #pragma once
 #include <stdint.h>
 
