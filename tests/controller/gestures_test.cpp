@@ -13,18 +13,7 @@ namespace {
 using mmfix::kHeight;
 using mmfix::kWidth;
 
-class Gestures : public mmfix::MapModuleTest {
- protected:
-  // Runs the gesture timer until the animation is over (at most limit ms).
-  int runAnimation(int limit = 5000, int step = 1) {
-    int elapsed = 0;
-    while (ov_tmrisbusy(m->gestureTimer) && elapsed < limit) {
-      jvm.advance(step);
-      elapsed += step;
-    }
-    return elapsed;
-  }
-};
+using Gestures = mmfix::MapModuleTest;
 
 void sExpectNear(const _Mercator& a, const _Mercator& b, double tolerance) {
   EXPECT_NEAR(a.x, b.x, tolerance);
@@ -244,7 +233,7 @@ TEST_F(Gestures, ZoomToSpanAnimatesToTheScaleInItsDuration) {
     ++steps;
   }
   EXPECT_EQ(m->spanSteps, steps);
-  const int took = runAnimation(5000, 1);
+  const int took = runAnimation(5000);
   EXPECT_EQ(m->scaleId, 10);
   EXPECT_EQ(m->zoom, 150);
   EXPECT_EQ(m->spanDuration, 0);

@@ -39,6 +39,14 @@ inline void installPackages() {
   }
 }
 
+// The sample app's module data script, where the controller's texts find it.
+inline void installModuleData() {
+  std::filesystem::path lua = qtest::Jvm::get().root(0) / "lua";
+  std::filesystem::create_directories(lua);
+  std::filesystem::copy_file(std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua/moduledata.lua",
+                             lua / "moduledata.lua", std::filesystem::copy_options::overwrite_existing);
+}
+
 struct BrowseLog {
   std::vector<int> events;
   static void sFn(void* user, int event, void*) { static_cast<BrowseLog*>(user)->events.push_back(event); }
@@ -89,6 +97,15 @@ class MapModuleTest : public testing::Test {
     return MNCCommon_PointToMercator(map(), &p);
   }
   _Mercator centre() { return at(kWidth / 2, kHeight / 2); }
+  // Runs the gesture timer until the animation is over (at most limit ms); the time it took.
+  int runAnimation(int limit = 10000, int step = 1) {
+    int elapsed = 0;
+    while (ov_tmrisbusy(m->gestureTimer) && elapsed < limit) {
+      jvm.advance(step);
+      elapsed += step;
+    }
+    return elapsed;
+  }
   double dpp() { return MapConfigScale(config(), m->scaleId)->dpp * 100.0 / m->zoom; }
 
   qtest::Jvm& jvm = qtest::Jvm::get();

@@ -168,18 +168,11 @@ TEST_F(Hub, ApplicationPairs) {
                                                  "theme:2:34", "traffic:1:1", "traffic:1:0", "traffic:3:1"}));
 }
 
-void sInstallModuleData() {
-  std::filesystem::path lua = qtest::Jvm::get().root(0) / "lua";
-  std::filesystem::create_directories(lua);
-  std::filesystem::copy_file(std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua/moduledata.lua",
-                             lua / "moduledata.lua", std::filesystem::copy_options::overwrite_existing);
-}
-
 // The script bridge on the scheduler's state, with the sample app's module data script.
 class Bridge : public testing::Test {
  protected:
   void SetUp() override {
-    sInstallModuleData();
+    mmfix::installModuleData();
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
   }
   void TearDown() override { Scheduler4WebNativeDestroy(); }
@@ -258,7 +251,7 @@ TEST_F(Bridge, DestroyUnregisters) {
 class BridgeOnMap : public mmfix::MapModuleTest {
  protected:
   void SetUp() override {
-    sInstallModuleData();
+    mmfix::installModuleData();
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
     MapModuleTest::SetUp();
   }
