@@ -3,7 +3,9 @@
 // span, the turns, and the gesture switches.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "tests/controller/map_module_fixture.h"
@@ -334,6 +336,40 @@ TEST_F(Gestures, FingerDownStopsAFlingAtTheNextRefresh) {
   EXPECT_EQ(m->animating, 0);
   touch(3, 200, 200);  // the refresh of the next move cancels the glide
   EXPECT_FALSE(ov_tmrisbusy(m->gestureTimer));
+}
+
+}  // namespace
+
+namespace {
+
+// Touches, animation steps and redraws reach the module one at a time on the
+// host's main queue: on the real clock a fling's steps wait in the queue until
+// the thread that drains it runs them.
+TEST_F(Gestures, AnimationStepsRunOnTheThreadThatDrainsTheMainQueue) {
+  jvm.useVirtualClock(false);
+  struct Seen {
+    std::thread::id thread;
+    int ends = 0;
+  } seen;
+  MNCManager_AppBrowseMapNotify(
+      h->manager,
+      [](void* user, int event, void*) {
+        auto* s = static_cast<Seen*>(user);
+        if (event == MNC_BROWSE_ANIMATION_END) {
+          s->thread = std::this_thread::get_id();
+          ++s->ends;
+        }
+      },
+      &seen);
+  touch(3, 100, 400);
+  touch(3, 190, 400);
+  const _Mercator start = centre();
+  ASSERT_EQ(touch(4, 190, 400), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(centre().x, start.x);  // nothing ran beside this thread
+  EXPECT_TRUE(jvm.waitFor([&] { return seen.ends == 1; }, 5000));
+  EXPECT_EQ(seen.thread, std::this_thread::get_id());
+  EXPECT_LT(centre().x, start.x);
 }
 
 }  // namespace
