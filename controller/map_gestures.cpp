@@ -429,11 +429,11 @@ void sMNCMap_ZoomToSpanTimerFn(void* module) {
   MNCMap* m = sModule(module);
   if (!m) return;
   if (sZoomTick(m)) {
-    const int32_t interval =
-        m->spanDuration && m->spanSteps
-            ? static_cast<int32_t>(static_cast<uint32_t>(m->spanDuration) / static_cast<uint32_t>(m->spanSteps))
-            : MNC_ZOOM_STEP_MS;
-    sRestart(m, interval, sMNCMap_ZoomToSpanTimerFn);
+    // A negative duration counts as none; the interval stays within the timer's range.
+    const uint32_t interval = m->spanDuration > 0 && m->spanSteps > 0
+                                  ? static_cast<uint32_t>(m->spanDuration) / static_cast<uint32_t>(m->spanSteps)
+                                  : static_cast<uint32_t>(MNC_ZOOM_STEP_MS);
+    sRestart(m, static_cast<int32_t>(interval), sMNCMap_ZoomToSpanTimerFn);
   } else {
     m->spanDuration = 0;
     m->spanSteps = 0;
@@ -545,7 +545,7 @@ int MNCMap_DrawMap_Mapstatus(MNCMap* m, int flags, const MNCMapTarget* target, i
   }
   if (kind != MNC_DRAW_ANIMATE && kind != MNC_DRAW_ANIMATE_KEEP_SCALE) return 1;
   sBrowse(m, MNC_BROWSE_ANIMATION_START);
-  m->moveDuration = duration;
+  m->moveDuration = std::max(duration, 0);  // a negative duration counts as none
   m->moveTarget =
       (flags & MNC_TARGET_POSITION) ? target->position : MNCCommon_PointToPosition(m->header.map, &m->screenCentre);
   bool moving;

@@ -270,6 +270,23 @@ TEST_F(Gestures, ZoomToSpanBeyondTheTableEnds) {
   EXPECT_EQ(browse.count(MNC_BROWSE_ANIMATION_END), 1);
 }
 
+TEST_F(Gestures, NegativeDurationsCountAsNone) {
+  MapNaviCtrl_zoomToSpanWithAnimation(h, 13, 100, -5);
+  jvm.advance(10);
+  const int16_t first = m->zoom;
+  jvm.advance(2);
+  EXPECT_GT(m->zoom, first);  // the next step after 2 ms
+  runAnimation();
+  EXPECT_EQ(m->scaleId, 13);
+
+  MNCMapTarget t{};
+  _Point p{static_cast<int16_t>(kWidth / 2 + 200), static_cast<int16_t>(kHeight / 2)};
+  t.position = MNCCommon_PointToPosition(map(), &p);
+  MapNaviCtrl_Animate(h, t, MNC_TARGET_POSITION, 2, -100, 0);
+  EXPECT_EQ(m->moveDuration, 0);
+  EXPECT_LT(runAnimation(), 1000);
+}
+
 TEST_F(Gestures, TurningToAnAngleStepsEvery10msAndSnaps) {
   touch(5, kWidth / 2, kHeight / 2, 100.0f);
   ASSERT_EQ(m->rotation, 100);
