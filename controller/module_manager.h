@@ -130,6 +130,10 @@ int MNCManager_Callback(MNCManager* manager, int source, uint16_t message, MNCWo
                         MNCWord a4, MNCWord a5);
 // Publishes the script bridge again, then tells the theme module.
 int MNCManager_ResetStyle(MNCManager* manager);
+// Forgets the bridge ids of the manager (at destroy): scripts holding them reach nothing.
+void MNCManager_ReleaseScriptBridge(MNCManager* manager);
+// The bridge entry scripts reach through the published ids: (manager, kind, message, text).
+void sLogicModuleDataCallback(void* manager, unsigned int kind, int message, void* text);
 int MNCManager_AppBrowseMapNotify(MNCManager* manager, MNCBrowseMapFn fn, void* user);
 int MNCManager_AppMapStatusChangeNotify(MNCManager* manager, MNCMapStatusChangeFn fn, void* user);
 int MNCManager_AppNaviShowNotify(MNCManager* manager, MNCNaviShowFn fn, void* user);
