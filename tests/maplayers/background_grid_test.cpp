@@ -170,7 +170,7 @@ TEST_F(BackgroundGrid, ZoomScalesTheGridAboutTheScreenCentre) {
 
 TEST_F(BackgroundGrid, WithoutImageTheControlDrawsNothing) {
   auto items = basemapfix::sampleBackgroundItems();
-  items.erase(110);
+  items[110] = "";  // left out of the package
   start(items);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(control->owner, nullptr);

@@ -35,20 +35,31 @@ inline std::string fileBytes(const std::filesystem::path& p) {
   return s.str();
 }
 
-// The bytes of a "<id> stored bytes ..." line of a sample manifest; empty when absent.
-inline std::string manifestBytes(const std::string& manifest, int32_t id) {
-  std::ifstream in(sourceFile(manifest));
+// The items of a sample manifest ("<id> <storage> text|bytes|file <value>").
+inline std::map<int32_t, std::string> manifestItems(const std::string& manifest) {
+  std::map<int32_t, std::string> items;
+  const std::filesystem::path path = sourceFile(manifest);
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
-    int32_t itemId = 0;
-    std::string storage, kind;
-    if (!(words >> itemId >> storage >> kind) || itemId != id || kind != "bytes") continue;
-    std::string out, hex;
-    while (words >> hex) out.push_back(static_cast<char>(std::stoul(hex, nullptr, 16)));
-    return out;
+    int32_t id = 0;
+    std::string storage, kind, value;
+    if (line.empty() || line[0] == '#' || !(words >> id >> storage >> kind)) continue;
+    std::getline(words >> std::ws, value);
+    std::string bytes;
+    if (kind == "bytes") {
+      std::istringstream hex(value);
+      std::string b;
+      while (hex >> b) bytes.push_back(static_cast<char>(std::stoul(b, nullptr, 16)));
+    } else if (kind == "file") {
+      bytes = fileBytes(path.parent_path() / value);
+    } else {
+      bytes = value;
+    }
+    items.emplace(id, bytes);
   }
-  return {};
+  return items;
 }
 
 inline std::filesystem::path mapFolder() { return qtest::Jvm::get().root(0) / "res" / "map"; }
@@ -70,16 +81,21 @@ inline std::map<int32_t, std::string> sampleBackgroundItems() {
           {123, "0"}};
 }
 
-// "res/map/vmap.rs" with the sample configuration (item 20) and the given
-// items; "res/map/trmap.rs" with the sample traffic areas.
-inline void installPackages(std::map<int32_t, std::string> items) {
+// "res/map/vmap.rs" with the sample app's items, replaced or added by the
+// given ones (an empty one is left out); "res/map/trmap.rs" with the sample
+// traffic areas.
+inline void installPackages(const std::map<int32_t, std::string>& items) {
   std::filesystem::remove_all(mapFolder());
-  items[20] = manifestBytes("host/app/res/map/vmap.rsm", 20);
-  ASSERT_FALSE(items[20].empty());
-  writePackage("vmap.rs", items);
-  std::string traffic = manifestBytes("host/app/res/map/trmap.rsm", 110);
-  ASSERT_FALSE(traffic.empty());
-  writePackage("trmap.rs", {{110, traffic}});
+  std::map<int32_t, std::string> vmap = manifestItems("host/app/res/map/vmap.rsm");
+  ASSERT_TRUE(vmap.count(20));
+  for (const auto& [id, bytes] : items) {
+    if (bytes.empty())
+      vmap.erase(id);
+    else
+      vmap[id] = bytes;
+  }
+  writePackage("vmap.rs", vmap);
+  writePackage("trmap.rs", manifestItems("host/app/res/map/trmap.rsm"));
 }
 
 // One GL context for the binary's map tests, current on the calling thread.
