@@ -41,7 +41,9 @@ NAVI_SCALE_A, NAVI_SCALE_B = 13, 12      # scale ids
 DEFAULT_SCALE = 11                       # scale id
 TRAFFIC_FIRST, TRAFFIC_LAST = 9, 15      # scale ids
 WALK_NAVI_A, WALK_NAVI_B = 14, 15        # stored as they are
-BLOCK_MESHES = (4, 4)                    # vector meshes per base-map block along x and y
+# Base-map parameters of every level: block files per folder, units per block
+# file and vector meshes per unit, each along x and y.
+BASEMAP_PARAMS = (16, 16, 8, 8, 4, 4)
 LAYERS = [(1, "land", 1), (2, "water", 1), (3, "road", 1), (4, "poi", 1)]
 
 
@@ -62,7 +64,7 @@ def item20():
         out += struct.pack("<BIBHHIB", i + 1, 0, 0, pixel_zoom, 100, dpp * 10, level)
     out += struct.pack("<2B", NAVI_SCALE_A + 1, NAVI_SCALE_B + 1)
     for _ in LEVELS:
-        out += bytes((0, 0, 0, 0) + BLOCK_MESHES)
+        out += bytes(BASEMAP_PARAMS)
     out += struct.pack("<6B", DEFAULT_SCALE, TRAFFIC_FIRST + 1, TRAFFIC_LAST + 1, WALK_NAVI_A, WALK_NAVI_B,
                        len(LAYERS))
     for layer_id, name, flag in LAYERS:
