@@ -168,3 +168,115 @@ class MapTest : public testing::Test {
 };
 
 }  // namespace basemapfix
+
+#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
+    __has_include("maplayers/map_timestamps.h")
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "mapcore/pixel_mesh_memory.h"
+#include "maplayers/background_grid.h"
+#include "maplayers/basemap_layer.h"
+#include "maplayers/vmap_resource.h"
+#include "maplayers/vmap_source.h"
+#include "tools/mapgen/config_source.h"
+#include "tools/mapgen/generator.h"
+#include "tools/mapservice/map_service.h"
+
+namespace basemapfix {
+
+// The small town of the generator's tests, its middle, and a scale that shows it whole.
+constexpr double kTownLon = 10.005, kTownLat = 50.00225;
+constexpr uint8_t kStreetScale = 14;
+
+// The stand-in map service over the meshes generated from the small town
+// with the installed package's levels (installPackages first).
+class TownService {
+ public:
+  bool start(std::string* why) {
+    dir_ = std::filesystem::path(QUORBEL_BINARY_DIR) / "test-roots" / "street_map" / "service";
+    std::filesystem::remove_all(dir_);
+    mapgen::ConfigSource source;
+    source.packagePath = (mapFolder() / "vmap.rs").string();
+    mapgen::LoadedConfig config;
+    if (!mapgen::loadConfig(source, &config, why)) return false;
+    mapgen::GenerateRequest request;
+    request.osmPath = sourceFile("tests/data/tools/small_town.osm").string();
+    request.serviceDir = dir_.string();
+    if (!mapgen::generateAll(request, config.table, nullptr, why)) return false;
+    mapservice::ServiceOptions options;
+    options.dataDir = dir_.string();
+    service_ = std::make_unique<mapservice::MapService>(options);
+    if (!service_->start()) return false;
+    return MapServiceSetBaseURL(("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
+  }
+  void stop() {
+    if (service_) service_->stop();
+    MapServiceSetBaseURL(nullptr);
+  }
+  mapservice::MapService* service() { return service_.get(); }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<mapservice::MapService> service_;
+};
+
+// The map module's street map layers on a map: the vector map source, the
+// base map and the background, registered and initialised.
+struct StreetLayers {
+  Map* map = nullptr;
+  MapControl* vmap = nullptr;
+  MapControl* base = nullptr;
+  MapControl* background = nullptr;
+
+  bool create(Map* m) {
+    map = m;
+    vmap = VMapControlCreate(map, MapApplyControlID(map), 2);
+    if (!vmap) return false;
+    base = McBaseMapControlCreate(map, VMapControlGetSelf(vmap), MapApplyControlID(map), 2, nullptr);
+    if (!base || !Map_Control(map, base)) return false;
+    background = BackgroundControlCreate(map, MapApplyControlID(map));
+    if (!background || !Map_Control(map, background)) return false;
+    MapInit(map);
+    return true;
+  }
+  McBaseMap* layer() const { return McBaseMapControlGetSelf(base); }
+  // Every image of the current view is drawn at the street scale.
+  bool painted(int frames) const {
+    PixelMeshMemory* own = base ? layer()->pixelMeshMemory : nullptr;
+    return own && frames > 0 && PixelMeshMemoryNeedMeshCount(own, 0) > 0 && PixelMeshMemoryLackMeshCount(own, 0) == 0 &&
+           PixelMeshMemoryGetScaleID(own, 0) == kStreetScale;
+  }
+  // Views the town and runs the clock (and the main queue) until painted or
+  // timeoutMs of real time passed.
+  bool runUntilPainted(qtest::Jvm& jvm, const FrameHost& host, int timeoutMs) {
+    _Point centre{kScreenW / 2, kScreenH / 2};
+    const mapgen::Merc m = mapgen::positionToMercator(kTownLon, kTownLat);
+    _Mercator town{static_cast<int32_t>(m.x), static_cast<int32_t>(m.y)};
+    MapConfigCoordinate(map, &centre, &town, kStreetScale, 100, 0, 0);
+    if (MapStart(map) != 1) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!painted(host.frames) && std::chrono::steady_clock::now() < until) {
+      jvm.advance(20);
+      jvm.pump();
+      if (!painted(host.frames)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return painted(host.frames);
+  }
+  // GL thread: fini of every control, then their release.
+  void destroy() {
+    if (map) {
+      MapFini(map);
+      for (MapControl* c : {background, base, vmap})
+        if (c) MapControlRegisterCancel(map, c);
+    }
+    if (base) McBaseMapControlDestroy(base);
+    if (background) BackgroundControlDestroy(background);
+    if (vmap) VMapControlProc(vmap->owner, MAP_EVENT_DESTROY, vmap);
+    *this = StreetLayers{};
+  }
+};
+
+}  // namespace basemapfix
+#endif
