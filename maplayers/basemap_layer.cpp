@@ -255,6 +255,28 @@ void sWaitForWorker(McBaseMapContext* c) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// The view and the memories (the image memory retires its textures to the GL
+// thread when it goes elsewhere); the worker must not be running.
+void sReleaseMemories(McBaseMapContext* c) {
+  McBaseMap& b = c->base;
+  LayerLock lock(b.mutex);
+  BaseMapViewDestroy(b.view);
+  MapCoordinateConvertDestroy(c->converter);
+  if (b.mapOptions && MapOptionsGetBaseMapGlobalPixelMeshMemory(b.mapOptions) == b.pixelMeshMemory)
+    MapOptionsSetBaseMapGlobalPixelMeshMemory(b.mapOptions, nullptr);
+  PixelMeshMemoryDestroy(b.pixelMeshMemory);
+  ImageMemoryDestroy(b.images);
+  ImageMemoryDestroy(b.bitmaps);
+  ov_free(c->records);
+  b.view = nullptr;
+  c->converter = nullptr;
+  b.pixelMeshMemory = nullptr;
+  b.images = nullptr;
+  b.bitmaps = nullptr;
+  c->records = nullptr;
+  c->gridWidth = 0;
+}
+
 bool sInside(int64_t x, int64_t y, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   return x >= x0 && x <= x1 && y >= y0 && y <= y1;
 }
@@ -366,6 +388,9 @@ void McBaseMapDestroy(McBaseMap* b) {
     ov_tmrdestroy(c->startTimer);
   }
   McBaseMapDestroyThreadPool(b);
+  // Without a fini the memories go here; GL objects only ever on the GL thread.
+  sReleaseMemories(c);
+  if (c->texture || c->buffer) ov_dbgprintf("McBaseMapDestroy: GL side left without fini\n");
   if (b->mutex) ov_MutexDestory(b->mutex);
   ov_free(c);
 }
@@ -646,23 +671,8 @@ int BaseMapControlHandleFiniEvent(McBaseMap* b) {
   gltexDestroy(c->texture);
   c->buffer = nullptr;
   c->texture = nullptr;
-  LayerLock lock(b->mutex);
-  BaseMapViewDestroy(b->view);
-  MapCoordinateConvertDestroy(c->converter);
-  if (MapOptionsGetBaseMapGlobalPixelMeshMemory(b->mapOptions) == b->pixelMeshMemory)
-    MapOptionsSetBaseMapGlobalPixelMeshMemory(b->mapOptions, nullptr);
-  PixelMeshMemoryDestroy(b->pixelMeshMemory);
-  ImageMemoryDestroy(b->images);
-  ImageMemoryDestroy(b->bitmaps);
-  ov_free(c->records);
-  b->view = nullptr;
-  c->converter = nullptr;
-  b->pixelMeshMemory = nullptr;
-  b->images = nullptr;
-  b->bitmaps = nullptr;
-  c->records = nullptr;
-  c->gridWidth = 0;
   c->painter = nullptr;
+  sReleaseMemories(c);
   return 1;
 }
 

@@ -206,6 +206,44 @@ TEST_F(BaseMapLayer, PaintedImagesAreUploadedAndDrawnAtTheirMeshes) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Turned and zoomed views: every image lands where the map's own screen
+// converter puts its pixel mesh.
+TEST_F(BaseMapLayer, ImagesFollowTheConverterWhenTurnedAndZoomed) {
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  MapOptions* o = MapGetMapOptions(map);
+  MapConfig* config = MapOptionsGetMapConfig(o);
+  struct View {
+    int16_t rotation;
+    int32_t zoom;
+  } views[] = {{30, 100}, {0, 150}, {300, 130}};
+  for (const View& v : views) {
+    SCOPED_TRACE(testing::Message() << "rotation " << v.rotation << " zoom " << v.zoom);
+    _Point p{kScreenW / 2, kScreenH / 2};
+    _Mercator m = origin;
+    MapConfigCoordinate(map, &p, &m, kScale, v.zoom, v.rotation, 0);
+    paintWanted();
+    BaseMapControlHandleUpdateEvent(layer());
+    BaseMapHandleTestEvent(layer());
+    qtest::Image img = frame();
+    const double side = MapConfigPixelMeshSide(config, kScale);
+    int probed = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        const uint64_t id = meshAt(kScale, dx, dy);
+        const _Mercator corner = MapConfigPixelMeshIDToMercator(config, kScale, id);
+        // The middle of the mesh: x grows east, y north, mesh rows run south.
+        const _Mercator middle{static_cast<int32_t>(corner.x + side / 2), static_cast<int32_t>(corner.y - side / 2)};
+        const FPoint q = MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(o)->converter, &middle);
+        if (q.x < 0 || q.y < 0 || q.x >= kScreenW || q.y >= kScreenH) continue;
+        ++probed;
+        EXPECT_TRUE(near(img, static_cast<int>(q.x), static_cast<int>(q.y), sMeshColour(id, kScale), 8))
+            << "mesh " << dx << "," << dy;
+      }
+    EXPECT_GE(probed, 6);
+  }
+}
+
 TEST_F(BaseMapLayer, ADoneJobWhoseImageIsHeldIsNotUploadedAgain) {
   start();
   ASSERT_FALSE(HasFatalFailure());
@@ -260,6 +298,30 @@ TEST_F(BaseMapLayer, CoarserImagesAreDrawnUnderneathWhileCurrentOnesAreMissing) 
   EXPECT_TRUE(near(img, kScreenW / 2 + 260, kScreenH / 2 + 10, sMeshColour(meshAt(kScale, 1, 0), kScale), 8));
 }
 
+TEST_F(BaseMapLayer, NoTextureSlotDropsTheViewsNeedsAndAsksForAFrame) {
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_GT(paintWanted(), 0);
+  // Every texture slot holds a pinned picture of another scale: none can be had.
+  McBaseMap* b = layer();
+  for (uint16_t i = 0; i < ImageMemoryGetImageMaxCount(b->images); ++i) {
+    ImageMesh* slot = ImageMemoryGetImageMesh(b->images, i);
+    slot->scaleId = 3;
+    slot->meshId = i;
+    slot->inScreen = 1;
+  }
+  EXPECT_EQ(BaseMapControlHandleUpdateEvent(b), 0);
+  EXPECT_EQ(b->textureFailed, 1);
+  EXPECT_EQ(PixelMeshMemoryNeedMeshCount(b->pixelMeshMemory, 0), 0);
+  for (uint16_t i = 0; i < ImageMemoryGetImageMaxCount(b->images); ++i)
+    EXPECT_EQ(ImageMemoryGetImageMesh(b->images, i)->inScreen, 0);
+  // The next test builds the needs again; the start event clears the mark.
+  EXPECT_EQ(BaseMapHandleTestEvent(b), 1);
+  EXPECT_GT(PixelMeshMemoryNeedMeshCount(b->pixelMeshMemory, 0), 0);
+  BaseMapHandleStartEvent(b);
+  EXPECT_EQ(b->textureFailed, 0);
+}
+
 TEST_F(BaseMapLayer, ResetRebuildsTheGridAndFiniReleasesTheTextures) {
   start();
   ASSERT_FALSE(HasFatalFailure());
@@ -310,6 +372,28 @@ TEST_F(BaseMapLayer, NotificationsReachTheLayer) {
   EXPECT_EQ(context()->dateSeen, 1);
   EXPECT_EQ(basemapDate(&newer, b), 1);
   EXPECT_EQ(McBaseMapNotifyProc(b, 9, nullptr), 0);
+}
+
+TEST_F(BaseMapLayer, OnlyTheFirstTimeStampNotificationSetsTheCleanFlag) {
+  makeMap({});
+  ASSERT_FALSE(HasFatalFailure());
+  MapControl* source = VMapControlCreate(map, MapApplyControlID(map), 2);
+  ASSERT_NE(source, nullptr);
+  VMap* vmap = VMapControlGetSelf(source);
+  McBaseMap* b = McBaseMapCreate(map, vmap, MapApplyControlID(map), nullptr);
+  ASSERT_NE(b, nullptr);
+  vmap->cleanFlag = 0;
+  uint8_t older = 0, newer = 1;
+  EXPECT_EQ(McBaseMapNotifyProc(b, 7, &newer), 1);
+  EXPECT_EQ(vmap->cleanFlag, 1);
+  vmap->cleanFlag = 0;
+  EXPECT_EQ(McBaseMapNotifyProc(b, 7, &newer), 1);
+  EXPECT_EQ(vmap->cleanFlag, 0);
+  EXPECT_EQ(McBaseMapNotifyProc(b, 7, &older), 1);
+  EXPECT_EQ(vmap->cleanFlag, 0);
+  MapControlRegisterCancel(map, source);
+  McBaseMapDestroy(b);
+  VMapControlProc(vmap, MAP_EVENT_DESTROY, source);
 }
 
 TEST(BaseMapTraffic, MeshOverlapsAnArea) {
