@@ -59,9 +59,15 @@ def item20():
     for number, px, dm in LEVELS:
         out += struct.pack("<BIHIHI", number, 0, px, dm * 10, px, dm * 10)
     out += struct.pack("<B", len(SCALES))
+    last_dpp = {}
+    for dpp, level in SCALES:
+        last_dpp[level] = dpp
     for i, (dpp, level) in enumerate(SCALES):
         pixel_zoom = 100 * first_dpp[level] // dpp
-        out += struct.pack("<BIBHHIB", i + 1, 0, 0, pixel_zoom, 100, dpp * 10, level)
+        # Mesh data is in pixels of the level's finest scale; F / 100 turns it
+        # into pixels of this scale (12.5 % rounds to 13 on the world level).
+        factor = round(100 * last_dpp[level] / dpp)
+        out += struct.pack("<BIBHHIB", i + 1, 0, 0, pixel_zoom, factor, dpp * 10, level)
     out += struct.pack("<2B", NAVI_SCALE_A + 1, NAVI_SCALE_B + 1)
     for _ in LEVELS:
         out += bytes(BASEMAP_PARAMS)
