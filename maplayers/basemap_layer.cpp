@@ -17,8 +17,6 @@
 #include "mapcore/map_options.h"
 #include "mapcore/pixel_mesh_memory.h"
 #include "maplayers/background_grid.h"
-#include "maplayers/offline_basemap.h"
-#include "maplayers/vmesh_cache.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 
@@ -46,43 +44,18 @@ class LayerLock {
 uint32_t sLow(uint64_t id) { return static_cast<uint32_t>(id); }
 uint32_t sHigh(uint64_t id) { return static_cast<uint32_t>(id >> 32); }
 
-// The worker's services are the source's, its stores' and the offline
-// reader's own functions; a few differ only in their result or argument form.
+// The worker reaches the stores through their own functions (its default
+// services); the source's mutex and fetch and this layer's test are added
+// here, keeping whatever the source set itself.
 ov_Mutex* sGetMutex(VMap* vmap) { return vmap ? VMapGetMutex(vmap) : nullptr; }
 void sStart(VMap* vmap) {
   if (vmap) VMapStart(vmap);
 }
-int32_t sDataSave(VMeshDataMemory* memory, MapOptions* options, uint32_t low, uint32_t high, uint8_t level,
-                  VMapMesh* mesh, const uint32_t words[3]) {
-  const _Point centre{static_cast<int16_t>(words[0] & 0xFFFF), static_cast<int16_t>(words[0] >> 16)};
-  return VMeshDataMemorySaveMapMesh(memory, options, low, high, level, mesh, &centre, static_cast<int32_t>(words[1]),
-                                    static_cast<int32_t>(words[2]));
-}
-int32_t sOfflineIsExist(BaseMapLocal* reader, uint8_t scaleId, uint32_t low, uint32_t high, uint16_t version) {
-  return reader ? BaseMapIsExistMesh(reader, scaleId, low, high, version) : 0;
-}
-VMapMesh* sOfflineRead(BaseMapLocal* reader, uint8_t scaleId, uint32_t low, uint32_t high) {
-  return reader ? BaseMapReadMesh(reader, scaleId, low, high) : nullptr;
-}
-void* sCacheRead(VMeshCache* cache, uint8_t level, uint32_t low, uint32_t high, int32_t* size) {
-  return VMeshCacheReadMesh(cache, level, low, high, size);
-}
 
 void sInstallServices() {
-  BaseMapServices s{};
-  s.getMutex = sGetMutex;
-  s.start = sStart;
-  s.dataIsExist = VMeshDataMemoryIsExistImage;
-  s.dataGet = VMeshDataMemoryGetMapMesh;
-  s.dataPin = VMeshDataMemoryPinMapMesh;
-  s.dataUnpinAll = VMeshDataMemoryUnPinAllMapMesh;
-  s.dataSave = sDataSave;
-  s.cacheIsExist = VMeshCacheIsExistMesh;
-  s.cacheRead = sCacheRead;
-  s.cacheCleanAll = VMeshCacheCleanAll;
-  s.cachePin = VMeshCachePinMesh;
-  s.offlineIsExist = sOfflineIsExist;
-  s.offlineRead = sOfflineRead;
+  BaseMapServices s = BaseMapSetServices(nullptr);
+  if (!s.getMutex) s.getMutex = sGetMutex;
+  if (!s.start) s.start = sStart;
   s.testEvent = BaseMapHandleTestEvent;
   BaseMapSetServices(&s);
 }
