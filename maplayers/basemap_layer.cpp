@@ -235,7 +235,7 @@ void sReleaseMemories(McBaseMapContext* c) {
   LayerLock lock(b.mutex);
   BaseMapViewDestroy(b.view);
   MapCoordinateConvertDestroy(c->converter);
-  if (b.mapOptions && MapOptionsGetBaseMapGlobalPixelMeshMemory(b.mapOptions) == b.pixelMeshMemory)
+  if (b.pixelMeshMemory && MapOptionsGetBaseMapGlobalPixelMeshMemory(b.mapOptions) == b.pixelMeshMemory)
     MapOptionsSetBaseMapGlobalPixelMeshMemory(b.mapOptions, nullptr);
   PixelMeshMemoryDestroy(b.pixelMeshMemory);
   ImageMemoryDestroy(b.images);

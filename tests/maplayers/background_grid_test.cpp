@@ -54,9 +54,9 @@ class BackgroundGrid : public basemapfix::MapTest {
       MapFini(map);  // the fini event releases the GL side on this thread
       MapControlRegisterCancel(map, control);
     }
-    basemapfix::MapTest::TearDown();
     BackgroundControlDestroy(control);
     control = nullptr;
+    basemapfix::MapTest::TearDown();
   }
 
   // Views Mercator m at screen point p and draws one frame.

@@ -52,15 +52,16 @@ class BaseMapLayer : public basemapfix::MapTest {
     MapInit(map);
     view(scaleId, zoom);
   }
+  // As the map module does: fini of the map, then the control's destroy, then the map's.
   void TearDown() override {
     if (map && control) {
       basemapfix::glContext().makeCurrent();
       MapFini(map);
       MapControlRegisterCancel(map, control);
     }
-    basemapfix::MapTest::TearDown();
     if (control) McBaseMapControlProc(control->owner, MAP_EVENT_DESTROY, control);
     control = nullptr;
+    basemapfix::MapTest::TearDown();
   }
   McBaseMap* layer() { return McBaseMapControlGetSelf(control); }
   McBaseMapContext* context() { return reinterpret_cast<McBaseMapContext*>(layer()); }
