@@ -3,7 +3,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <map>
 #include <string>
 
@@ -166,6 +168,36 @@ TEST_F(BackgroundGrid, ZoomScalesTheGridAboutTheScreenCentre) {
   EXPECT_TRUE(near(img, x0 + 50, y0 + 2 * 252 - 6, kGround));
   EXPECT_TRUE(near(img, x0 + 64, y0 + 50, kGround));
   EXPECT_TRUE(near(img, x0 - 8, y0 + 50, kGround));
+}
+
+TEST_F(BackgroundGrid, TurnedViewsTurnTheGridWithTheMap) {
+  start(basemapfix::sampleBackgroundItems());
+  ASSERT_FALSE(HasFatalFailure());
+  MapOptions* o = MapGetMapOptions(map);
+  const double dpp = MapConfigScale(MapOptionsGetMapConfig(o), kScale)->dpp;
+  const _Mercator origin = meshOrigin();
+  for (int16_t rotation : {30, 300}) {
+    SCOPED_TRACE(rotation);
+    _Point p{kScreenW / 2, kScreenH / 2};
+    _Mercator m = origin;
+    MapConfigCoordinate(map, &p, &m, kScale, 100, rotation, 0);
+    ASSERT_EQ(MapShow(map), 1);
+    qtest::Image img = basemapfix::glContext().readPixels();
+    // Map pixels east and south of the origin, where the screen converter puts them.
+    auto at = [&](double east, double south) {
+      const _Mercator q{static_cast<int32_t>(origin.x + east * dpp), static_cast<int32_t>(origin.y - south * dpp)};
+      const FPoint f = MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(o)->converter, &q);
+      return std::pair{static_cast<int>(std::lround(f.x - 0.5)), static_cast<int>(std::lround(f.y - 0.5))};
+    };
+    auto [lx, ly] = at(0.5, 30);   // on the mesh's left edge
+    auto [gx, gy] = at(30, 30);    // inside the tile
+    auto [tx, ty] = at(94.5, 30);  // inside the next tile
+    EXPECT_TRUE(near(img, lx, ly, kLine, 16));
+    EXPECT_TRUE(near(img, gx, gy, kGround, 4));
+    EXPECT_TRUE(near(img, tx, ty, kGround, 4));
+    auto [ux, uy] = at(64.5, 40);  // on the next tile's left edge
+    EXPECT_TRUE(near(img, ux, uy, kLine, 16));
+  }
 }
 
 TEST_F(BackgroundGrid, WithoutImageTheControlDrawsNothing) {
