@@ -4,6 +4,7 @@
 
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
+#include "controller/mypos_module.h"
 #include "controller/resource_manager.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
@@ -67,9 +68,12 @@ void sDestroyModule(MNCModule* module) {
     case MNC_MODULE_MAP:
       MNCMap_Destroy(reinterpret_cast<MNCMap*>(module));
       break;
+    case MNC_MODULE_MYPOSITION:
+      MCMyposition_Destroy(reinterpret_cast<MCMyposition*>(module));
+      break;
     default:
-      // The navi, location, sensor, my-position and position-bubble modules
-      // are destroyed here by their own destroy functions as they join.
+      // The navi, location, sensor and position-bubble modules are destroyed
+      // here by their own destroy functions as they join.
       break;
   }
 }
@@ -109,9 +113,14 @@ MNCModuleNode* MNCManager_AddModule(MNCManager* manager, MNCModule* module) {
 
 MNCModuleNode* MNCManager_CreateControls(MNCManager* manager) {
   if (!manager) return nullptr;
-  // The my-position module is created and pushed here; until it is part of the
-  // build the module list holds the map module only.
-  return manager->modules;
+  MCMyposition* position = MCMyposition_Create(manager->map, MNCManager_Callback, manager);
+  MNCModuleNode* node = position ? MNCManager_AddModule(manager, &position->header) : nullptr;
+  if (!node) {
+    MCMyposition_Destroy(position);
+    MNCManager_Destroy(manager);
+    return nullptr;
+  }
+  return node;
 }
 
 int MNCManager_Init(MNCManager* manager) {
@@ -122,6 +131,7 @@ int MNCManager_Init(MNCManager* manager) {
 
 void MNCManager_Destroy(MNCManager* manager) {
   if (!manager) return;
+  MNCManager_ReleaseScriptBridge(manager);
   sFreeViewModules(manager);
   while (MNCModuleNode* node = manager->modules) {
     manager->modules = node->next;

@@ -33,7 +33,8 @@ MNCResNode* sNewNode(MNCResNode** head, uint16_t key) {
   return node;
 }
 
-// Image pixels are cairo ARGB32 words (premultiplied); textures take straight RGBA bytes.
+// Image pixels are cairo ARGB32 words (premultiplied); textures take the same
+// premultiplied values as RGBA bytes.
 uint8_t* sRgbaOf(ov_img* image, uint16_t width, uint16_t height) {
   const size_t count = static_cast<size_t>(width) * height;
   auto* rgba = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(count * 4)));
@@ -43,19 +44,15 @@ uint8_t* sRgbaOf(ov_img* image, uint16_t width, uint16_t height) {
     ov_free(rgba);
     return nullptr;
   }
+  // The painter blends premultiplied (ONE, ONE_MINUS_SRC_ALPHA), as the image
+  // memory already is: only the byte order changes.
   for (size_t i = 0; i < count; ++i) {
     uint32_t w = words[i];
-    uint32_t a = w >> 24, r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
-    if (a != 0 && a != 255) {
-      r = r * 255 / a;
-      g = g * 255 / a;
-      b = b * 255 / a;
-    }
     uint8_t* out = rgba + i * 4;
-    out[0] = static_cast<uint8_t>(r > 255 ? 255 : r);
-    out[1] = static_cast<uint8_t>(g > 255 ? 255 : g);
-    out[2] = static_cast<uint8_t>(b > 255 ? 255 : b);
-    out[3] = static_cast<uint8_t>(a);
+    out[0] = static_cast<uint8_t>(w >> 16);
+    out[1] = static_cast<uint8_t>(w >> 8);
+    out[2] = static_cast<uint8_t>(w);
+    out[3] = static_cast<uint8_t>(w >> 24);
   }
   ov_imgunlock(image);
   return rgba;
