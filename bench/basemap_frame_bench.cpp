@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "maplayers/basemap_layer.h"
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
 #include <chrono>
 
 #include "tests/maplayers/map_frame_fixture.h"
@@ -64,4 +62,3 @@ void BM_StreetMapColdStartToFirstCompleteFrame(benchmark::State& state) {
 BENCHMARK(BM_StreetMapColdStartToFirstCompleteFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-#endif

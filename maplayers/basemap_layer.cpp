@@ -2,8 +2,6 @@
 // textures (update), their drawing over one buffer of grid rectangles (draw),
 // and the worker, timer and subscriptions around them.
 #include "maplayers/basemap_layer.h"
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
 
 #include <cairo.h>
 
@@ -650,4 +648,3 @@ int BaseMapControlHandleFiniEvent(McBaseMap* b) {
 }
 
 }  // extern "C"
-#endif

@@ -10,8 +10,6 @@
 // it, the update, the draw and the worker share the image memory, the bitmap
 // memory and the own pixel mesh memory under the layer mutex.
 #pragma once
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
 #include <stdint.h>
 
 #include "glpainter/gl_objects.h"
@@ -84,5 +82,4 @@ uint8_t BaseMapFallbackBound(const MapConfig* config, uint8_t scaleId);
 
 #ifdef __cplusplus
 }
-#endif
 #endif

@@ -1,6 +1,5 @@
 // The base-map view's life cycle; its stitching and painting are the worker's.
 #include "maplayers/basemap_view.h"
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h")
 
 #include "maplayers/vmap_source.h"
 #include "platform/ov_stdlib.h"
@@ -77,4 +76,3 @@ void BaseMapViewRefreshPalette(BaseMapView* v, ov_Mutex* cairoMutex) {
 }
 
 }  // extern "C"
-#endif

@@ -2,8 +2,6 @@
 // paints with (maplayers/basemap_worker.h), made when the layer's GL side is
 // made and reset when the screen changes. Only the layer's one worker uses it.
 #pragma once
-// The record and the worker come with the base-map worker.
-#if __has_include("maplayers/basemap_worker.h")
 #include <stdint.h>
 
 #include "mapcore/map_config.h"
@@ -30,5 +28,4 @@ void BaseMapViewRefreshPalette(BaseMapView* view, ov_Mutex* cairoMutex);
 
 #ifdef __cplusplus
 }
-#endif
 #endif

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "maplayers/basemap_layer.h"
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
 #include "mapcore/map_config.h"
 #include "mapcore/pixel_mesh_memory.h"
 #include "platform/ov_thread.h"
@@ -450,4 +448,3 @@ TEST(BaseMapFallback, BoundsFollowTheLevels) {
 }
 
 }  // namespace
-#endif

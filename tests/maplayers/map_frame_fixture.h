@@ -1,22 +1,34 @@
 // Fixtures of the background and base-map tests: the sample app's map and
-// traffic packages rebuilt from their manifests (the configuration bytes)
-// with the items a test chooses, a 720 x 1280 GL context, and a host that
-// answers the map's redraw and animate events with frames.
+// traffic packages rebuilt from their manifests with the items a test
+// chooses, a 720 x 1280 GL context, a host that answers the map's redraw and
+// animate events with frames, and the street map scene (the stand-in map
+// service over the small town, the map module's street map layers).
 #pragma once
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapcore/map.h"
+#include "mapcore/pixel_mesh_memory.h"
+#include "maplayers/background_grid.h"
+#include "maplayers/basemap_layer.h"
+#include "maplayers/vmap_resource.h"
+#include "maplayers/vmap_source.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
+#include "tools/mapgen/config_source.h"
+#include "tools/mapgen/generator.h"
+#include "tools/mapservice/map_service.h"
 #include "tools/rspack/rs_writer.h"
 
 namespace basemapfix {
@@ -167,31 +179,15 @@ class MapTest : public testing::Test {
   FrameHost host;
 };
 
-}  // namespace basemapfix
-
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
-#include <chrono>
-#include <memory>
-#include <thread>
-
-#include "mapcore/pixel_mesh_memory.h"
-#include "maplayers/background_grid.h"
-#include "maplayers/basemap_layer.h"
-#include "maplayers/vmap_resource.h"
-#include "maplayers/vmap_source.h"
-#include "tools/mapgen/config_source.h"
-#include "tools/mapgen/generator.h"
-#include "tools/mapservice/map_service.h"
-
-namespace basemapfix {
-
 // The small town of the generator's tests, its middle, and a scale that shows it whole.
 constexpr double kTownLon = 10.005, kTownLat = 50.00225;
 constexpr uint8_t kStreetScale = 14;
 
 // The stand-in map service over the meshes generated from the small town
-// with the installed package's levels (installPackages first).
+// with the installed package's levels (installPackages first). One service
+// serves a whole suite: every address the HTTP layer has talked to keeps a
+// host group of its pool, and stopping a service waits for the client's
+// kept-alive connection.
 class TownService {
  public:
   bool start(std::string* why) {
@@ -209,7 +205,11 @@ class TownService {
     options.dataDir = dir_.string();
     service_ = std::make_unique<mapservice::MapService>(options);
     if (!service_->start()) return false;
-    return MapServiceSetBaseURL(("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
+    return use();
+  }
+  // Points the map data channel at this service (again, after others used it).
+  bool use() {
+    return service_ && MapServiceSetBaseURL(("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
   }
   void stop() {
     if (service_) service_->stop();
@@ -279,4 +279,3 @@ struct StreetLayers {
 };
 
 }  // namespace basemapfix
-#endif

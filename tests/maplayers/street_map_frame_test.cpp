@@ -11,8 +11,6 @@
 #include <string>
 
 #include "maplayers/basemap_layer.h"
-#if __has_include("maplayers/basemap_worker.h") && __has_include("maplayers/vmap_source.h") && \
-    __has_include("maplayers/map_timestamps.h")
 #include "mapcore/coordinate_convert.h"
 #include "tests/maplayers/map_frame_fixture.h"
 #include "tools/mapgen/generator.h"
@@ -41,19 +39,30 @@ constexpr uint32_t kWater = 0xAAD3DFFF;
 
 class StreetMapFrame : public basemapfix::MapTest {
  protected:
+  static void SetUpTestSuite() {
+    qtest::Jvm::get().clearRoots();
+    basemapfix::installPackages(basemapfix::sampleBackgroundItems());
+    town = new basemapfix::TownService();
+    std::string why;
+    if (!town->start(&why)) ADD_FAILURE() << "no map service: " << why;
+  }
+  static void TearDownTestSuite() {
+    town->stop();
+    delete town;
+    town = nullptr;
+  }
   void SetUp() override {
     jvm.clearRoots();  // no disk cache of an earlier test
     makeMap(basemapfix::sampleBackgroundItems());
     if (HasFatalFailure()) return;
-    std::string why;
-    ASSERT_TRUE(town.start(&why)) << why;
+    town->service()->setFaults(mapservice::Faults{});
+    ASSERT_TRUE(town->use());
     ASSERT_TRUE(layers.create(map));
   }
   void TearDown() override {
     if (map) basemapfix::glContext().makeCurrent();
     layers.destroy();
     basemapfix::MapTest::TearDown();
-    town.stop();
   }
   // Where a geographic position is on the screen.
   FPoint screenPoint(double lon, double lat) {
@@ -62,16 +71,18 @@ class StreetMapFrame : public basemapfix::MapTest {
     return MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(MapGetMapOptions(map))->converter, &p);
   }
 
-  basemapfix::TownService town;
+  static basemapfix::TownService* town;
   basemapfix::StreetLayers layers;
 };
+
+basemapfix::TownService* StreetMapFrame::town = nullptr;
 
 TEST_F(StreetMapFrame, TheTownIsDrawnFromTheService) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(layers.runUntilPainted(jvm, host, 20000)) << "the base map did not complete its images";
   ASSERT_EQ(MapShow(map), 1);
   qtest::Image img = basemapfix::glContext().readPixels();
-  EXPECT_GT(town.service()->requestCount(), 0u);
+  EXPECT_GT(town->service()->requestCount(), 0u);
   // Main Street (primary) runs east-west at 50.001 N.
   for (double lon : {10.002, 10.005, 10.008}) {
     const FPoint p = screenPoint(lon, 50.001);
@@ -88,9 +99,12 @@ TEST_F(StreetMapFrame, TheTownIsDrawnFromTheService) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(StreetMapFrame, WithoutTheServiceTheBackgroundGridShows) {
+TEST_F(StreetMapFrame, WithoutDataTheBackgroundGridShows) {
   ASSERT_FALSE(HasFatalFailure());
-  town.service()->stop();
+  // The service answers every request with an error.
+  mapservice::Faults down;
+  down.status = 503;
+  town->service()->setFaults(down);
   EXPECT_FALSE(layers.runUntilPainted(jvm, host, 300));
   ASSERT_EQ(MapShow(map), 1);
   qtest::Image img = basemapfix::glContext().readPixels();
@@ -103,4 +117,3 @@ TEST_F(StreetMapFrame, WithoutTheServiceTheBackgroundGridShows) {
 }
 
 }  // namespace
-#endif
