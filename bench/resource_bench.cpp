@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/launcher/jvm_launcher.h"
 #include "platform/resource/resource_package.h"
+#include "tests/support/jvm_environment.h"
 #include "tools/rspack/rs_writer.h"
 
 namespace {
@@ -27,19 +27,11 @@ std::string sItem(size_t n) {
   return s;
 }
 
-std::filesystem::path sRoot() { return std::filesystem::path(QUORBEL_BENCH_ROOTS) / "fs0"; }
+// The one JVM of the process (shared with the other benchmarks); the
+// library's file API needs it.
+bool sHost() { return qtest::Jvm::get().env() != nullptr; }
 
-// Starts the JVM with the host classes once; the library's file API needs it.
-bool sHost() {
-  static const bool ready = [] {
-    qhost::LaunchOptions o;
-    o.classPath = QUORBEL_HOST_JAR;
-    o.rootsBase = QUORBEL_BENCH_ROOTS;
-    JNIEnv* env = nullptr;
-    return qhost::launchJvm(o, &env) && qhost::loadLibrary(env, QUORBEL_LIBRARY);
-  }();
-  return ready;
-}
+std::filesystem::path sRoot() { return qtest::Jvm::get().root(0); }
 
 void BM_ResourceGzipItem(benchmark::State& state) {
   if (!sHost()) {

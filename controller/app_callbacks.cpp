@@ -85,8 +85,8 @@ void MNCManager_AppMapClick(MNCManager* m, int event, void* data) {
 void MNCManager_AppChauffeur(MNCManager* m, void* data) { sCall<MNCDataFn>(m, MNC_PAIR_CHAUFFEUR, data); }
 void MNCManager_AppHeadList(MNCManager* m, void* data) { sCall<MNCDataFn>(m, MNC_PAIR_HEAD_LIST, data); }
 void MNCManager_AppShowDest(MNCManager* m, void* data) { sCall<MNCDataFn>(m, MNC_PAIR_SHOW_DEST, data); }
-void MNCManager_AppTheme(MNCManager* m, int event, int a, int b) {
-  sCall<MNCThemeFn>(m, MNC_PAIR_THEME, event, static_cast<unsigned>(a), static_cast<unsigned>(b));
+void MNCManager_AppTheme(MNCManager* m, int event, uintptr_t a, uintptr_t b) {
+  sCall<MNCThemeFn>(m, MNC_PAIR_THEME, event, a, b);
 }
 void MNCManager_AppFriend(MNCManager* m, int event, int value, void* data) {
   sCall<MNCFriendFn>(m, MNC_PAIR_FRIEND, event, static_cast<unsigned>(value), data);

@@ -3,8 +3,8 @@
 // object, starts and stops the map engine, turns the map object's
 // notifications into browse-map events and retries after HTTP errors.
 //
-// Gestures and animations (the gesture fields below) and the full command set
-// build on this record; the commands handled so far are those of the life cycle.
+// Gestures, animations and the commands beyond the life cycle work on this
+// record too (controller/map_gestures.h).
 #pragma once
 #include <stdint.h>
 

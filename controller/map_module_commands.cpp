@@ -1,13 +1,44 @@
-// The map module's header operations: commands, input events and view changes.
-// The life-cycle commands are handled here; moves, gestures, traffic and label
-// lookups join this dispatcher in their numbered places.
+// The map module's header operations: commands and view changes. The moves,
+// turns and gestures they start live with the gestures.
 #include <stdint.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "controller/map_gestures.h"
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
+#include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
+#include "mapcore/map_options.h"
+#include "platform/ov_stdlib.h"
+#include "scripthost/script_callbacks.h"
+#include "scripthost/script_text.h"
+
+// The traffic and label layers; a family that is not part of this build is
+// referenced weakly and its commands answer as without data.
+extern "C" {
+__attribute__((weak)) void* MapRoadConditionControlGetSelf(MapControl* control);
+__attribute__((weak)) void MapRoadConditionSetLinePreview(void* trafficLayer, uint8_t on);
+__attribute__((weak)) int RoadConditionProvide(void* trafficSource);
+__attribute__((weak)) const ov_wchar* MapLabelControlGetRectName(void* labelView, _Rectangle* rectangle, int kind,
+                                                                 _Point* point);
+__attribute__((weak)) int McBaseMap_timeup(MapControl* control, int ms);
+}
 
 namespace {
+
+// Reports to the hub, as the map module.
+enum { kMsgLocationReset = 1, kMsgMyPositionShow = 4, kMsgGpsFix = 6 };
+
+// Traffic notices to the page (event 157).
+enum { kTrafficOn = 0, kTrafficOff = 1, kTrafficNotAvailable = 2 };
+constexpr unsigned kWebTrafficEvent = 157;
+// The stored traffic setting.
+enum { kSettingTrafficOff = 0, kSettingTrafficOn = 2 };
+
+// GPS sub-kinds of command 6.
+enum { kGpsFix = 3 };
 
 MNCMap* sMap(MNCModule* module) { return reinterpret_cast<MNCMap*>(module); }
 
@@ -16,34 +47,139 @@ void sStore(MNCWord address, T value) {
   if (address) *reinterpret_cast<T*>(address) = value;
 }
 
-// New screen size: the centre moves to the middle; after the first full drawing
-// the map keeps the position it showed there.
-int sMapSize(MNCMap* m, uint16_t width, uint16_t height) {
-  Map* map = m->header.map;
-  if (!map || !Map_Screen(map, width, height)) return 0;
-  m->centrePixel = m->screenCentre = _Point{static_cast<int16_t>(width / 2), static_cast<int16_t>(height / 2)};
-  if (!m->firstFullDraw) return 1;
-  m->centreMercator = MNCCommon_PointToMercator(map, &m->centrePixel);
-  m->centrePosition = MercatorToPosition(&m->centreMercator);
-  MNCMap_MapSizeRefresh(m);
-  return 1;
+int sReport(MNCMap* m, uint16_t message, MNCWord a1 = 0, MNCWord a2 = 0, MNCWord a3 = 0) {
+  return MNCMap_ManagerCallback(m, message, a1, a2, a3, 0, 0);
+}
+
+int32_t sCut(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+_Position sFixPosition(const double fix[2]) { return _Position{sCut(fix[0]), sCut(fix[1])}; }
+
+// Command 6: a GPS fix or a change of the follow state.
+int sGpsUpdate(MNCMap* m, int subKind, const double* fix, uint8_t follow) {
+  if (!m->header.map || m->animating) return 0;
+  m->followRequest = follow;
+  if (subKind == kGpsFix) {
+    sReport(m, kMsgGpsFix, kGpsFix, reinterpret_cast<MNCWord>(fix), follow);
+    if (!fix || m->appStopped) return 0;
+    m->trackingMoved = 1;
+    // The module keeps its own copy: the caller's record may not outlive the call.
+    m->lastFix[0] = fix[0];
+    m->lastFix[1] = fix[1];
+    m->hasLastFix = 1;
+    if (follow) {
+      MNCMapTarget target{};
+      target.position = sFixPosition(m->lastFix);
+      return MNCMap_DrawMap(m, MNC_TARGET_POSITION, &target, MNC_DRAW_ANIMATE);
+    }
+    MNCMap_Refresh(m);
+    return 1;
+  }
+  if (subKind == 2 && follow) m->reportedLocationState = 1;
+  if (subKind == 4) m->reportedLocationState = 5;
+  if (subKind == 0 || subKind == 1) m->reportedLocationState = 0;
+  MNCMap_Refresh(m);
+  return 0;
+}
+
+// Command 8 (and 14 after the first drawing).
+int sDrawCommand(MNCMap* m, MNCWord flags, MNCWord a2, MNCWord kind, MNCWord a4) {
+  if (a4)
+    return MNCMap_DrawMap_Mapstatus(m, static_cast<int>(flags), reinterpret_cast<const MNCMapTarget*>(a4),
+                                    static_cast<int>(kind), static_cast<int>(a2));
+  m->reportedLocationState = 0;
+  return MNCMap_DrawMap(m, static_cast<int>(flags), reinterpret_cast<const MNCMapTarget*>(a2), static_cast<int>(kind));
+}
+
+// Commands 16 and 17: the map point at the screen centre moves to the given screen point.
+void sMoveCentreTo(MNCMap* m, const _Point* point) {
+  if (point && m->header.map) {
+    MNCMapTarget target{};
+    target.mercator = MNCCommon_PointToMercator(m->header.map, &m->screenCentre);
+    target.pixel = *point;
+    MNCMap_SetAnimationTargetParam(m, MNC_TARGET_MERCATOR | MNC_TARGET_PIXEL, &target);
+  }
+  MNCMap_Refresh(m);
+}
+
+// Command 19.
+void sTrafficToggle(MNCMap* m) {
+  int notice;
+  if (MapOptionsGetRoadCondition(MapGetMapOptions(m->header.map))) {
+    MNCMap_ShowRoadCondition(m, 0);
+    sMNCMap_SaveRoadConditionType(kSettingTrafficOff);
+    notice = kTrafficOff;
+  } else if (RoadConditionProvide && m->trafficSource && RoadConditionProvide(m->trafficSource)) {
+    MNCMap_ShowRoadCondition(m, 1);
+    sMNCMap_SaveRoadConditionType(kSettingTrafficOn);
+    notice = kTrafficOn;
+  } else {
+    notice = kTrafficNotAvailable;
+  }
+  sMNCMap_NotifyWebRoadCondition(m, notice);
+  MNCMap_Refresh(m);
+}
+
+void* sTrafficLayerSelf(MNCMap* m) {
+  return (MapRoadConditionControlGetSelf && m->trafficLayer) ? MapRoadConditionControlGetSelf(m->trafficLayer)
+                                                             : nullptr;
+}
+
+void sLocationStateReset(MNCMap* m) {
+  m->previousLocationMode = m->locationMode = 0;
+  m->reportedLocationState = 0;
+}
+
+// The reports both location resets begin with; false before the first redraw.
+bool sResetReports(MNCMap* m) {
+  if (!m || !m->firstRedrawSeen) return false;
+  sLocationStateReset(m);
+  sReport(m, kMsgLocationReset, 0, 0, m->hasLastFix ? reinterpret_cast<MNCWord>(m->lastFix) : 0);
+  sReport(m, kMsgMyPositionShow, 1);
+  return true;
+}
+
+// North up; with a fix its position is placed by the given flags.
+void sResetTo(MNCMap* m, int flagsWithFix, const _Point& pixelWithFix, bool pixelIsFix) {
+  MNCMapTarget target{};
+  if (m->hasLastFix) {
+    target.position = sFixPosition(m->lastFix);
+    target.mercator = PositionToMercator(&target.position);
+    target.pixel = pixelIsFix ? MNCCommon_PositionToPoint(m->header.map, &target.position) : pixelWithFix;
+    MNCMap_DrawMap(m, flagsWithFix, &target, MNC_DRAW_JUMP);
+  } else {
+    MNCMap_DrawMap(m, MNC_TARGET_ROTATION, &target, MNC_DRAW_JUMP);
+  }
+}
+
+void sTimeUp(MNCMap* m, int ms) {
+  if (McBaseMap_timeup && m->baseMap) McBaseMap_timeup(m->baseMap, ms);
 }
 
 }  // namespace
 
 extern "C" {
 
-int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord, MNCWord, MNCWord a5) {
+int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
   MNCMap* m = sMap(module);
   if (!m) return 0;
   switch (command) {
+    case 0:
+      return MNCMap_ShowRoadCondition(m, static_cast<uint8_t>(a1));
     case 3:
       return MNCMap_Refresh(m);
     case 4:
       return MNCMap_MapRedraw(m);
+    case 6:
+      return sGpsUpdate(m, static_cast<int>(a1), reinterpret_cast<const double*>(a2), static_cast<uint8_t>(a3));
     case 7:
       m->flingDivisor = static_cast<int>(a1);
       return 1;
+    case 8:
+      return sDrawCommand(m, a1, a2, a3, a4);
     case 9:
       MNCMap_MapStart(m);
       return 1;
@@ -59,12 +195,29 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
     case 13:
       MNCMap_AppMapStop(m);
       return 1;
+    case 14:
+      MNCMap_FirtDrawMap(m);
+      return sDrawCommand(m, a1, a2, a3, a4);
+    case 15:
+      sStore<const ov_wchar*>(a3, MNCMap_GetRectName(m, static_cast<uint16_t>(a1), reinterpret_cast<_Point*>(a2)));
+      return 1;
+    case 16:
+    case 17:
+      sMoveCentreTo(m, reinterpret_cast<const _Point*>(a1));
+      return 1;
     case 18:
       if (m->animating) return 0;
       m->heading = static_cast<int>(a1);
       return 1;
+    case 19:
+      sTrafficToggle(m);
+      return 1;
+    case 20:
+      m->targetRotation = static_cast<int16_t>(a1);
+      MNCMap_MapstatusRotate(m);
+      return 1;
     case 21:
-      return sMapSize(m, static_cast<uint16_t>(a1), static_cast<uint16_t>(a2));
+      return MNCMap_MapSize(m, static_cast<uint16_t>(a1), static_cast<uint16_t>(a2));
     case 22:
       m->reportedLocationState = static_cast<int>(a1);
       return 1;
@@ -83,11 +236,32 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
     case 27:
       MNCMap_MapFini(m);
       return 1;
+    case 28:
+      MNCMap_ResetLocation(m);
+      return 1;
+    case 29:
+      sLocationStateReset(m);
+      if (m->gestureTimer) {
+        m->animating = 0;
+        ov_tmrcancel(m->gestureTimer);
+      }
+      MNCMap_Refresh(m);
+      return 1;
     case 30:
       sStore<uint8_t>(a1, 0);
       return 1;
     case 31:
       if (m->currentView == 1) m->reportedLocationState = 3;
+      return 1;
+    case 33:
+      if (void* layer = sTrafficLayerSelf(m); layer && MapRoadConditionSetLinePreview)
+        MapRoadConditionSetLinePreview(layer, static_cast<uint8_t>(a1));
+      return 1;
+    case 34:
+      sStore<uint8_t>(a1, (RoadConditionProvide && m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
+      return 1;
+    case 35:
+      MNCMap_Set_Voicecenter_RoadCondition(m);
       return 1;
     case 36:
       sStore<int>(a1, m->locationMode);
@@ -100,23 +274,108 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
       ov_tmrcancel(m->gestureTimer);
       return 1;
     default:
-      // 1, 2, 5, 32, 35 and numbers above 38 have no effect.
+      // 1, 2, 5, 32 and numbers above 38 have no effect.
       return 1;
   }
 }
 
-int MNCMap_Event(MNCModule*, int, int, _Point*, MNCWord, MNCWord, MNCWord, MNCWord) {
-  // The map acts on touches only in the last pass; its gestures are handled there.
-  return 0;
+int MNCMap_ShowRoadCondition(MNCMap* m, uint8_t on) {
+  if (!m || !m->header.map) return 0;
+  if (!m->trafficLayer) {
+    // Without a traffic layer there is nothing to show, and switching it off succeeds.
+    if (on) return 0;
+    MapOptionsSetRoadCondition(MapGetMapOptions(m->header.map), 0);
+    return 1;
+  }
+  m->trafficLayer->enabled = on;
+  if (!Map_Control(m->header.map, m->trafficLayer)) return 0;
+  MapOptionsSetRoadCondition(MapGetMapOptions(m->header.map), on);
+  MNCMap_Refresh(m);
+  return 1;
+}
+
+void MNCMap_Set_Voicecenter_RoadCondition(MNCMap*) {}
+
+void sMNCMap_SaveRoadConditionType(int value) {
+  MNCScript_Run("dofile('lua/settingconfig.lua');orvax.settingconfig.settingconfig_open();");
+  if (char* text = ScriptFormat(
+          "dofile('lua/settingconfig.lua');  orvax.settingconfig.settingconfig_setinfo('mapMapRoadConditionType',%d)",
+          value)) {
+    MNCScript_Run(text);
+    ov_free(text);
+  }
+  MNCScript_Run("orvax.settingconfig.settingconfig_close();");
+}
+
+void sMNCMap_NotifyWebRoadCondition(MNCMap* m, int value) {
+  if (!m) return;
+  if (!m->webNotifyRead) {
+    int present = 0;
+    double function = MNCScript_RunNumber(
+        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'pfunction'); return "
+        "ret",
+        &present);
+    if (!present) return;
+    double user = MNCScript_RunNumber(
+        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'puser'); return ret",
+        nullptr);
+    // Handle-table ids of the scheduler's web-to-native entry and its user.
+    m->webNotifyFunction = static_cast<MNCWord>(static_cast<uint32_t>(function));
+    m->webNotifyUser = static_cast<MNCWord>(static_cast<uint32_t>(user));
+    m->webNotifyRead = 1;
+  }
+  ScriptCallbackInvoke(static_cast<uint32_t>(m->webNotifyFunction), static_cast<uint32_t>(m->webNotifyUser),
+                       kWebTrafficEvent, value, "null");
+}
+
+const ov_wchar* MNCMap_GetRectName(MNCMap* m, int kind, const _Point* point) {
+  if (!m || !m->labelView || !point || !MapLabelControlGetRectName) return nullptr;
+  _Point at = *point;
+  for (int side : {40, 80}) {
+    _Rectangle square{static_cast<int16_t>(point->x - side / 2), static_cast<int16_t>(point->y - side / 2),
+                      static_cast<uint16_t>(side), static_cast<uint16_t>(side)};
+    if (const ov_wchar* name = MapLabelControlGetRectName(m->labelView, &square, kind, &at)) return name;
+  }
+  return nullptr;
+}
+
+int MNCMap_MapSize(MNCMap* m, uint16_t width, uint16_t height) {
+  Map* map = m ? m->header.map : nullptr;
+  if (!map || !Map_Screen(map, width, height)) return 0;
+  m->centrePixel = m->screenCentre = _Point{static_cast<int16_t>(width / 2), static_cast<int16_t>(height / 2)};
+  if (!m->firstFullDraw) return 1;
+  // After the first full drawing the map keeps the position it showed at the new centre.
+  m->centreMercator = MNCCommon_PointToMercator(map, &m->centrePixel);
+  m->centrePosition = MercatorToPosition(&m->centreMercator);
+  MNCMap_MapSizeRefresh(m);
+  return 1;
+}
+
+void MNCMap_ResetLocation(MNCMap* m) {
+  if (!sResetReports(m)) return;
+  // North up about the fix, where it is now shown.
+  sResetTo(m, MNC_TARGET_POSITION | MNC_TARGET_MERCATOR | MNC_TARGET_PIXEL | MNC_TARGET_ROTATION, _Point{0, 0}, true);
+}
+
+void MNCMap_ResetLocationAndMapCenter(MNCMap* m) {
+  if (!sResetReports(m)) return;
+  sResetTo(m, MNC_TARGET_PIXEL | MNC_TARGET_ROTATION, MNCCommon_GetMapPtCenter(m->header.map), false);
 }
 
 int MNCMap_InitView(MNCModule* module, int view, uint8_t) {
   MNCMap* m = sMap(module);
   if (!m) return 0;
   m->viewInitialised = 1;
-  // The base map's time-up value has no effect; the call is left out.
-  // Leaving view 1 for another view resets the location here (with the map
-  // commands: view 3 also re-centres the map).
+  if (view == 5)
+    sTimeUp(m, 5);
+  else if (view != 0)
+    sTimeUp(m, 20);
+  if (view != 1 && m->currentView == 1) {
+    if (view == 3)
+      MNCMap_ResetLocationAndMapCenter(m);
+    else
+      MNCMap_ResetLocation(m);
+  }
   m->currentView = view;
   return 1;
 }

@@ -1,37 +1,328 @@
 // The message hub: modules report (source type, message, five words) to the
 // manager, which turns a report into commands of other modules or into a call
-// of one of the application's pairs. Modules never call each other.
+// of one of the application's pairs. Modules never call each other. The same
+// file holds the script bridge the other way: scripts reach the controller
+// through a callback id and a manager id published in their module data.
+#include <jansson.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "controller/mnc_common.h"
 #include "controller/module_manager.h"
+#include "controller/script_snippet.h"
+#include "platform/ov_stdlib.h"
+#include "scripthost/script_callbacks.h"
+#include "scripthost/script_text.h"
 
 namespace {
 
-// Source 0, the map module.
-int sFromMap(MNCManager* m, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
+// One command of a route: to type t, command c, with a1 .. a<args> passed on (the rest 0).
+struct Step {
+  int type;
+  uint16_t command;
+  int args;
+};
+
+// A route: its steps in order; with `returns`, the last step's result is the hub's.
+struct Route {
+  int source;
+  uint16_t message;
+  bool returns;
+  std::initializer_list<Step> steps;
+};
+
+// The plain routes. Messages with conditions or application pairs are handled in sSpecial.
+const Route kRoutes[] = {
+    // Map module.
+    {MNC_MODULE_MAP, 2, true, {{MNC_MODULE_LOCATION, 1, 0}}},
+    {MNC_MODULE_MAP, 3, true, {{MNC_MODULE_NAVI, 27, 1}}},
+    {MNC_MODULE_MAP, 4, true, {{MNC_MODULE_MYPOSITION, 1, 1}}},
+    {MNC_MODULE_MAP, 5, true, {{MNC_MODULE_SENSOR, 2, 1}}},
+    {MNC_MODULE_MAP, 6, true, {{MNC_MODULE_MYPOSITION, 2, 5}}},
+    // Navi module.
+    {MNC_MODULE_NAVI, 0, false, {{MNC_MODULE_MYPOSITION, 4, 3}}},
+    {MNC_MODULE_NAVI, 1, false, {{MNC_MODULE_MAP, 8, 3}}},
+    {MNC_MODULE_NAVI, 2, false, {{MNC_MODULE_MAP, 3, 0}, {MNC_MODULE_LOCATION, 3, 1}}},
+    {MNC_MODULE_NAVI, 3, false, {{MNC_MODULE_MYPOSITION, 5, 1}}},
+    {MNC_MODULE_NAVI, 4, false, {{MNC_MODULE_MYPOSITION, 6, 1}}},
+    {MNC_MODULE_NAVI, 5, false, {{MNC_MODULE_MYPOSITION, 2, 3}}},
+    {MNC_MODULE_NAVI, 7, false, {{MNC_MODULE_LOCATION, 3, 1}}},
+    {MNC_MODULE_NAVI, 8, false, {{MNC_MODULE_MAP, 22, 1}}},
+    {MNC_MODULE_NAVI, 9, false, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_NAVI, 10, false, {{MNC_MODULE_MAP, 24, 1}}},
+    {MNC_MODULE_NAVI, 11, false, {{MNC_MODULE_LOCATION, 6, 1}}},
+    {MNC_MODULE_NAVI, 12, false, {{MNC_MODULE_SENSOR, 1, 2}}},
+    {MNC_MODULE_NAVI, 13, false, {{MNC_MODULE_MAP, 28, 0}}},
+    {MNC_MODULE_NAVI, 14, false, {{MNC_MODULE_TRAFFICROUTE, 6, 1}}},
+    {MNC_MODULE_NAVI, 18, false, {{MNC_MODULE_MAP, 37, 5}}},
+    {MNC_MODULE_NAVI, 19, false, {{MNC_MODULE_MAP, 10, 5}}},
+    {MNC_MODULE_NAVI, 20, false, {{MNC_MODULE_MYPOSITION, 9, 5}}},
+    // Location.
+    {MNC_MODULE_LOCATION, 1, false, {{MNC_MODULE_NAVI, 1, 5}}},
+    {MNC_MODULE_LOCATION, 2, false, {{MNC_MODULE_MAP, 36, 5}}},
+    {MNC_MODULE_LOCATION, 4, false, {{MNC_MODULE_MYPOSITION, 11, 0}}},
+    // Sensor.
+    {MNC_MODULE_SENSOR, 0, true, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_SENSOR, 2, true, {{MNC_MODULE_MAP, 19, 0}}},
+    // My-position module.
+    {MNC_MODULE_MYPOSITION, 0, true, {{MNC_MODULE_LOCATION, 7, 0}}},
+    {MNC_MODULE_MYPOSITION, 1, true, {{MNC_MODULE_MAP, 3, 0}}},
+    {MNC_MODULE_MYPOSITION, 5, true, {{MNC_MODULE_LOCATION, 8, 1}}},
+    // Map-click selection.
+    {MNC_MODULE_MAPCLICKSELECT, 0, false, {{MNC_MODULE_MAP, 3, 0}}},
+    {MNC_MODULE_MAPCLICKSELECT, 4, false, {{MNC_MODULE_MAP, 8, 4}}},
+    // POI bubble.
+    {MNC_MODULE_POIBUBBLE, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_POIBUBBLE, 1, false, {{MNC_MODULE_MAP, 16, 4}}},
+    {MNC_MODULE_POIBUBBLE, 3, false, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_POIBUBBLE, 4, false, {{MNC_MODULE_MAP, 24, 1}}},
+    {MNC_MODULE_POIBUBBLE, 5, false, {{MNC_MODULE_MAP, 15, 4}}},
+    {MNC_MODULE_POIBUBBLE, 6, false, {{MNC_MODULE_MAP, 31, 4}}},
+    {MNC_MODULE_POIBUBBLE, 7, false, {{MNC_MODULE_POILIST, 11, 4}}},
+    // POI list.
+    {MNC_MODULE_POILIST, 0, false, {{MNC_MODULE_MAP, 8, 3}}},
+    {MNC_MODULE_POILIST, 2, false, {{MNC_MODULE_POIBUBBLE, 2, 4}, {MNC_MODULE_POIBUBBLE, 0, 4}}},
+    {MNC_MODULE_POILIST, 3, false, {{MNC_MODULE_POIBUBBLE, 2, 4}}},
+    {MNC_MODULE_POILIST, 4, false, {{MNC_MODULE_POIBUBBLE, 7, 1}}},
+    // Theme.
+    {MNC_MODULE_THEME, 0, false, {{MNC_MODULE_MAP, 3, 0}}},
+    {MNC_MODULE_THEME, 1, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_THEME, 5, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_THEME, 2, false, {{MNC_MODULE_POIBUBBLE, 2, 0}}},
+    {MNC_MODULE_THEME, 3, false, {{MNC_MODULE_MAP, 30, 5}}},
+    {MNC_MODULE_THEME, 6, false, {{MNC_MODULE_POILIST, 9, 1}}},
+    {MNC_MODULE_THEME, 7, false, {{MNC_MODULE_POILIST, 10, 1}}},
+    {MNC_MODULE_THEME, 8, false, {{MNC_MODULE_POILIST, 11, 1}}},
+    // Chauffeur, head list, show destination and bus route detail share their first routes.
+    {MNC_MODULE_CHAUFFEUR, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_CHAUFFEUR, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
+    {MNC_MODULE_HEADLIST, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_HEADLIST, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
+    {MNC_MODULE_HEADLIST, 4, true, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_SHOWDEST, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_SHOWDEST, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
+    {MNC_MODULE_SHOWDEST, 4, true, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_BUSROUTEDETAIL, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_BUSROUTEDETAIL, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
+    // My-position bubble.
+    {MNC_MODULE_MYPOSITIONBUBBLE, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 1, false, {{MNC_MODULE_MAP, 17, 4}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 3, false, {{MNC_MODULE_MAP, 23, 1}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 4, false, {{MNC_MODULE_MAP, 24, 1}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 5, false, {{MNC_MODULE_MAP, 15, 4}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 6, false, {{MNC_MODULE_MAP, 31, 4}}},
+};
+
+struct Args {
+  MNCWord a[5];
+};
+
+int sCommand(MNCManager* m, int type, uint16_t command, const Args& x, int count) {
+  MNCWord w[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < count && i < 5; ++i) w[i] = x.a[i];
+  return MNCManager_Command(m, type, command, w[0], w[1], w[2], w[3], w[4]);
+}
+
+int sRun(MNCManager* m, const Route& r, const Args& x) {
+  int result = 1;
+  for (const Step& s : r.steps) result = sCommand(m, s.type, s.command, x, s.args);
+  return r.returns ? result : 1;
+}
+
+// A POI list that was given a point or an item shows it; otherwise the map refreshes.
+int sShowOrRefresh(MNCManager* m, const Args& x) {
+  if (x.a[0] || x.a[1])
+    sCommand(m, MNC_MODULE_MAP, 8, x, 4);
+  else
+    MNCManager_Command(m, MNC_MODULE_MAP, 3, 0, 0, 0, 0, 0);
+  return 1;
+}
+
+void sTrafficRoutePair(MNCManager* m, int event, int flag) {
+  const MNCAppCallback& pair = m->pairs[MNC_PAIR_TRAFFIC_ROUTE];
+  if (pair.function) reinterpret_cast<MNCTrafficRouteFn>(pair.function)(pair.user, event, flag);
+}
+
+// Source 15: the traffic route. Unlisted messages answer 0.
+int sFromTrafficRoute(MNCManager* m, uint16_t message, const Args& x) {
   switch (message) {
-    case 0:
-      MNCManager_AppBrowseMap(m, static_cast<int>(a1), reinterpret_cast<void*>(a2));
-      return 1;
     case 1:
-      MNCManager_AppLocation(m);
-      MNCManager_Command(m, MNC_MODULE_MYPOSITION, 0, a1, a2, 0, 0, 0);
-      MNCManager_Command(m, MNC_MODULE_MAP, 10, 0, 0, 0, 0, 0);
+      sTrafficRoutePair(m, 1, 1);
+      sCommand(m, MNC_MODULE_MAP, 8, x, 5);
       return 1;
     case 2:
-      return MNCManager_Command(m, MNC_MODULE_LOCATION, 1, 0, 0, 0, 0, 0);
+      sCommand(m, MNC_MODULE_NAVI, 33, x, 5);
+      return 0;
     case 3:
-      return MNCManager_Command(m, MNC_MODULE_NAVI, 27, a1, 0, 0, 0, 0);
+      sCommand(m, MNC_MODULE_MAP, 10, x, 0);
+      return 0;
     case 4:
-      return MNCManager_Command(m, MNC_MODULE_MYPOSITION, 1, a1, 0, 0, 0, 0);
+      sCommand(m, MNC_MODULE_MAP, 16, x, 4);
+      return 0;
     case 5:
-      return MNCManager_Command(m, MNC_MODULE_SENSOR, 2, a1, 0, 0, 0, 0);
-    case 6:
-      return MNCManager_Command(m, MNC_MODULE_MYPOSITION, 2, a1, a2, a3, a4, a5);
-    case 7:
-      MNCManager_AppMapStatusChange(m, static_cast<int>(a1), reinterpret_cast<void*>(a2));
+      sTrafficRoutePair(m, 1, 0);
+      return 1;
+    case 8:
+    case 9:
+    case 10:
+      sTrafficRoutePair(m, message - 6, 1);
       return 1;
     default:
-      return 1;
+      return 0;
   }
+}
+
+// Messages with conditions, constants or application pairs; -1 when the message is not one of them.
+int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
+  const MNCWord a1 = x.a[0], a2 = x.a[1], a3 = x.a[2];
+  void* data1 = reinterpret_cast<void*>(a1);
+  void* data2 = reinterpret_cast<void*>(a2);
+  switch (source) {
+    case MNC_MODULE_MAP:
+      if (message == 0) return MNCManager_AppBrowseMap(m, static_cast<int>(a1), data2), 1;
+      if (message == 7) return MNCManager_AppMapStatusChange(m, static_cast<int>(a1), data2), 1;
+      if (message == 1) {
+        MNCManager_AppLocation(m);
+        sCommand(m, MNC_MODULE_MYPOSITION, 0, x, 2);
+        MNCManager_Command(m, MNC_MODULE_MAP, 10, 0, 0, 0, 0, 0);
+        return 1;
+      }
+      break;
+    case MNC_MODULE_NAVI:
+      if (message == 6) return MNCManager_AppNaviRespone(m, static_cast<int>(a1), data2, static_cast<int>(a3)), 1;
+      if (message == 15) return MNCManager_AppNaviShow(m, static_cast<int>(a1), data2), 1;
+      break;
+    case MNC_MODULE_LOCATION:
+      if (message == 0) {
+        const uint8_t flag = x.a[3] ? *reinterpret_cast<const uint8_t*>(x.a[3]) : 0;
+        if (!flag) sCommand(m, MNC_MODULE_HEADLIST, 3, x, 5);
+        if (!sCommand(m, MNC_MODULE_NAVI, 0, x, 5) && !flag) {
+          sCommand(m, MNC_MODULE_SENSOR, 0, x, 5);
+          sCommand(m, MNC_MODULE_MAP, 6, x, 5);
+        }
+        return 1;
+      }
+      if (message == 3) return MNCManager_Command(m, MNC_MODULE_MYPOSITION, 10, 0, 0, a3, 0, 0), 1;
+      break;
+    case MNC_MODULE_SENSOR:
+      if (message == 1) {
+        const int r = sCommand(m, MNC_MODULE_MAP, 18, x, 1);
+        return r ? sCommand(m, MNC_MODULE_MYPOSITION, 3, x, 1) : r;
+      }
+      break;
+    case MNC_MODULE_MYPOSITION:
+      if (message == 2) {
+        MNCWord copy = a2;  // the bubble reads the word through its own address
+        return MNCManager_Command(m, MNC_MODULE_POIBUBBLE, 0, a1, 2, a3, reinterpret_cast<MNCWord>(&copy), 0);
+      }
+      if (message == 3) return MNCManager_Command(m, MNC_MODULE_POIBUBBLE, 3, a1, 2, 0, a2, 0);
+      break;
+    case MNC_MODULE_MAPCLICKSELECT:
+      if (message == 1) return MNCManager_AppMapClick(m, static_cast<int>(a1), data2), 1;
+      break;
+    case MNC_MODULE_POIBUBBLE:
+    case MNC_MODULE_MYPOSITIONBUBBLE:
+      if (message == 2) return MNCManager_AppShowPoi(m, static_cast<int>(a1), data2), 1;
+      break;
+    case MNC_MODULE_POILIST:
+      if (message == 1) return sShowOrRefresh(m, x);
+      if (message == 5) {
+        const unsigned value = a1 ? static_cast<unsigned>(*reinterpret_cast<const int*>(a1)) : 0;
+        return MNCManager_AppMeet2(m, 0, value, 0), 1;
+      }
+      break;
+    case MNC_MODULE_THEME:
+      if (message == 4)
+        return MNCManager_AppTheme(m, static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(a3)), 1;
+      break;
+    case MNC_MODULE_CHAUFFEUR:
+    case MNC_MODULE_HEADLIST:
+    case MNC_MODULE_SHOWDEST:
+    case MNC_MODULE_BUSROUTEDETAIL:
+      if (message == 1) return sShowOrRefresh(m, x);
+      if (message == 2) {
+        if (!a1) return 1;
+        if (source == MNC_MODULE_HEADLIST)
+          MNCManager_AppHeadList(m, data1);
+        else if (source == MNC_MODULE_SHOWDEST)
+          MNCManager_AppShowDest(m, data1);
+        else
+          MNCManager_AppChauffeur(m, data1);
+        return 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return -1;
+}
+
+// Script bridge ids of each live manager.
+struct Bridge {
+  MNCManager* manager;
+  uint32_t callbackId;
+  uint32_t userId;
+};
+std::vector<Bridge> gBridges;
+
+json_int_t sJsonInt(json_t* object, const char* key) {
+  json_t* v = json_object_get(object, key);
+  if (json_is_integer(v)) return json_integer_value(v);
+  if (json_is_real(v)) return static_cast<json_int_t>(std::trunc(json_real_value(v)));
+  return 0;
+}
+
+int32_t sJsonInt32(json_t* object, const char* key) {
+  return static_cast<int32_t>(std::clamp<json_int_t>(sJsonInt(object, key), INT32_MIN, INT32_MAX));
+}
+
+const char* sJsonText(json_t* object, const char* key) { return json_string_value(json_object_get(object, key)); }
+
+// Writes a value into the scripts' module data under 'logic'.
+void sSetLogicValue(const char* key, unsigned value) {
+  MNCScript_Run("require'lua/moduledata'");
+  if (char* text = ScriptFormat("orvax.moduledata.moduledata_set('logic','%s','%u');", key, value)) {
+    MNCScript_Run(text);
+    ov_free(text);
+  }
+}
+
+// Kind 16: the screen distance of two positions, in pixels.
+void sDistance(MNCManager* m, const char* text) {
+  json_t* root = text ? json_loads(text, 0, nullptr) : nullptr;
+  _Position from{sJsonInt32(root, "sLon"), sJsonInt32(root, "sLat")};
+  _Position to{sJsonInt32(root, "eLon"), sJsonInt32(root, "eLat")};
+  json_decref(root);
+  Map* map = MNCManager_GetMap(m);
+  FPoint a = MNCCommon_PositionToFPoint(map, &from), b = MNCCommon_PositionToFPoint(map, &to);
+  double d = MNCCommon_DistanceBetweenPoint(a.x, a.y, b.x, b.y);
+  unsigned distance = d == d ? static_cast<unsigned>(std::clamp(d, 0.0, 4294967295.0)) : 0;
+  sSetLogicValue("logic_DistanceByTwoPosition", distance);
+}
+
+// Kind 19: meeting points.
+void sMeeting(MNCManager* m, int message, const char* text) {
+  if (!text) return;
+  json_t* root = json_loads(text, 0, nullptr);
+  const char* gid = sJsonText(root, "gid");
+  if (message == 0) {
+    const double* here = nullptr;
+    MNCManager_Command(m, MNC_MODULE_LOCATION, 2, reinterpret_cast<MNCWord>(&here), 0, 0, 0, 0);
+    if (here) {
+      _Position current{static_cast<int32_t>(here[0]), static_cast<int32_t>(here[1])};
+      _Position place{sJsonInt32(root, "lon"), sJsonInt32(root, "lat")};
+      MNCManager_Command(m, MNC_MODULE_NAVI, 36, reinterpret_cast<MNCWord>(gid), reinterpret_cast<MNCWord>(&current),
+                         reinterpret_cast<MNCWord>(&place), 0, 0);
+    }
+  } else if (message == 1 && sJsonInt(root, "source") == 4 && gid) {
+    MNCManager_Command(m, MNC_MODULE_POILIST, 8, reinterpret_cast<MNCWord>(gid), 0, 0, 0, 0);
+  }
+  json_decref(root);
 }
 
 }  // namespace
@@ -41,21 +332,88 @@ extern "C" {
 int MNCManager_Callback(MNCManager* manager, int source, uint16_t message, MNCWord a1, MNCWord a2, MNCWord a3,
                         MNCWord a4, MNCWord a5) {
   if (!manager) return 0;
-  switch (source) {
-    case MNC_MODULE_MAP:
-      return sFromMap(manager, message, a1, a2, a3, a4, a5);
-    // The routes of the other sources join here with their modules.
-    case MNC_MODULE_TRAFFICROUTE:
-    case 18:
-      return 0;
+  const Args x{{a1, a2, a3, a4, a5}};
+  if (source == MNC_MODULE_TRAFFICROUTE) return sFromTrafficRoute(manager, message, x);
+  if (source == 18) return 0;
+  const int special = sSpecial(manager, source, message, x);
+  if (special >= 0) return special;
+  for (const Route& r : kRoutes)
+    if (r.source == source && r.message == message) return sRun(manager, r, x);
+  // Messages without a route, and sources 13, 16, 17 and above 18.
+  return 1;
+}
+
+void sLogicModuleDataCallback(void* user, unsigned int kind, int message, void* text) {
+  auto* m = static_cast<MNCManager*>(user);
+  const char* t = static_cast<const char*>(text);
+  if (!m) return;
+  const auto word = reinterpret_cast<MNCWord>(t);
+  switch (kind) {
+    case 1:
+      if (message == 10) MNCManager_Command(m, MNC_MODULE_NAVI, 10, 0, 0, 0, 0, 0);
+      if (message == 14)
+        MNCManager_Command(m, MNC_MODULE_NAVI, 14, (t && ov_strtoi(t, nullptr, 10) == 1) ? 1 : 0, 0, 0, 0, 0);
+      if (message == 30 || message == 31)
+        MNCManager_Command(m, MNC_MODULE_NAVI, static_cast<uint16_t>(message), word, 0, 0, 0, 0);
+      if (message == 50 && t) {
+        uint8_t choice = t[0] == '2' ? 2 : 1;
+        MNCManager_Command(m, MNC_MODULE_NAVI, 50, reinterpret_cast<MNCWord>(&choice), 0, 0, 0, 0);
+      }
+      break;
+    case 7:
+      if (message == 6) MNCManager_Command(m, MNC_MODULE_POILIST, 6, word, 0, 0, 0, 0);
+      break;
+    case 10:
+      if (message == 2 || message == 7)
+        MNCManager_Command(m, MNC_MODULE_HEADLIST, static_cast<uint16_t>(message), word, 0, 0, 0, 0);
+      break;
+    case 16:
+      sDistance(m, t);
+      break;
+    case 19:
+      sMeeting(m, message, t);
+      break;
     default:
-      return 1;
+      // 13 (old-data migration) and 17 (voice prompts) have no counterpart in this build; others are unknown.
+      break;
   }
+}
+
+// Publishes the bridge: the callback and the manager as handle-table ids, never addresses.
+void sSetFunctionAndUserToModuledata(MNCManager* manager) {
+  auto it = std::find_if(gBridges.begin(), gBridges.end(), [&](const Bridge& b) { return b.manager == manager; });
+  if (it == gBridges.end()) {
+    Bridge b{manager, ScriptCallbackRegister(sLogicModuleDataCallback), ScriptUserRegister(manager)};
+    if (!b.callbackId || !b.userId) {
+      ScriptCallbackRelease(b.callbackId);
+      ScriptUserRelease(b.userId);
+      return;
+    }
+    gBridges.push_back(b);
+    it = gBridges.end() - 1;
+  }
+  const std::pair<const char*, uint32_t> keys[] = {{"pLogicFunction", it->callbackId}, {"pLogicUser", it->userId}};
+  for (const auto& [key, id] : keys) {
+    if (char* text = ScriptFormat("orvax.moduledata.moduledata_set('framework','%s','%u');", key, id)) {
+      MNCScript_Run("require'lua/moduledata'");
+      MNCScript_Run(text);
+      ov_free(text);
+    }
+  }
+}
+
+void MNCManager_ReleaseScriptBridge(MNCManager* manager) {
+  auto it = std::find_if(gBridges.begin(), gBridges.end(), [&](const Bridge& b) { return b.manager == manager; });
+  if (it == gBridges.end()) return;
+  // Scripts that still hold the ids reach nothing from now on.
+  ScriptCallbackRelease(it->callbackId);
+  ScriptUserRelease(it->userId);
+  gBridges.erase(it);
 }
 
 int MNCManager_ResetStyle(MNCManager* manager) {
   if (!manager) return 0;
-  // The script bridge publishes its keys here when it joins the hub.
+  sSetFunctionAndUserToModuledata(manager);
   return MNCManager_Command(manager, MNC_MODULE_THEME, 10, 0, 0, 0, 0, 0);
 }
 

@@ -131,6 +131,7 @@ int MNCManager_Init(MNCManager* manager) {
 
 void MNCManager_Destroy(MNCManager* manager) {
   if (!manager) return;
+  MNCManager_ReleaseScriptBridge(manager);
   sFreeViewModules(manager);
   while (MNCModuleNode* node = manager->modules) {
     manager->modules = node->next;

@@ -37,7 +37,8 @@ typedef void (*MNCShowPoiFn)(void* user, int event, void* data);
 typedef void (*MNCLocateFn)(void* user, int event, const void* data);
 typedef void (*MNCMapClickFn)(void* user, int event, void* data);
 typedef void (*MNCDataFn)(void* user, void* data);  // chauffeur, head list, show destination
-typedef void (*MNCThemeFn)(void* user, int event, unsigned a, unsigned b);
+// The theme words can carry addresses: pointer-sized here.
+typedef void (*MNCThemeFn)(void* user, int event, uintptr_t a, uintptr_t b);
 typedef void (*MNCFriendFn)(void* user, int event, unsigned value, void* data);
 typedef void (*MNCMeet2Fn)(void* user, int event, unsigned a, unsigned b);
 typedef void (*MNCTrafficRouteFn)(void* user, int event, int flag);
@@ -129,6 +130,10 @@ int MNCManager_Callback(MNCManager* manager, int source, uint16_t message, MNCWo
                         MNCWord a4, MNCWord a5);
 // Publishes the script bridge again, then tells the theme module.
 int MNCManager_ResetStyle(MNCManager* manager);
+// Forgets the bridge ids of the manager (at destroy): scripts holding them reach nothing.
+void MNCManager_ReleaseScriptBridge(MNCManager* manager);
+// The bridge entry scripts reach through the published ids: (manager, kind, message, text).
+void sLogicModuleDataCallback(void* manager, unsigned int kind, int message, void* text);
 int MNCManager_AppBrowseMapNotify(MNCManager* manager, MNCBrowseMapFn fn, void* user);
 int MNCManager_AppMapStatusChangeNotify(MNCManager* manager, MNCMapStatusChangeFn fn, void* user);
 int MNCManager_AppNaviShowNotify(MNCManager* manager, MNCNaviShowFn fn, void* user);
@@ -153,7 +158,7 @@ void MNCManager_AppMapClick(MNCManager* manager, int event, void* data);
 void MNCManager_AppChauffeur(MNCManager* manager, void* data);
 void MNCManager_AppHeadList(MNCManager* manager, void* data);
 void MNCManager_AppShowDest(MNCManager* manager, void* data);
-void MNCManager_AppTheme(MNCManager* manager, int event, int a, int b);
+void MNCManager_AppTheme(MNCManager* manager, int event, uintptr_t a, uintptr_t b);
 void MNCManager_AppFriend(MNCManager* manager, int event, int value, void* data);
 void MNCManager_AppMeet2(MNCManager* manager, int event, unsigned a, unsigned b);
 

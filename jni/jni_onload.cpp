@@ -1,8 +1,10 @@
 // Library load and unload, as the Java VM calls them.
 #include <jni.h>
 
-#include "platform/jni_bridge.h"
+#include "jni/app_records.h"
+#include "jni/search_classes.h"
 #include "platform/database/ov_db.h"
+#include "platform/jni_bridge.h"
 #include "platform/ov_glhooks.h"
 #include "platform/position/position_host.h"
 
@@ -12,6 +14,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   JNIEnv* env = jnib::env();
   if (!env) return -1;
   if (sys_RegisterPlatformNatives(env) != 0) return -1;
+  // Search results cannot be delivered without their classes: refuse the load.
+  if (!initialize(env)) return -1;
+  cacheAppClasses(env);
   return env->GetVersion();
 }
 
@@ -23,5 +28,6 @@ extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
   sys_sensorrelease(env);
   ov_dbclose();
   sys_UnregisterPlatformNatives(env);
+  uninitialize(env);
   jnib::releaseClasses(env);
 }

@@ -1,8 +1,10 @@
 #include "mapcore/map_config.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "mapcore/font_zoom_testing.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/saturate.h"
 #include "platform/graphics/ov_graphics.h"
@@ -84,7 +86,13 @@ void sClampToBorder(const MapConfig* c, const MapScale* s, int64_t* x, int64_t* 
 }
 }  // namespace
 
-int32_t ScaleMapFontZoomRatio(void) {
+namespace {
+// The host's font sizes follow the screen density, which is fixed for the life
+// of the process on a device, so the ratio is measured once: making a font and
+// reading five styles costs more than parsing a whole mesh. 0: not measured.
+std::atomic<int32_t> gFontZoomRatio{0};
+
+int32_t sMeasureFontZoomRatio() {
   ov_ft* font = ov_ftcreate();
   if (!font) return 0;
   static constexpr int32_t kStyles[5] = {102, 103, 104, 105, 106};
@@ -98,6 +106,21 @@ int32_t ScaleMapFontZoomRatio(void) {
   int32_t ratio = static_cast<int32_t>(std::round(best / 10.0)) * 10;
   return ratio < 100 ? 100 : ratio;
 }
+}  // namespace
+
+int32_t ScaleMapFontZoomRatio(void) {
+  int32_t ratio = gFontZoomRatio.load(std::memory_order_acquire);
+  if (ratio != 0) return ratio;
+  // Two threads may both measure; they get the same value. No font handle
+  // (0) is not kept, so a later call measures again.
+  ratio = sMeasureFontZoomRatio();
+  if (ratio != 0) gFontZoomRatio.store(ratio, std::memory_order_release);
+  return ratio;
+}
+
+namespace mapcore_testing {
+void ResetFontZoomRatio() { gFontZoomRatio.store(0, std::memory_order_release); }
+}  // namespace mapcore_testing
 
 void MapConfigDestroy(MapConfig* c) {
   if (!c) return;

@@ -79,8 +79,10 @@ typedef struct MeshRecordPackage {
   const char* tempPath;  // where the old one waits until the new one is in place
 } MeshRecordPackage;
 
-#define VMAP_PACKAGE_PATH "res/map/vmap.rs"
-#define VMAP_PACKAGE_TEMP_PATH "res/map/vmap_temp.rs"
+// The service replaces the data root's copy, the one the vector map source
+// reads first; the copy shipped with the app stays as it was.
+#define VMAP_PACKAGE_PATH "fs1:/res/map/vmap.rs"
+#define VMAP_PACKAGE_TEMP_PATH "fs1:/res/map/vmap_temp.rs"
 #define BUILDMAP_PACKAGE_PATH "res/map/buildmap.rs"
 #define BUILDMAP_PACKAGE_TEMP_PATH "res/map/buildmap_temp.rs"
 #define TRMAP_PACKAGE_PATH "res/map/trmap.rs"

@@ -34,17 +34,25 @@ JavaVM* launchJvm(const LaunchOptions& options, JNIEnv** env) {
 }
 
 bool loadLibrary(JNIEnv* env, const std::string& path) {
-  jclass system = env->FindClass("java/lang/System");
-  jmethodID load = env->GetStaticMethodID(system, "load", "(Ljava/lang/String;)V");
+  // From a class of the app's class path: System.load called straight from
+  // native code would give the library to the boot loader, and the VM would
+  // not find natives bound by their exported names.
+  jclass loader = env->FindClass("com/quorbel/sdk/host/LibraryLoader");
+  if (!loader) {
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    return false;
+  }
+  jmethodID load = env->GetStaticMethodID(loader, "load", "(Ljava/lang/String;)V");
   jstring jpath = env->NewStringUTF(path.c_str());
-  env->CallStaticVoidMethod(system, load, jpath);
+  env->CallStaticVoidMethod(loader, load, jpath);
   bool ok = !env->ExceptionCheck();
   if (!ok) {
     env->ExceptionDescribe();
     env->ExceptionClear();
   }
   env->DeleteLocalRef(jpath);
-  env->DeleteLocalRef(system);
+  env->DeleteLocalRef(loader);
   return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "mapcore/font_zoom_testing.h"
 #include "mapcore/map_config.h"
 #include "platform/resource/resource_package.h"
 #include "tests/mapcore/map_fixture.h"
@@ -46,18 +47,57 @@ class MapConfigFixture : public testing::Test {
   int32_t ratio = 100;
 };
 
+constexpr const char* kFont = "com/quorbel/sdk/api/Font";
+
+void sSetDensity(double d) {
+  qtest::Jvm::get().callStaticVoid(kFont, "setDensity", "(F)V", d);
+  mapcore_testing::ResetFontZoomRatio();
+}
+
+int sFontsCreated() {
+  auto& jvm = qtest::Jvm::get();
+  jstring n = jvm.env()->NewStringUTF("sys_ftcreate");
+  int r = jvm.callStaticInt(kFont, "calls", "(Ljava/lang/String;)I", n);
+  jvm.env()->DeleteLocalRef(n);
+  return r;
+}
+
 TEST_F(MapConfigFixture, FontZoomRatioComesFromTheHostFonts) {
+  struct Restore {
+    ~Restore() { sSetDensity(1.0); }
+  } restore;
   // At density 1 the host's styles 102 to 106 carry the reference sizes 18, 16, 15, 14 and 13.
   EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
   EXPECT_EQ(ratio, 100);
   // At 1.5 they are 27, 24, 22, 21 and 19: the largest ratio, 150, wins over 146.
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.5);
+  sSetDensity(1.5);
   EXPECT_EQ(ScaleMapFontZoomRatio(), 150);
   // 1.1 gives 19, 17, 16, 15 and 14: 107 rounds to 110.
-  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.1);
+  sSetDensity(1.1);
   EXPECT_EQ(ScaleMapFontZoomRatio(), 110);
-  jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0);
+}
+
+// The density of a device does not change under a running process: the ratio
+// is measured with one font once, and later calls (every parsed mesh) reuse it.
+TEST_F(MapConfigFixture, FontZoomRatioIsMeasuredOnce) {
+  struct Restore {
+    ~Restore() { sSetDensity(1.0); }
+  } restore;
+  mapcore_testing::ResetFontZoomRatio();
+  const int before = sFontsCreated();
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
+  MapConfig* again = sLoad(mapfix::item20(mapfix::smallConfig()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fontZoomRatio, 100);
+  MapConfigDestroy(again);
+  EXPECT_EQ(sFontsCreated() - before, 1);
+  // Only the test hook forgets it.
+  qtest::Jvm::get().callStaticVoid(kFont, "setDensity", "(F)V", 1.5);
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
+  mapcore_testing::ResetFontZoomRatio();
+  EXPECT_EQ(ScaleMapFontZoomRatio(), 150);
+  EXPECT_EQ(sFontsCreated() - before, 2);
 }
 
 TEST_F(MapConfigFixture, HeaderLevelsAndScales) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "mapcore/font_zoom_testing.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/maplayers/mesh_bytes.h"
 #include "tests/support/jvm_environment.h"
@@ -486,8 +487,12 @@ TEST_F(OfflineBaseMapTest, LevelsWithZeroParametersHaveNoBlocks) {
 TEST_F(OfflineBaseMapTest, CutFollowsTheFontZoom) {
   qtest::Jvm& jvm = qtest::Jvm::get();
   jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.5);
+  mapcore_testing::ResetFontZoomRatio();
   struct Restore {
-    ~Restore() { qtest::Jvm::get().callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0); }
+    ~Restore() {
+      qtest::Jvm::get().callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0);
+      mapcore_testing::ResetFontZoomRatio();
+    }
   } restore;
   std::string item = mapfix::item20(offlineConfig());
   MapConfig* big = MapConfigCreate(reinterpret_cast<const uint8_t*>(item.data()), static_cast<uint32_t>(item.size()));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "maplayers/mesh_gzip.h"
+#include "mapcore/font_zoom_testing.h"
 #include "tests/maplayers/mesh_bytes.h"
 #include "tests/support/jvm_environment.h"
 
@@ -288,8 +289,12 @@ TEST_F(VMapMeshTest, FontZoomScalesPointElementsAndLines) {
   auto& jvm = qtest::Jvm::get();
   EXPECT_EQ(ScaleMapFontZoomRatio(), 100);
   jvm.callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.5);
+  mapcore_testing::ResetFontZoomRatio();
   struct Restore {
-    ~Restore() { qtest::Jvm::get().callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0); }
+    ~Restore() {
+      qtest::Jvm::get().callStaticVoid("com/quorbel/sdk/api/Font", "setDensity", "(F)V", 1.0);
+      mapcore_testing::ResetFontZoomRatio();
+    }
   } restore;
   ASSERT_EQ(ScaleMapFontZoomRatio(), 150);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -303,7 +305,11 @@ class MeshRecordStoreTest : public ::testing::Test {
     t->stored.emplace_back(reinterpret_cast<const char*>(record), size);
     return t->sinkResult;
   }
-  fs::path file(const char* name) { return qtest::Jvm::get().root(0) / name; }
+  // Host path of a platform name: "fs1:/x" lies in root 1, a plain name in root 0.
+  fs::path file(const char* name) {
+    if (std::strncmp(name, "fs1:/", 5) == 0) return qtest::Jvm::get().root(1) / (name + 5);
+    return qtest::Jvm::get().root(0) / name;
+  }
   int run(const std::string& bytes) {
     return MeshRecordStoreRun(&store, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }

@@ -1,0 +1,7 @@
+package com.quorbel.sdk.mapapi.search.core;
+
+/** A bus plan. */
+public class Plan {
+
+    public Plan() {}
+}

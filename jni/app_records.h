@@ -1,0 +1,130 @@
+// Records the controller hands to the application's callbacks, and the
+// callbacks themselves, as the binding layer reads them.
+#pragma once
+#include <jni.h>
+#include <stdint.h>
+
+#include "mapcore/geo_types.h"
+#include "platform/ov_stdlib.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A friend; the record owns its six texts (any may be null).
+typedef struct _FriendInfo {
+  char* aid;
+  char* headPath;
+  char* fuid;
+  char* telephone;
+  char* nickName;
+  char* addrName;
+} _FriendInfo;
+
+typedef struct _FriendList {
+  _FriendInfo* info;
+  struct _FriendList* next;
+} _FriendList;
+
+typedef struct _FriendDelList {
+  char* fuid;
+  struct _FriendDelList* next;
+} _FriendDelList;
+
+typedef struct _FriendUpdate {
+  _FriendList* added;
+  _FriendDelList* deleted;
+} _FriendUpdate;
+
+// The POI the map shows in its bubble (show-POI events 1, 2, 3 and 6).
+typedef struct AppShowPoiRecord {
+  const char* json;
+  const char* telephone;
+  const ov_wchar* name;
+  const ov_wchar* address;
+  const char* gid;
+  _Position position;
+  uint8_t myPosition;
+} AppShowPoiRecord;
+
+// What the map shows after a refresh.
+typedef struct AppMapStatusRecord {
+  float level;
+  int32_t rotation;
+  int32_t overlook;
+  _Position centre;
+  _Point centrePixel;
+} AppMapStatusRecord;
+
+// The chauffeur record begins with its text.
+typedef struct AppChauffeurRecord {
+  const char* text;
+} AppChauffeurRecord;
+
+// Navigation settings records, in the engine's field order.
+typedef struct _NaviEnvironment {
+  int32_t planType;
+  uint8_t avoidTollRoad;
+  uint8_t avoidTrafficLights;
+  uint8_t voiceCueSimple;
+  int32_t naviVoiceType;
+  int32_t bypassPromptType;
+  int32_t naviMode;
+  uint8_t userGender;
+  uint8_t voiceType;
+} _NaviEnvironment;
+
+typedef struct _PosEnvironment {
+  _Position start;
+  _Position end;
+  char* endGid;
+  char* startGid;
+} _PosEnvironment;
+
+typedef struct _NaviAdditionalEnvironment {
+  uint8_t simulation;
+  int32_t routeType;
+} _NaviAdditionalEnvironment;
+
+// The navi module's latest junction picture.
+typedef struct NaviRealScene {
+  uint8_t* m_pBackgroundImg;
+  uint32_t m_BgImgSize;
+  uint8_t* m_pArrowImg;
+  uint32_t m_ArrowImgSize;
+  uint32_t m_PointCount;
+  int16_t* m_pPoints;
+} NaviRealScene;
+
+// The application callbacks (user pointer first; it is always null here).
+// Words that may carry a pointer are pointer-sized.
+void MapNotify_CallBack(void* user, int event, void* data);
+void AppMapStatusChange_CallBack(void* user, int event, void* data);
+void ShowPoi_CallBack(void* user, int event, void* data);
+void AppLocation_CallBack(void* user, int event, const void* data);
+void AppThemeClick_CallBack(void* user, int event, uintptr_t a, uintptr_t b);
+void AppFriend_CallBack(void* user, int event, unsigned a, void* b);
+void AppMapClick_CallBack(void* user, int event, void* data);
+void App_HeadList_CallBack(void* user, void* data);
+void App_ShowDest_CallBack(void* user, void* data);
+void AppChauffeur_CallBack(void* user, void* data);
+void App_Meet2Distance_CallBack(void* user, int event, unsigned a, unsigned b);
+void AppTrafficRoute_CallBack(void* user, int event, int a);
+
+// The navigation response callback, when the navigation notifications are
+// part of this build (null otherwise).
+void NaviNotify_CallBack(void* user, int event, void* info, int value) __attribute__((weak));
+
+#ifdef __cplusplus
+}
+
+// Takes the app's adapter and value classes while the library's class loader
+// is at hand (at load): callbacks on native threads then find them too. A
+// missing class is skipped.
+void cacheAppClasses(JNIEnv* env);
+
+// Friend records as Java objects (local references; null for null or empty).
+jobject getFriendInfo(JNIEnv* env, const _FriendInfo* info);
+jobjectArray getFriends(JNIEnv* env, const _FriendList* list);
+jobjectArray getDelFriends(JNIEnv* env, const _FriendDelList* list);
+#endif
