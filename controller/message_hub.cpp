@@ -238,7 +238,7 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
       break;
     case MNC_MODULE_THEME:
       if (message == 4)
-        return MNCManager_AppTheme(m, static_cast<int>(a1), static_cast<int>(a2), static_cast<int>(a3)), 1;
+        return MNCManager_AppTheme(m, static_cast<int>(a1), a2, a3), 1;
       break;
     case MNC_MODULE_CHAUFFEUR:
     case MNC_MODULE_HEADLIST:

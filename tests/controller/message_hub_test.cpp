@@ -131,7 +131,7 @@ struct PairLog {
   static void sData(void* u, void* d) { sPush(u, "data", 0, d != nullptr); }
   static void sMeet(void* u, int e, unsigned a, unsigned b) { sPush(u, "meet", e, static_cast<int>(a + b)); }
   static void sTraffic(void* u, int e, int f) { sPush(u, "traffic", e, f); }
-  static void sTheme(void* u, int e, unsigned a, unsigned b) { sPush(u, "theme", e, static_cast<int>(a * 10 + b)); }
+  static void sTheme(void* u, int e, uintptr_t a, uintptr_t b) { sPush(u, "theme", e, static_cast<int>(a * 10 + b)); }
   static void sPush(void* u, const char* what, int e, int v) {
     static_cast<PairLog*>(u)->calls.push_back(std::string(what) + ":" + std::to_string(e) + ":" + std::to_string(v));
   }

@@ -22,4 +22,18 @@ function s.get_configinfo(key)
   return orvax.config.getValue('settingconfig', key)
 end
 
+-- A batch of settings written by native code: open, any number of setinfo,
+-- then close saves the profile once.
+function s.settingconfig_open()
+  orvax.config.ProfileStart('framework', 'settingconfig')
+end
+
+function s.settingconfig_setinfo(key, value)
+  orvax.config.setValue('settingconfig', key, tostring(value))
+end
+
+function s.settingconfig_close()
+  orvax.config.ProfileStop('settingconfig')
+end
+
 return s
