@@ -136,8 +136,9 @@ final class MapSession {
             if (n >= maxSteps) break;
             n++;
             step.gesture().play();
-            // The first step waits for the map data to arrive and be drawn.
-            settle(n == 1 ? 1500 : 600, n == 1 ? 30000 : 8000);
+            // The base map asks for the images a new view lacks a moment after
+            // the view stops, so a step waits well past its last redraw.
+            settle(1500, n == 1 ? 30000 : 10000);
             String name = String.format(Locale.ROOT, "%02d-%s.png", n, step.name());
             Path file = frames.resolve(name);
             try {
