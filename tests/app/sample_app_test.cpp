@@ -35,9 +35,6 @@ std::string sQuote(const std::string& s) {
 }  // namespace
 
 TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
-#if !defined(QUORBEL_SAMPLE_JAR)
-  GTEST_SKIP() << "the sample app is not built in this tree";
-#else
   const fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-output" / "app" / "sample";
   fs::remove_all(out);
   std::string command = std::string(QUORBEL_SAMPLE_PRELOAD) + sQuote(QUORBEL_JAVA) +
@@ -69,5 +66,4 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   for (int y = 0; y < frame.height; y += 4)
     for (int x = 0; x < frame.width; x += 4) colours.insert(frame.pixel(x, y));
   EXPECT_GT(colours.size(), 8u) << "the first frame is nearly a single colour";
-#endif
 }

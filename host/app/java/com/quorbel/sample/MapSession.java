@@ -165,7 +165,7 @@ final class MapSession {
         int angle = MapNaviCtrlJni.MapNaviCtrl_GetMapDirection(handle);
         StringBuilder b = new StringBuilder();
         if (p != null) b.append(String.format(Locale.ROOT, "centre %.5f, %.5f", p.lon / 3600000.0, p.lat / 3600000.0));
-        if (s != null) b.append(String.format(Locale.ROOT, ", scale %d (bar %d m)", s.scaleid, s.scaleMeters));
+        if (s != null) b.append(", scale ").append(s.scaleid);
         b.append(", direction ").append(angle);
         return b.toString();
     }

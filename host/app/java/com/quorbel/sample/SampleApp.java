@@ -101,10 +101,11 @@ public final class SampleApp {
         installApp(config.appDir, roots.resolve("fs0"));
         System.out.println("virtual roots under " + roots);
 
+        // What the library may ask the app for from its load on.
+        AppGlobalInfo.set("1.0.0", WIDTH, HEIGHT);
         System.load(config.library);
         System.out.println("library loaded: " + config.library);
         System.load(config.hostNatives);
-        AppGlobalInfo.set("1.0.0", WIDTH, HEIGHT);
 
         FakeMapService service = FakeMapService.start(config, out.resolve("map-service"));
         if (service == null) return 1;
