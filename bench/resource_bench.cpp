@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,5 +86,51 @@ void BM_BareZlibInflate(benchmark::State& state) {
   state.counters["packed"] = static_cast<double>(packed.size());
 }
 BENCHMARK(BM_BareZlibInflate)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+// Both in the same iterations, so the ratio counter compares like with like.
+void BM_ResourceOverBareRatio(benchmark::State& state) {
+  if (!sHost()) {
+    state.SkipWithError("no JVM host");
+    return;
+  }
+  const std::string item = sItem(static_cast<size_t>(state.range(0)));
+  const std::string packed = rspack::gzipBytes(item);
+  rspack::PackageWriter w;
+  w.add(1, "first", rspack::Storage::Stored);
+  w.add(20, item, rspack::Storage::Gzip);
+  w.write(sRoot() / "bench-ratio.rs");
+  ResourcePackage* h = Resource_Open("fs0:/bench-ratio.rs");
+  if (!h) {
+    state.SkipWithError("package does not open");
+    return;
+  }
+  std::string out(item.size(), '\0');
+  double resourceSeconds = 0, bareSeconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    uint32_t n = Resource_Data(h, 20, out.data(), static_cast<uint32_t>(out.size()));
+    auto t1 = Clock::now();
+    z_stream zs{};
+    inflateInit2(&zs, 31);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    int r = inflate(&zs, Z_SYNC_FLUSH);
+    inflateEnd(&zs);
+    auto t2 = Clock::now();
+    if (n != item.size() || r != Z_STREAM_END) {
+      state.SkipWithError("item not read");
+      break;
+    }
+    resourceSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::ClobberMemory();
+  }
+  Resource_Close(h);
+  if (bareSeconds > 0) state.counters["ratio"] = resourceSeconds / bareSeconds;
+}
+BENCHMARK(BM_ResourceOverBareRatio)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 }  // namespace

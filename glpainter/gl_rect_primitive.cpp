@@ -7,6 +7,11 @@
 #include "glpainter/gl_shaders.h"
 #include "platform/ov_stdlib.h"
 
+
+// The route line primitive's texture coordinates (weak: the route drawing
+// provides them when it is part of the build).
+extern "C" __attribute__((weak)) const float* glpt_navi_get_texcoord(GLNaviLinePrimitive* primitive);
+
 namespace {
 
 enum class Prog { Texture, Alpha, Gray };
@@ -323,6 +328,15 @@ void glptStrokeLine(GLPainter* p, const float* positions, int32_t vertexCount, G
 
 void glptStrokeLineArr(GLPainter* p, GLTexture* t, const float* positions, int32_t vertexCount,
                        const float* texCoords, float alpha) {
+  sStroke(p, positions, vertexCount, t, texCoords, alpha);
+}
+
+void glptStrokeLineRoundCap(GLPainter* p, const float* positions, int32_t vertexCount, GLTexture* t, float alpha) {
+  // The route line primitive joins the painter with the route drawing; until
+  // then its coordinates are absent and the call draws nothing.
+  if (!p || !p->naviLinePrimitive || !glpt_navi_get_texcoord) return;
+  const float* texCoords = glpt_navi_get_texcoord(p->naviLinePrimitive);
+  if (!texCoords) return;
   sStroke(p, positions, vertexCount, t, texCoords, alpha);
 }
 

@@ -69,6 +69,9 @@ void glptStrokeLine(GLPainter* p, const float* positions, int32_t vertexCount, G
                     float alpha);
 void glptStrokeLineArr(GLPainter* p, GLTexture* t, const float* positions, int32_t vertexCount,
                        const float* texCoords, float alpha);
+// As glptStrokeLine with the texture coordinates the route line primitive
+// built last; without a route line primitive there is nothing to stroke.
+void glptStrokeLineRoundCap(GLPainter* p, const float* positions, int32_t vertexCount, GLTexture* t, float alpha);
 
 GLBuffer* glptCreateBufferOfTexture(GLPainter* p, GLTexture* t, const float* records, int32_t count8);
 GLBuffer* glptCreateBufferOfTexture_label(GLPainter* p, GLTexture* t, const float* records, int32_t count8);

@@ -226,6 +226,18 @@ TEST_F(RectDraw, LabelAnchorsAndStrokes) {
   gltexDestroy(t);
 }
 
+TEST_F(RectDraw, RoundCapStrokeNeedsTheRouteLinePrimitive) {
+  GLTexture* t = gltest::solidTexture(0x00FF00FF);
+  const float pos[12] = {glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 80, 0), 0, glpt_from2DXto3DX(p, 20),
+                         glpt_from2DYto3DY(p, 100, 0), 0, glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 80, 0), 0,
+                         glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 100, 0), 0};
+  ASSERT_EQ(p->naviLinePrimitive, nullptr);
+  glptStrokeLineRoundCap(p, pos, 4, t, 1.0f);
+  glptStrokeLineRoundCap(nullptr, pos, 4, t, 1.0f);
+  EXPECT_TRUE(near(screen(), 40, 90, kBlack));
+  gltexDestroy(t);
+}
+
 TEST_F(RectDraw, BackgroundGridFromIndexBuffer) {
   GLTexture* t = gltest::solidTexture(0xFFFFFFFF);
   float records[16];

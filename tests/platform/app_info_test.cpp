@@ -49,10 +49,22 @@ TEST(AppInfo, ExecJavaScriptReachesTheWebView) {
 }
 
 TEST(GlHooks, OnlyTheListedNamesResolve) {
-  const char* names[] = {"glGenBuffers", "glMapBufferOES", "glUnmapBufferOES", "glCreateShader",
-                         "glUniformMatrix4fv", "glCheckFramebufferStatus", "glGetAttribLocation",
-                         "glDeleteBuffers"};
+  // Every entry point the GL dispatch asks for, looked up with a live context.
+  qtest::GlContext ctx(16, 16);
+  QTEST_ASSERT_GL(ctx);
+  const char* names[] = {
+      "glGenBuffers", "glBindBuffer", "glBufferData", "glMapBufferOES", "glUnmapBufferOES", "glCreateShader",
+      "glShaderSource", "glCompileShader", "glGetShaderiv", "glGetShaderInfoLog", "glDeleteShader",
+      "glCreateProgram", "glAttachShader", "glDeleteProgram", "glLinkProgram", "glUseProgram", "glGetProgramiv",
+      "glGetProgramInfoLog", "glGetUniformLocation", "glUniform1f", "glUniform2f", "glUniform3f", "glUniform4f",
+      "glUniformMatrix3fv", "glUniformMatrix4fv", "glUniform1i", "glBindAttribLocation", "glVertexAttribPointer",
+      "glEnableVertexAttribArray", "glDisableVertexAttribArray", "glGenFramebuffers", "glBindFramebuffer",
+      "glFramebufferTexture2D", "glCheckFramebufferStatus", "glDeleteFramebuffers", "glGenRenderbuffers",
+      "glBindRenderbuffer", "glRenderbufferStorage", "glFramebufferRenderbuffer", "glDeleteRenderbuffers",
+      "glGetAttribLocation", "glDeleteBuffers"};
+  static_assert(sizeof(names) / sizeof(names[0]) == 42);
   for (const char* n : names) EXPECT_NE(ov_tglGetProcAddress(n), nullptr) << n;
+  // A real function that the dispatch does not ask for, a near miss and no name.
   EXPECT_EQ(ov_tglGetProcAddress("glDrawArrays"), nullptr);
   EXPECT_EQ(ov_tglGetProcAddress("glGenBuffersX"), nullptr);
   EXPECT_EQ(ov_tglGetProcAddress(nullptr), nullptr);
