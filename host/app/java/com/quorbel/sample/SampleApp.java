@@ -125,6 +125,7 @@ public final class SampleApp {
             System.out.println("scheduler: not started (the library has no Java natives for it yet)");
 
             Path frames = out.resolve("frames");
+            clearFrames(frames);
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread();
             writeCredit(frames, service.townName());
@@ -159,6 +160,16 @@ public final class SampleApp {
                 } else {
                     Files.copy(from, to, StandardCopyOption.REPLACE_EXISTING);
                 }
+            }
+        }
+    }
+
+    // Frames of an earlier run would pass for this one's.
+    private static void clearFrames(Path frames) throws IOException {
+        if (!Files.isDirectory(frames)) return;
+        try (Stream<Path> files = Files.list(frames)) {
+            for (Path f : (Iterable<Path>) files::iterator) {
+                if (f.getFileName().toString().endsWith(".png")) Files.delete(f);
             }
         }
     }
