@@ -1,0 +1,254 @@
+package com.quorbel.sample;
+
+import com.quorbel.sdk.host.MainLooper;
+import com.quorbel.sdk.host.OffscreenGl;
+import com.quorbel.sdk.mapnavictrl.AdapterLog;
+import com.quorbel.sdk.mapnavictrl.MapNaviCtrlJni;
+import com.quorbel.sdk.mapnavictrl.MapScaleInfo;
+import com.quorbel.sdk.mapnavictrl.Position;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.Locale;
+
+/**
+ * The scripted map session, played on the app's GL thread as a GLSurfaceView
+ * renderer would: the thread makes the EGL context, creates and starts the
+ * controller, answers the browse-map notifications with redraws and plays the
+ * gestures. The same thread pumps the main looper, so timer and network events
+ * and GL calls never overlap (the library expects them serialised).
+ */
+final class MapSession {
+    private static final int W = SampleApp.WIDTH;
+    private static final int H = SampleApp.HEIGHT;
+    private static final int START_SCALE = 14;  // 2 m a pixel
+
+    // Touch kinds of MapNaviCtrl_KeyTouchEvent.
+    private static final int DOWN = 2, MOVE = 3, UP = 4, ROTATE = 5, PINCH = 7, PINCH_END = 8, ZOOM_IN = 9,
+            ZOOM_OUT = 10;
+    // Browse-map events.
+    private static final int ANIMATE = 1, REDRAW = 2;
+    private static final int FRAME_MS = 33;
+
+    private final Path frames;
+    private final double lon;
+    private final double lat;
+    private final int maxSteps;
+    private volatile boolean redrawWanted;
+    private volatile boolean animateWanted;
+    private volatile long lastRedrawEvent;
+    private long lastFrame;
+    private int handle;
+    private int result = 1;
+
+    private interface Gesture {
+        void play() throws InterruptedException;
+    }
+
+    private record Step(String name, String what, Gesture gesture) {}
+
+    MapSession(Path frames, double lon, double lat, int maxSteps) {
+        this.frames = frames;
+        this.lon = lon;
+        this.lat = lat;
+        this.maxSteps = maxSteps;
+    }
+
+    /** Runs the session on a new GL thread; 0 when every step went through. */
+    int runOnGlThread() throws InterruptedException {
+        Thread gl = new Thread(this::glThread, "GLThread");
+        gl.start();
+        gl.join();
+        return result;
+    }
+
+    private void glThread() {
+        OffscreenGl gl;
+        try {
+            gl = OffscreenGl.create(W, H);
+        } catch (IllegalStateException e) {
+            System.out.println(e.getMessage());
+            return;
+        }
+        AdapterLog.Listener listener = (method, args) -> {
+            if (!method.equals("AppBrowseMapNotifyCallBack") || args.length == 0) return;
+            int event = (Integer) args[0];
+            if (event == REDRAW) {
+                redrawWanted = true;
+                lastRedrawEvent = System.nanoTime();
+            }
+            if (event == ANIMATE) animateWanted = true;
+        };
+        AdapterLog.addListener(listener);
+        try {
+            result = play(gl) ? 0 : 1;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        } finally {
+            AdapterLog.removeListener(listener);
+            gl.destroy();
+        }
+    }
+
+    private boolean play(OffscreenGl gl) throws InterruptedException {
+        System.out.println("GL thread: " + W + " x " + H + " offscreen EGL surface");
+        handle = MapNaviCtrlJni.MapNaviCtrl_Create(W, H);
+        if (handle == 0) {
+            System.out.println("controller: creation failed");
+            return false;
+        }
+        boolean ok = check("create controls", MapNaviCtrlJni.MapNaviCtrl_CreateControls(handle))
+                && check("register the map notifications", MapNaviCtrlJni.MapNaviCtrl_MapNotify(handle));
+        // Init answers whether it closed the resource file it had open: 0 is no failure.
+        if (ok) check("init (surface created)", MapNaviCtrlJni.MapNaviCtrl_Init(handle));
+        if (ok) ok = check("map start", MapNaviCtrlJni.MapNaviCtrl_MapStart(handle));
+        if (ok) ok = playSteps(gl);
+        MapNaviCtrlJni.MapNaviCtrl_Fini(handle);
+        check("destroy", MapNaviCtrlJni.MapNaviCtrl_Destroy(handle));
+        handle = 0;
+        AdapterLog.take();
+        return ok;
+    }
+
+    private boolean playSteps(OffscreenGl gl) throws InterruptedException {
+        final int cx = W / 2, cy = H / 2;
+        int lonUnits = (int) Math.floor(lon * 3600000), latUnits = (int) Math.floor(lat * 3600000);
+        List<Step> steps = List.of(
+                new Step("start", String.format(Locale.ROOT, "the town at %.5f, %.5f, scale %d", lon, lat, START_SCALE),
+                        () -> MapNaviCtrlJni.MapNaviCtrl_DrawMap(handle, lonUnits, latUnits, START_SCALE)),
+                new Step("pan", "a slow drag 160 px left and 80 px up", () -> drag(cx, cy, -160, -80, 10, 30)),
+                new Step("fling", "a quick swipe to the right", () -> drag(cx - 120, cy, 240, 0, 4, 10)),
+                new Step("zoom-in", "a double tap's zoom in at the centre", () -> touch(ZOOM_IN, cx, cy, 0)),
+                new Step("pinch", "fingers pinched together: zoomed out a little", () -> {
+                    for (int i = 0; i < 4; i++) touch(PINCH, cx, cy, 92f);
+                    touch(PINCH_END, cx, cy, 100f);
+                }),
+                new Step("rotate", "two fingers turned by 45 degrees", () -> {
+                    for (int i = 0; i < 3; i++) touch(ROTATE, cx, cy, 15f);
+                }),
+                new Step("zoom-out", "a two-finger tap's zoom out", () -> touch(ZOOM_OUT, cx, cy, 0)));
+
+        // The first frame of the surface.
+        redraw(true);
+        boolean ok = true;
+        int n = 0;
+        for (Step step : steps) {
+            if (n >= maxSteps) break;
+            n++;
+            step.gesture().play();
+            // The base map asks for the images a new view lacks a moment after
+            // the view stops, so a step waits well past its last redraw.
+            settle(1500, n == 1 ? 30000 : 10000);
+            String name = String.format(Locale.ROOT, "%02d-%s.png", n, step.name());
+            Path file = frames.resolve(name);
+            try {
+                Files.createDirectories(frames);
+            } catch (java.io.IOException e) {
+                System.out.println("cannot make " + frames + ": " + e.getMessage());
+                return false;
+            }
+            // The frame shows the view as it stands now.
+            redraw(redrawWanted);
+            if (!gl.readPixelsToPng(file.toString())) {
+                System.out.println("frame " + name + ": not written (" + OffscreenGl.lastError() + ")");
+                ok = false;
+                continue;
+            }
+            System.out.println("frame " + name + ": " + step.what() + "; " + describeView());
+        }
+        return ok;
+    }
+
+    private String describeView() {
+        Position p = MapNaviCtrlJni.MapNaviCtrl_CenterPosition(handle);
+        MapScaleInfo s = MapNaviCtrlJni.MapNaviCtrl_GetMapScale(handle);
+        int angle = MapNaviCtrlJni.MapNaviCtrl_GetMapDirection(handle);
+        StringBuilder b = new StringBuilder();
+        if (p != null) b.append(String.format(Locale.ROOT, "centre %.5f, %.5f", p.lon / 3600000.0, p.lat / 3600000.0));
+        if (s != null) b.append(", scale ").append(s.scaleid);
+        b.append(", direction ").append(angle);
+        return b.toString();
+    }
+
+    private boolean check(String what, int answer) {
+        System.out.println("controller: " + what + " -> " + answer);
+        return answer != 0;
+    }
+
+    private void touch(int kind, float x, float y, float extra) throws InterruptedException {
+        MapNaviCtrlJni.MapNaviCtrl_KeyTouchEvent(handle, kind, x, y, extra);
+        runFor(16);
+    }
+
+    /** A finger down at (x, y), moved by (dx, dy) in the given number of moves, lifted. */
+    private void drag(int x, int y, int dx, int dy, int moves, int msPerMove) throws InterruptedException {
+        MapNaviCtrlJni.MapNaviCtrl_KeyTouchEvent(handle, DOWN, x, y, 0f);
+        float px = x, py = y;
+        for (int i = 1; i <= moves; i++) {
+            px = x + dx * i / (float) moves;
+            py = y + dy * i / (float) moves;
+            MapNaviCtrlJni.MapNaviCtrl_KeyTouchEvent(handle, MOVE, px, py, 0f);
+            runFor(msPerMove);
+        }
+        MapNaviCtrlJni.MapNaviCtrl_KeyTouchEvent(handle, UP, px, py, 0f);
+        runFor(16);
+    }
+
+    /** Runs the main looper and answers redraws for about ms milliseconds. */
+    private void runFor(int ms) throws InterruptedException {
+        long until = System.nanoTime() + ms * 1_000_000L;
+        do {
+            MainLooper.waitAndPump(Math.max(1, Math.min(10, (until - System.nanoTime()) / 1_000_000L)));
+            serveRedraws();
+        } while (System.nanoTime() < until);
+    }
+
+    /**
+     * Runs until the view stood still and no redraw was asked for quietMs, at
+     * most maxMs. Animation steps keep coming while any layer animates, so
+     * they alone do not keep the step going.
+     */
+    private void settle(int quietMs, int maxMs) throws InterruptedException {
+        long start = System.nanoTime();
+        lastRedrawEvent = start;
+        long lastChange = start;
+        String view = viewKey();
+        while ((System.nanoTime() - start) / 1_000_000L < maxMs) {
+            MainLooper.waitAndPump(10);
+            serveRedraws();
+            String now = viewKey();
+            if (!now.equals(view)) {
+                view = now;
+                lastChange = System.nanoTime();
+            }
+            long quietSince = Math.max(lastChange, lastRedrawEvent);
+            if ((System.nanoTime() - quietSince) / 1_000_000L >= quietMs) break;
+        }
+        // The adapters' record is for tests; the app keeps none of it.
+        AdapterLog.take();
+    }
+
+    // What the app can see of the view: centre, zoom ratio, direction.
+    private String viewKey() {
+        Position p = MapNaviCtrlJni.MapNaviCtrl_CenterPosition(handle);
+        return (p != null ? p.lon + "," + p.lat : "-") + "," + MapNaviCtrlJni.MapNaviCtrl_GetMapZoomratio(handle) + ","
+                + MapNaviCtrlJni.MapNaviCtrl_GetMapDirection(handle);
+    }
+
+    // Frames at most every FRAME_MS, as a display's refresh paces a renderer.
+    private void serveRedraws() {
+        if (!redrawWanted && !animateWanted) return;
+        long now = System.nanoTime();
+        if ((now - lastFrame) / 1_000_000L < FRAME_MS) return;
+        lastFrame = now;
+        redraw(redrawWanted);
+    }
+
+    // A redraw request brings the map up to date first; an animation step only draws.
+    private void redraw(boolean update) {
+        redrawWanted = false;
+        animateWanted = false;
+        if (update) MapNaviCtrlJni.MapNaviCtrl_Update(handle);
+        MapNaviCtrlJni.MapNaviCtrl_MapRedraw(handle);
+    }
+}

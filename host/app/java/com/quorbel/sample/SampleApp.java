@@ -1,0 +1,185 @@
+package com.quorbel.sample;
+
+import com.quorbel.sdk.appglobalinfo.AppGlobalInfo;
+import java.io.File;
+import java.io.FileInputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.PrintWriter;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.util.List;
+import java.util.Properties;
+import java.util.stream.Stream;
+
+/**
+ * The sample app: what an Android app using the SDK does, headless. It lays
+ * out its virtual roots, installs its packages, loads the library (the VM calls
+ * JNI_OnLoad), starts the stand-in map service over the demo town, and plays a
+ * scripted map session on its GL thread, writing each frame as a PNG file.
+ *
+ * Usage: SampleApp [output-folder] [--steps N]
+ */
+public final class SampleApp {
+    static final int WIDTH = 480;
+    static final int HEIGHT = 800;
+    static final String CREDIT = "Map data \u00a9 OpenStreetMap contributors (ODbL)";
+
+    private SampleApp() {}
+
+    /** What the build knows: where the library, the tools and the app's files are. */
+    static final class Config {
+        String library;
+        String hostNatives;
+        Path appDir;
+        String mapgen;
+        String mapservice;
+        Path cachedTown;
+        Path smallTown;
+
+        static Config load() throws IOException {
+            String file = System.getProperty("quorbel.sample.config");
+            Path path;
+            if (file != null) {
+                path = Path.of(file);
+            } else {
+                try {
+                    // Beside the sample jar, where the build writes it.
+                    Path jar = Path.of(SampleApp.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+                    path = jar.resolveSibling("sample-app.properties");
+                } catch (Exception e) {
+                    throw new IOException("cannot find the sample jar's folder: " + e);
+                }
+            }
+            Properties p = new Properties();
+            try (InputStream in = new FileInputStream(path.toFile())) {
+                p.load(in);
+            }
+            Config c = new Config();
+            c.library = need(p, "library", path);
+            c.hostNatives = need(p, "hostNatives", path);
+            c.appDir = Path.of(need(p, "appDir", path));
+            c.mapgen = need(p, "mapgen", path);
+            c.mapservice = need(p, "mapservice", path);
+            c.cachedTown = Path.of(System.getProperty("quorbel.sample.osm", need(p, "cachedTown", path)));
+            c.smallTown = Path.of(need(p, "smallTown", path));
+            return c;
+        }
+
+        private static String need(Properties p, String key, Path file) throws IOException {
+            String v = p.getProperty(key);
+            if (v == null || v.isEmpty()) throw new IOException(file + " lacks " + key);
+            return v;
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        Path out = Path.of("build/demo-out");
+        int steps = Integer.MAX_VALUE;
+        for (int i = 0; i < args.length; i++) {
+            if (args[i].equals("--steps") && i + 1 < args.length) {
+                steps = Integer.parseInt(args[++i]);
+            } else {
+                out = Path.of(args[i]);
+            }
+        }
+        out = out.toAbsolutePath().normalize();
+        System.exit(run(out, steps));
+    }
+
+    static int run(Path out, int steps) throws Exception {
+        Config config = Config.load();
+        Files.createDirectories(out);
+        Path roots = out.resolve("roots");
+        for (int i = 0; i <= 4; i++) {
+            Path dir = roots.resolve("fs" + i);
+            Files.createDirectories(dir);
+            System.setProperty("quorbel.fs" + i, dir.toString());
+        }
+        installApp(config.appDir, roots.resolve("fs0"));
+        System.out.println("virtual roots under " + roots);
+
+        // What the library may ask the app for from its load on.
+        AppGlobalInfo.set("1.0.0", WIDTH, HEIGHT);
+        System.load(config.library);
+        System.out.println("library loaded: " + config.library);
+        System.load(config.hostNatives);
+
+        FakeMapService service = FakeMapService.start(config, out.resolve("map-service"));
+        if (service == null) return 1;
+        Runtime.getRuntime().addShutdownHook(new Thread(service::stop));
+        int rc;
+        try {
+            String url = service.baseUrl();
+            int set = MapServiceSetting.setBaseUrl(config.library, url);
+            if (set == 1) {
+                System.out.println("map service base URL: " + url);
+            } else if (set == 0) {
+                System.out.println("the library refused the map service base URL " + url);
+            } else {
+                System.out.println("this library has no map service setting yet: the map draws without map data");
+            }
+            // The scheduler's Java natives (Scheduler4WebNativeJni) are not part of the library yet.
+            System.out.println("scheduler: not started (the library has no Java natives for it yet)");
+
+            Path frames = out.resolve("frames");
+            clearFrames(frames);
+            MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
+            rc = session.runOnGlThread();
+            writeCredit(frames, service.townName());
+            System.out.println(CREDIT);
+            System.out.println("frames: " + frames);
+        } finally {
+            service.stop();
+        }
+        System.out.println(rc == 0 ? "sample app: done" : "sample app: FAILED");
+        return rc;
+    }
+
+    /**
+     * What the app ships beside the library: its packages go to the fs0 root,
+     * its resource packages under fs0:/res, as the Android app's installer leaves them.
+     */
+    static void installApp(Path app, Path fs0) throws IOException {
+        Files.createDirectories(fs0);
+        for (String name : List.of("lua.zip", "version", "webres-man.zip")) {
+            Path from = app.resolve("packages").resolve(name);
+            if (Files.isRegularFile(from)) Files.copy(from, fs0.resolve(name), StandardCopyOption.REPLACE_EXISTING);
+        }
+        Path res = app.resolve("res");
+        if (!Files.isDirectory(res)) return;
+        try (Stream<Path> files = Files.walk(res)) {
+            for (Path from : (Iterable<Path>) files::iterator) {
+                // The build's dependency notes are not part of the app.
+                if (from.toString().endsWith(".d")) continue;
+                Path to = fs0.resolve("res").resolve(res.relativize(from).toString());
+                if (Files.isDirectory(from)) {
+                    Files.createDirectories(to);
+                } else {
+                    Files.copy(from, to, StandardCopyOption.REPLACE_EXISTING);
+                }
+            }
+        }
+    }
+
+    // Frames of an earlier run would pass for this one's.
+    private static void clearFrames(Path frames) throws IOException {
+        if (!Files.isDirectory(frames)) return;
+        try (Stream<Path> files = Files.list(frames)) {
+            for (Path f : (Iterable<Path>) files::iterator) {
+                if (f.getFileName().toString().endsWith(".png")) Files.delete(f);
+            }
+        }
+    }
+
+    private static void writeCredit(Path frames, String town) throws IOException {
+        Files.createDirectories(frames);
+        File f = frames.resolve("CREDITS.txt").toFile();
+        try (PrintWriter w = new PrintWriter(f, StandardCharsets.UTF_8)) {
+            w.println(CREDIT);
+            w.println("Town: " + town);
+        }
+    }
+}
