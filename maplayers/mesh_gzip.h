@@ -15,10 +15,11 @@ extern "C" {
 // a body too short to be a gzip member or announcing more than UNGZIP_MAX_SIZE,
 // so callers never allocate on a damaged head.
 uint32_t ungzipgetsize(const void* body, uint32_t length);
-// Inflates the gzip body (window bits 31) into out; stops when out is full,
-// the stream ends, the input is used up or the data is bad. Returns the bytes
-// produced; a caller compares them with the size it expected, never trusts
-// the announced size over them. The trailer's CRC is not verified.
+// Inflates the gzip body (one member, 32 KiB window) into out; stops when out
+// is full, the stream ends, the input is used up or the data is bad. Returns
+// the bytes produced; a caller compares them with the size it expected, never
+// trusts the announced size over them. The trailer's CRC is not verified; a
+// head with bad magic, method, flags or header CRC produces nothing.
 uint32_t ungzipread(const void* body, uint32_t length, void* out, uint32_t size);
 
 #ifdef __cplusplus

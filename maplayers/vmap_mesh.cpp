@@ -13,6 +13,7 @@
 #include "maplayers/vmap_mesh.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "maplayers/byte_reader.h"
 #include "maplayers/mesh_gzip.h"
@@ -23,10 +24,19 @@ extern "C" int32_t ScaleMapFontZoomRatio(void);
 
 namespace {
 
-constexpr uint32_t kHeadSize = 14;
+using maplayers::LoadLE16;
+using maplayers::LoadLE32;
 
-// Coordinate of width W: 1 is an unsigned byte, 2 a signed 16-bit value.
-int16_t sCoord(maplayers::ByteReader& r, int width) { return width == 1 ? static_cast<int16_t>(r.u8()) : r.i16(); }
+constexpr uint32_t kHeadSize = 14;
+// Fixed fields before the name: key, two bytes, a u32 and the name length
+// (types 0, 1, 4 and 5), or key, value and name length (type 7).
+constexpr uint32_t kElementHead = 9;
+constexpr uint32_t kZoomSetHead = 4;
+
+// Coordinate of width W at p: 1 is an unsigned byte, 2 a signed 16-bit value.
+int16_t sCoordAt(const uint8_t* p, int width) {
+  return width == 1 ? static_cast<int16_t>(p[0]) : static_cast<int16_t>(LoadLE16(p));
+}
 
 // UTF-8 bytes of a name into at most count - 1 units and a terminator. A name
 // of length 0 is empty (the converter would take 0 as "up to a zero byte").
@@ -101,41 +111,44 @@ struct Parser {
   bool block;
   bool failed = false;  // out of memory or a forbidden value
 
-  bool readPoints(uint32_t n, VMapPoint* out) {
-    for (uint32_t i = 0; i < n; ++i) {
-      out[i].x = sCoord(r, width);
-      out[i].y = sCoord(r, width);
+  // n points at the cursor; the caller has checked that their bytes are there.
+  void readPoints(uint32_t n, VMapPoint* out) {
+    const uint8_t* p = r.p;
+    if (width == 1) {
+      for (uint32_t i = 0; i < n; ++i, p += 2) out[i] = VMapPoint{p[0], p[1]};
+    } else {
+      for (uint32_t i = 0; i < n; ++i, p += 4) {
+        out[i] = VMapPoint{static_cast<int16_t>(LoadLE16(p)), static_cast<int16_t>(LoadLE16(p + 2))};
+      }
     }
-    return r.ok;
+    r.p = p;
   }
-  // Per-zoom bytes: Z in the stream, the first keep of them stored.
-  void zoomBytes(uint8_t* out, int keep) {
-    for (int k = 0; k < zoomCount; ++k) {
-      uint8_t b = r.u8();
-      if (k < keep) out[k] = b;
-    }
-  }
-  const uint8_t* name(uint8_t* n) {
-    *n = r.u8();
-    return r.bytes(*n);
+  // The fixed head of an element and the name its last byte measures; null
+  // when either runs past the body.
+  const uint8_t* elementHead(uint32_t size, const uint8_t** name) {
+    const uint8_t* h = r.bytes(size);
+    *name = h ? r.bytes(h[size - 1]) : nullptr;
+    return *name ? h : nullptr;
   }
 
   // Types 0 and 1 share their stream form; they differ in what their two
   // single bytes mean and in how many per-zoom bytes they keep.
   template <typename T>
   bool pointElement(T* e, uint8_t* styleByte, uint8_t* levelByte, int keepZooms) {
-    e->orderKey = r.u16();
-    *styleByte = r.u8();
-    e->code = r.u32();
-    *levelByte = r.u8();
-    uint8_t n;
-    const uint8_t* s = name(&n);
-    if (!r.ok) return false;
-    sPointNames(s, n, &e->names);
-    zoomBytes(e->zoom, keepZooms);
-    e->x = sCoord(r, width);
-    e->y = sCoord(r, width);
-    return r.ok;
+    const uint8_t* s;
+    const uint8_t* h = elementHead(kElementHead, &s);
+    // Z per-zoom bytes, then the anchor.
+    const uint8_t* t = h ? r.bytes(zoomCount + 2u * width) : nullptr;
+    if (!t) return false;
+    e->orderKey = LoadLE16(h);
+    *styleByte = h[2];
+    e->code = LoadLE32(h + 3);
+    *levelByte = h[7];
+    sPointNames(s, h[8], &e->names);
+    for (int k = 0; k < zoomCount && k < keepZooms; ++k) e->zoom[k] = t[k];
+    e->x = sCoordAt(t + zoomCount, width);
+    e->y = sCoordAt(t + zoomCount + width, width);
+    return true;
   }
   bool poi(VMapMeshPOI* e) { return pointElement(e, &e->pointStyle, &e->minLevel, VMAPMESH_POI_ZOOMS); }
   bool label(VMapMeshLabelPoint* e) { return pointElement(e, &e->styleClass, &e->topLevel, VMAPMESH_LABEL_ZOOMS); }
@@ -149,13 +162,16 @@ struct Parser {
       failed = true;
       return false;
     }
-    return readPoints(n, *out);
+    readPoints(n, *out);
+    return true;
   }
   bool polygon(VMapMeshPolygon* e) {
-    e->key = r.u16();
-    e->styleClass = r.u8();
-    uint32_t n = r.u16();
-    if (!r.ok || !pointArray(n, 1, &e->points)) return false;
+    const uint8_t* h = r.bytes(5);
+    if (!h) return false;
+    e->key = LoadLE16(h);
+    e->styleClass = h[2];
+    uint32_t n = LoadLE16(h + 3);
+    if (!pointArray(n, 1, &e->points)) return false;
     e->pointCount = n;
     if (n > 0) {
       const VMapPoint& a = e->points[0];
@@ -164,49 +180,48 @@ struct Parser {
     }
     return true;
   }
-  bool road(VMapMeshRoadLine* e) {
-    e->key = r.u16();
-    e->roadClass = r.u8();
-    e->attribute = r.u8();
-    e->roadId = r.u32();
-    uint8_t n;
-    const uint8_t* s = name(&n);
-    if (!r.ok) return false;
-    sRoadName(s, n, e);
-    uint32_t count = r.u16();
-    if (!r.ok || !pointArray(count, 0, &e->points)) return false;
-    e->pointCount = count;
-    return true;
-  }
-  bool line(VMapMeshLine* e) {
-    e->key = r.u16();
-    e->lineKind = r.u8();
-    e->styleId = r.u8();
-    e->lineId = r.u32();
-    uint8_t n;
-    const uint8_t* s = name(&n);
-    if (!r.ok) return false;
-    sConvertName(s, n, e->text, VMAPMESH_LINE_NAME_UNITS);
-    e->text[VMAPMESH_LINE_NAME_UNITS - 1] = 0;
-    uint32_t count = r.u16();
-    if (!r.ok) return false;
-    if (count == 0 && !block) {
-      failed = true;  // a wire-layout line without points is refused
+  // Types 4 and 5 share their stream form (key, two bytes, a u32, the name,
+  // the counted points); they differ in what the bytes mean, in how the name
+  // is kept and in whether a line may come without points.
+  template <typename T, typename KeepName>
+  bool lineElement(T* e, uint8_t* first, uint8_t* second, uint32_t* id, KeepName keepName) {
+    const uint8_t* s;
+    const uint8_t* h = elementHead(kElementHead, &s);
+    if (!h) return false;
+    e->key = LoadLE16(h);
+    *first = h[2];
+    *second = h[3];
+    *id = LoadLE32(h + 4);
+    keepName(s, h[8]);
+    const uint8_t* c = r.bytes(2);
+    if (!c) return false;
+    uint32_t count = LoadLE16(c);
+    if (count == 0 && !block && std::is_same_v<T, VMapMeshLine>) {
+      failed = true;  // a wire-layout named line without points is refused
       return false;
     }
     if (!pointArray(count, 0, &e->points)) return false;
     e->pointCount = count;
     return true;
   }
+  bool road(VMapMeshRoadLine* e) {
+    return lineElement(e, &e->roadClass, &e->attribute, &e->roadId,
+                       [e](const uint8_t* s, uint8_t n) { sRoadName(s, n, e); });
+  }
+  bool line(VMapMeshLine* e) {
+    return lineElement(e, &e->lineKind, &e->styleId, &e->lineId, [e](const uint8_t* s, uint8_t n) {
+      sConvertName(s, n, e->text, VMAPMESH_LINE_NAME_UNITS);
+      e->text[VMAPMESH_LINE_NAME_UNITS - 1] = 0;
+    });
+  }
   bool zoomEntry(VMapMeshZoomEntry* z, bool keep) {
-    uint8_t attribute = r.u8();
-    uint8_t n = r.u8();
-    if (!r.ok || !r.need(n * (2 * width + 1))) return false;
-    if (!keep) {
-      r.bytes(n * (2 * width + 1));
-      return r.ok;
-    }
-    z->attribute = attribute;
+    const uint8_t* h = r.bytes(2);
+    const uint32_t n = h ? h[1] : 0;
+    const uint32_t step = 2u * width + 1;
+    const uint8_t* p = h ? r.bytes(n * step) : nullptr;
+    if (!p) return false;
+    if (!keep) return true;
+    z->attribute = h[0];
     VMapPoint* points = z->inlinePoints;
     uint8_t* bytes = z->inlineBytes;
     uint32_t room = VMAPMESH_INLINE_BYTES;
@@ -221,27 +236,22 @@ struct Parser {
       bytes = z->pointBytes;
       room = n;
     }
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      VMapPoint p;
-      p.x = sCoord(r, width);
-      p.y = sCoord(r, width);
-      uint8_t b = r.u8();
-      if (kept < room) {
-        points[kept] = p;
-        bytes[kept] = b;
-        ++kept;
-      }
+    // The points past the room were read above and are dropped.
+    const uint32_t kept = n < room ? n : room;
+    for (uint32_t i = 0; i < kept; ++i, p += step) {
+      points[i] = VMapPoint{sCoordAt(p, width), sCoordAt(p + width, width)};
+      bytes[i] = p[2 * width];
     }
     z->pointCount = static_cast<uint8_t>(kept);
-    return r.ok;
+    return true;
   }
   bool zoomSet(VMapMeshZoomPointSet* e) {
-    e->key = r.u16();
-    e->value = r.u8();
-    uint8_t n;
-    const uint8_t* s = name(&n);
-    if (!r.ok) return false;
+    const uint8_t* s;
+    const uint8_t* h = elementHead(kZoomSetHead, &s);
+    if (!h) return false;
+    e->key = LoadLE16(h);
+    e->value = h[2];
+    const uint8_t n = h[3];
     e->text = static_cast<ov_wchar*>(ov_malloc((n + 1) * 2));
     if (!e->text) {
       failed = true;
@@ -249,16 +259,15 @@ struct Parser {
     }
     sConvertName(s, n, e->text, n + 1);
     for (int k = 0; k < zoomCount; ++k) {
-      VMapMeshZoomEntry scratch{};
       bool keep = k < VMAPMESH_ZOOM_ENTRIES;
-      if (!zoomEntry(keep ? &e->zooms[k] : &scratch, keep)) return false;
+      if (!zoomEntry(keep ? &e->zooms[k] : nullptr, keep)) return false;
     }
     return true;
   }
 
   // Elements of one parsed group into the layer's array of that type.
-  template <typename T>
-  bool group(T*& array, uint16_t& count, uint16_t n, uint32_t minSize, bool (Parser::*one)(T*)) {
+  template <typename T, bool (Parser::*one)(T*)>
+  bool group(T*& array, uint16_t& count, uint16_t n, uint32_t minSize) {
     if (n == 0) return true;
     // Counts larger than the bytes could hold are damage; refuse before allocating.
     if (static_cast<uint64_t>(n) * minSize > r.left()) {
@@ -287,12 +296,17 @@ struct Parser {
       uint16_t n = readuint16(head + 5);
       bool ok;
       switch (type) {
-        case 0: ok = group(layer->pois, layer->poiCount, n, 9 + zoomCount + w2, &Parser::poi); break;
-        case 1: ok = group(layer->labels, layer->labelCount, n, 9 + zoomCount + w2, &Parser::label); break;
-        case 2: ok = group(layer->polygons, layer->polygonCount, n, 5, &Parser::polygon); break;
-        case 4: ok = group(layer->roads, layer->roadCount, n, 11, &Parser::road); break;
-        case 5: ok = group(layer->lines, layer->lineCount, n, 11, &Parser::line); break;
-        case 7: ok = group(layer->zoomSets, layer->zoomSetCount, n, 4 + 2u * zoomCount, &Parser::zoomSet); break;
+        case 0: ok = group<VMapMeshPOI, &Parser::poi>(layer->pois, layer->poiCount, n, 9 + zoomCount + w2); break;
+        case 1:
+          ok = group<VMapMeshLabelPoint, &Parser::label>(layer->labels, layer->labelCount, n, 9 + zoomCount + w2);
+          break;
+        case 2: ok = group<VMapMeshPolygon, &Parser::polygon>(layer->polygons, layer->polygonCount, n, 5); break;
+        case 4: ok = group<VMapMeshRoadLine, &Parser::road>(layer->roads, layer->roadCount, n, 11); break;
+        case 5: ok = group<VMapMeshLine, &Parser::line>(layer->lines, layer->lineCount, n, 11); break;
+        case 7:
+          ok = group<VMapMeshZoomPointSet, &Parser::zoomSet>(layer->zoomSets, layer->zoomSetCount, n,
+                                                             4 + 2u * zoomCount);
+          break;
         default: ok = r.bytes(readuint32(head + 3)) != nullptr; break;  // skipped by its length
       }
       if (!ok) return false;
@@ -338,9 +352,12 @@ void sScalePoints(VMapPoint* points, uint32_t n, int32_t ratio) {
   }
 }
 
+// Generated meshes mostly come in key order already: checking that costs one
+// pass and spares the sort its scratch buffer.
 template <typename T>
 void sSortByKey(T* array, uint16_t n) {
-  if (n > 1) std::stable_sort(array, array + n, [](const T& a, const T& b) { return a.key < b.key; });
+  auto byKey = [](const T& a, const T& b) { return a.key < b.key; };
+  if (n > 1 && !std::is_sorted(array, array + n, byKey)) std::stable_sort(array, array + n, byKey);
 }
 
 }  // namespace
