@@ -229,7 +229,8 @@ TEST_F(Sockets, DatagramSendToAndConnectedSend) {
   ov_skt* s = ov_sktopen(OV_SKT_DATAGRAM, &sRecord, &r);
   ASSERT_NE(s, nullptr);
   ov_sktsendto(s, "127.0.0.1", peer->port(), "ping", 4);
-  ASSERT_TRUE(waitFor([&] { return r.count(OV_SKT_RECEIVED) == 1; }));
+  // An echo may come back before the host reports the send finished.
+  ASSERT_TRUE(waitFor([&] { return r.count(OV_SKT_RECEIVED) == 1 && r.count(OV_SKT_SENT) == 1; }));
   EXPECT_EQ(r.first(OV_SKT_SENT)->value, 4);
   EXPECT_EQ(r.data(), "ping");
   ov_sktclose(s);
@@ -237,7 +238,7 @@ TEST_F(Sockets, DatagramSendToAndConnectedSend) {
   Recorder c;
   s = sOpenConnected(c, peer->port(), OV_SKT_DATAGRAM, "localhost");
   ov_sktsend(s, "pong!", 5);
-  ASSERT_TRUE(waitFor([&] { return c.count(OV_SKT_RECEIVED) == 1; }));
+  ASSERT_TRUE(waitFor([&] { return c.count(OV_SKT_RECEIVED) == 1 && c.count(OV_SKT_SENT) == 1; }));
   EXPECT_EQ(c.indexOf(OV_SKT_CONNECTED), 0);
   EXPECT_EQ(c.first(OV_SKT_SENT)->value, 5);
   EXPECT_EQ(c.data(), "pong!");

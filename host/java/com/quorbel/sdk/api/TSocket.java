@@ -54,6 +54,7 @@ public class TSocket {
     private ExecutorService worker;
     private Socket stream;
     private DatagramSocket datagram;
+    private static final int DATAGRAM_TURN_MS = 200;
 
     public TSocket() {}
 
@@ -101,7 +102,7 @@ public class TSocket {
             }
             if (kind == KIND_DATAGRAM) {
                 // A connected datagram socket fixes its destination for sys_sktsend.
-                openDatagram(0).connect(address, port);
+                openDatagram(0, address, port);
                 step.finish(event(EV_CONNECTED, 0));
                 return;
             }
@@ -285,10 +286,24 @@ public class TSocket {
     }
 
     private DatagramSocket openDatagram(int port) throws IOException {
+        return openDatagram(port, null, 0);
+    }
+
+    /**
+     * The socket's one datagram socket, made on first use; connected to
+     * target when one is given. The JDK's connect waits for a receive that is
+     * under way, so a new socket is connected before its reader starts, and
+     * the reader's receives time out now and then to let a later connect in.
+     */
+    private DatagramSocket openDatagram(int port, InetAddress target, int targetPort) throws IOException {
         synchronized (this) {
             if (closed) throw new IOException("closed");
-            if (datagram != null) return datagram;
+            if (datagram != null) {
+                if (target != null) datagram.connect(target, targetPort);
+                return datagram;
+            }
             DatagramSocket d = new DatagramSocket(port);
+            if (target != null) d.connect(target, targetPort);
             datagram = d;
             startReader(() -> readDatagrams(d));
             return d;
@@ -315,11 +330,19 @@ public class TSocket {
     private void readDatagrams(DatagramSocket d) {
         byte[] buf = new byte[CHUNK];
         DatagramPacket p = new DatagramPacket(buf, buf.length);
+        try {
+            d.setSoTimeout(DATAGRAM_TURN_MS);
+        } catch (IOException e) {
+            if (!closed) post(failure(FAIL_CONNECTION));
+            return;
+        }
         while (!closed) {
             try {
                 p.setLength(buf.length);
                 d.receive(p);
                 post(received(Arrays.copyOf(buf, p.getLength())));
+            } catch (java.net.SocketTimeoutException e) {
+                // a turn without data: lets a waiting connect take the socket
             } catch (PortUnreachableException e) {
                 post(failure(FAIL_CONNECT));  // an earlier datagram found nobody; keep listening
             } catch (IOException e) {
