@@ -125,6 +125,26 @@ TEST_F(SchedulerNatives, InitWithoutVersionBytesTakesNoDecision) {
   EXPECT_TRUE(fs::exists(jvm.root(0) / "lua.zip"));
 }
 
+// A version shorter than the scheduler reads is padded, a length past the
+// array's end stops at it: the start-up decision is taken on what Java gave.
+TEST_F(SchedulerNatives, InitReadsNoMoreThanTheArrayHolds) {
+  const struct {
+    std::vector<jbyte> version;
+    jint length;
+  } cases[] = {{{4, 7}, 2}, {{4, 7, 0, 0}, 100}, {{4, 7, 0, 0, 9, 9}, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    jvm.clearRoots();
+    placeLuaPackage();
+    ASSERT_NE(callInt("Scheduler4WebNativeCreate", "()I"), 0);
+    jobject log = newLog("a");
+    callVoid("SchedulerRegisterEventCB", kFnSig, log);
+    init(c.version, c.length);
+    EXPECT_EQ(take(log), (std::vector<std::string>{"a event 111 1 <null>"}));
+    callVoid("Scheduler4WebNativeDestroy", "()V");
+  }
+}
+
 TEST_F(SchedulerNatives, StartsUpFromJava) {
   placeLuaPackage();
   const jint scheduler = callInt("Scheduler4WebNativeCreate", "()I");
