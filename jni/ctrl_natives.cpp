@@ -35,18 +35,7 @@ jint sPass(F call) {
   }
 }
 
-// A heap copy of a Java string for the length of one call; null stays null.
-class Text {
- public:
-  Text(JNIEnv* env, jstring s) : text_(jstringTochar(env, s)) {}
-  ~Text() { ov_free(text_); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  char* get() const { return text_; }
-
- private:
-  char* text_;
-};
+using jbind::Text;
 
 jobject sNew(JNIEnv* env, const char* simpleName) {
   std::string name = std::string(kPkg) + simpleName;

@@ -7,9 +7,23 @@
 #include <stdint.h>
 
 #include "mapcore/geo_types.h"
+#include "platform/jni_bridge.h"
 #include "platform/ov_stdlib.h"
 
 namespace jbind {
+
+// A heap copy of a Java string for the length of one call; null stays null.
+class Text {
+ public:
+  Text(JNIEnv* env, jstring s) : text_(jstringTochar(env, s)) {}
+  ~Text() { ov_free(text_); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  char* get() const { return text_; }
+
+ private:
+  char* text_;
+};
 
 // The calling thread's environment for a callback. A thread the VM has not
 // seen is attached and stays attached while it runs; it is detached when the

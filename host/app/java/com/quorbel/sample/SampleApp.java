@@ -1,6 +1,9 @@
 package com.quorbel.sample;
 
 import com.quorbel.sdk.appglobalinfo.AppGlobalInfo;
+import com.quorbel.sdk.host.MainLooper;
+import com.quorbel.sdk.scheduler4webnative.Scheduler4WebNativeFn;
+import com.quorbel.sdk.scheduler4webnative.Scheduler4WebNativeJni;
 import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
@@ -17,8 +20,9 @@ import java.util.stream.Stream;
 /**
  * The sample app: what an Android app using the SDK does, headless. It lays
  * out its virtual roots, installs its packages, loads the library (the VM calls
- * JNI_OnLoad), starts the stand-in map service over the demo town, and plays a
- * scripted map session on its GL thread, writing each frame as a PNG file.
+ * JNI_OnLoad), starts the stand-in map service over the demo town, starts the
+ * scheduler of the script side, and plays a scripted map session on its GL
+ * thread, writing each frame as a PNG file.
  *
  * Usage: SampleApp [output-folder] [--steps N]
  */
@@ -26,6 +30,10 @@ public final class SampleApp {
     static final int WIDTH = 480;
     static final int HEIGHT = 800;
     static final String CREDIT = "Map data \u00a9 OpenStreetMap contributors (ODbL)";
+    // The app's version as the scheduler compares it with the installed scripts' (4.7.0).
+    private static final byte[] APP_VERSION = {4, 7, 0, 0};
+    private static final int DENSITY = 3;
+    private static final long SCRIPTS_TIMEOUT_MS = 10000;
 
     private SampleApp() {}
 
@@ -121,9 +129,7 @@ public final class SampleApp {
             } else {
                 System.out.println("this library has no map service setting yet: the map draws without map data");
             }
-            // The scheduler's Java natives (Scheduler4WebNativeJni) are not part of the library yet.
-            System.out.println("scheduler: not started (the library has no Java natives for it yet)");
-
+            if (!startScheduler()) return 1;
             Path frames = out.resolve("frames");
             clearFrames(frames);
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
@@ -132,10 +138,56 @@ public final class SampleApp {
             System.out.println(CREDIT);
             System.out.println("frames: " + frames);
         } finally {
+            Scheduler4WebNativeJni.Scheduler4WebNativeDestroy();
             service.stop();
         }
         System.out.println(rc == 0 ? "sample app: done" : "sample app: FAILED");
         return rc;
+    }
+
+    /** What the app hears from the scheduler while its scripts start. */
+    private static final class ScriptStartup implements Scheduler4WebNativeFn {
+        volatile boolean started;
+        volatile int startCounter;
+
+        @Override
+        public void Scheduler4WebNativeCallBack(int code, int arg, String text) {
+            System.out.println("  scheduler event " + code + " (" + arg + ")");
+            if (code == 111) {
+                // The scripts' package is new or changed: unpack it on the main looper, then let the scheduler run them.
+                MainLooper.post(() -> {
+                    Scheduler4WebNativeJni.SchedulerUnZipLuaFile(1);
+                    Scheduler4WebNativeJni.SchedulerUnZipLuaFinished();
+                });
+            } else if (code == 112) {
+                startCounter = arg;
+                started = true;
+            }
+        }
+    }
+
+    /**
+     * Creates the scheduler, registers the app's listener and starts the
+     * scripts for this app version, pumping the main looper until the scheduler
+     * reports them started (112). False when it never does.
+     */
+    static boolean startScheduler() throws InterruptedException {
+        System.out.println("scheduler:");
+        if (Scheduler4WebNativeJni.Scheduler4WebNativeCreate() == 0) {
+            System.out.println("  the library made no scheduler");
+            return false;
+        }
+        ScriptStartup startup = new ScriptStartup();
+        Scheduler4WebNativeJni.SchedulerRegisterEventCB(startup);
+        Scheduler4WebNativeJni.Scheduler4WebNativeInit(DENSITY, APP_VERSION, APP_VERSION.length, 0, 0);
+        long until = System.nanoTime() + SCRIPTS_TIMEOUT_MS * 1_000_000L;
+        while (!startup.started && System.nanoTime() < until) MainLooper.waitAndPump(10);
+        if (!startup.started) {
+            System.out.println("  the scheduler never reported its scripts started");
+            return false;
+        }
+        System.out.println("  scripts started (112, start counter " + startup.startCounter + ")");
+        return true;
     }
 
     /**
