@@ -20,8 +20,10 @@ enum HandleFamily {
   HANDLE_TAPI = 9,
   HANDLE_FILE = 10,
   HANDLE_SENSOR = 11,
-  // Later layers (controller, overlays, script libraries) take numbers from here up;
-  // the script host holds 200 (callbacks) and 201 (their user data).
+  // Later layers (controller, overlays, script libraries) take numbers from here up:
+  // the script host holds 200 (callbacks) and 201 (their user data), the Java
+  // binding 210 (controllers) and 220-222 (scheduler, its Lua state, its web
+  // library table).
   HANDLE_FAMILY_USER = 100
 };
 
