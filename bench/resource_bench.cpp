@@ -34,21 +34,25 @@ bool sHost() { return qtest::Jvm::get().env() != nullptr; }
 
 std::filesystem::path sRoot() { return qtest::Jvm::get().root(0); }
 
+// A package holding item as its gzip item 20, opened through the host files.
+ResourcePackage* sPackageWith(const std::string& item, benchmark::State& state) {
+  rspack::PackageWriter w;
+  w.add(1, "first", rspack::Storage::Stored);
+  w.add(20, item, rspack::Storage::Gzip);
+  w.write(sRoot() / "bench.rs");
+  ResourcePackage* h = Resource_Open("fs0:/bench.rs");
+  if (!h) state.SkipWithError("package does not open");
+  return h;
+}
+
 void BM_ResourceGzipItem(benchmark::State& state) {
   if (!sHost()) {
     state.SkipWithError("no JVM host");
     return;
   }
   const std::string item = sItem(static_cast<size_t>(state.range(0)));
-  rspack::PackageWriter w;
-  w.add(1, "first", rspack::Storage::Stored);
-  w.add(20, item, rspack::Storage::Gzip);
-  w.write(sRoot() / "bench.rs");
-  ResourcePackage* h = Resource_Open("fs0:/bench.rs");
-  if (!h) {
-    state.SkipWithError("package does not open");
-    return;
-  }
+  ResourcePackage* h = sPackageWith(item, state);
+  if (!h) return;
   std::string out(item.size(), '\0');
   for (auto _ : state) {
     uint32_t n = Resource_Data(h, 20, out.data(), static_cast<uint32_t>(out.size()));
@@ -95,15 +99,8 @@ void BM_ResourceOverBareRatio(benchmark::State& state) {
   }
   const std::string item = sItem(static_cast<size_t>(state.range(0)));
   const std::string packed = rspack::gzipBytes(item);
-  rspack::PackageWriter w;
-  w.add(1, "first", rspack::Storage::Stored);
-  w.add(20, item, rspack::Storage::Gzip);
-  w.write(sRoot() / "bench-ratio.rs");
-  ResourcePackage* h = Resource_Open("fs0:/bench-ratio.rs");
-  if (!h) {
-    state.SkipWithError("package does not open");
-    return;
-  }
+  ResourcePackage* h = sPackageWith(item, state);
+  if (!h) return;
   std::string out(item.size(), '\0');
   double resourceSeconds = 0, bareSeconds = 0;
   using Clock = std::chrono::steady_clock;
