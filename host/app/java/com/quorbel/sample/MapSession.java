@@ -126,7 +126,11 @@ final class MapSession {
                 new Step("rotate", "two fingers turned by 45 degrees", () -> {
                     for (int i = 0; i < 3; i++) touch(ROTATE, cx, cy, 15f);
                 }),
-                new Step("zoom-out", "a two-finger tap's zoom out", () -> touch(ZOOM_OUT, cx, cy, 0)));
+                new Step("zoom-out", "a two-finger tap's zoom out", () -> touch(ZOOM_OUT, cx, cy, 0)),
+                new Step("north-up", "the compass command turns the map back to north",
+                        () -> MapNaviCtrlJni.MapNaviCtrl_ResetMapDirection(handle)),
+                new Step("back-to-town", "a command puts the town centre back at street level",
+                        () -> MapNaviCtrlJni.MapNaviCtrl_DrawMap(handle, lonUnits, latUnits, START_SCALE + 1)));
 
         // The first frame of the surface.
         redraw(true);
