@@ -1,6 +1,5 @@
 #include "jni/ctrl_facade.h"
 
-#include <type_traits>
 
 #include "controller/map_module.h"
 
@@ -127,21 +126,9 @@ uint8_t MapNaviCtrl_ShowGeneralRouteView(::_MapNaviCtrl* handle, const _NaviEnvi
   return ::MapNaviCtrl_ShowGeneralRouteView(handle, environment, positions, 0);
 }
 
-// The theme callback in the controller's own type. While the controller still
-// passes the theme words as unsigned, the pointers they carry cannot arrive
-// whole; once it widens them the types agree and no cast is made.
-template <typename Target>
-Target sThemeFn(AppThemeFn fn) {
-  if constexpr (std::is_same_v<Target, AppThemeFn>) {
-    return fn;
-  } else {
-    return reinterpret_cast<Target>(reinterpret_cast<void (*)()>(fn));
-  }
-}
-
 int MapNaviCtrl_MapNotify(::_MapNaviCtrl* handle, MNCBrowseMapFn browseMap, MNCMapStatusChangeFn mapStatus,
                           MNCShowPoiFn poi, MNCLocateFn locate, AppThemeFn theme, MNCFriendFn friendFn, void* user) {
-  return ::MapNaviCtrl_MapNotify(handle, browseMap, mapStatus, poi, locate, sThemeFn<MNCThemeFn>(theme), friendFn,
+  return ::MapNaviCtrl_MapNotify(handle, browseMap, mapStatus, poi, locate, theme, friendFn,
                                  user);
 }
 

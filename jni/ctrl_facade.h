@@ -30,7 +30,7 @@ enum _NaviRouteType : int {};
 enum _RequestType : int {};
 
 // The theme notification carries pointers in its two words.
-typedef void (*AppThemeFn)(void* user, int event, uintptr_t a, uintptr_t b);
+typedef MNCThemeFn AppThemeFn;
 
 void MapNaviCtrl_Destroy(::_MapNaviCtrl* handle);
 int MapNaviCtrl_CreateControls(::_MapNaviCtrl* handle);

@@ -110,6 +110,18 @@ uint8_t* sReadWhole(ResourcePackage* h, int32_t id, Terminator term, uint32_t* s
 
 }  // namespace
 
+namespace {
+// The one-shot forms open the package, read one item and close it again.
+template <typename R, typename Read>
+R sWithPackage(const char* path, R failure, Read read) {
+  ResourcePackage* h = Resource_Open(path);
+  if (!h) return failure;
+  R r = read(h);
+  Resource_Close(h);
+  return r;
+}
+}  // namespace
+
 extern "C" {
 
 ResourcePackage* Resource_Open(const char* path) {
@@ -201,35 +213,20 @@ ov_img* Resource_Image(ResourcePackage* handle, int32_t id) {
 }
 
 uint32_t Resource_Data_s(const char* path, int32_t id, void* buffer, uint32_t capacity) {
-  ResourcePackage* h = Resource_Open(path);
-  if (!h) return 0;
-  uint32_t r = Resource_Data(h, id, buffer, capacity);
-  Resource_Close(h);
-  return r;
+  return sWithPackage(path, 0u, [&](ResourcePackage* h) { return Resource_Data(h, id, buffer, capacity); });
 }
 
 char* Resource_Str_s(const char* path, int32_t id) {
-  ResourcePackage* h = Resource_Open(path);
-  if (!h) return nullptr;
-  char* r = Resource_Str(h, id);
-  Resource_Close(h);
-  return r;
+  return sWithPackage(path, static_cast<char*>(nullptr), [&](ResourcePackage* h) { return Resource_Str(h, id); });
 }
 
 ov_wchar* Resource_Wstr_s(const char* path, int32_t id) {
-  ResourcePackage* h = Resource_Open(path);
-  if (!h) return nullptr;
-  ov_wchar* r = Resource_Wstr(h, id);
-  Resource_Close(h);
-  return r;
+  return sWithPackage(path, static_cast<ov_wchar*>(nullptr),
+                      [&](ResourcePackage* h) { return Resource_Wstr(h, id); });
 }
 
 ov_img* Resource_Image_s(const char* path, int32_t id) {
-  ResourcePackage* h = Resource_Open(path);
-  if (!h) return nullptr;
-  ov_img* r = Resource_Image(h, id);
-  Resource_Close(h);
-  return r;
+  return sWithPackage(path, static_cast<ov_img*>(nullptr), [&](ResourcePackage* h) { return Resource_Image(h, id); });
 }
 
 }  // extern "C"

@@ -94,15 +94,7 @@ qtest::GlContext& sGl() {
   return gl;
 }
 
-void sInstallPackages() {
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  for (const char* path : {"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs"}) {
-    std::filesystem::path to = jvm.root(0) / path;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-}
+void sInstallPackages() { qtest::installAppPackages(); }
 
 struct BrowseLog {
   std::vector<int> events;

@@ -29,15 +29,7 @@ inline qtest::GlContext& glContext() {
   return *gl;
 }
 
-inline void installPackages() {
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  for (const char* path : {"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs"}) {
-    std::filesystem::path to = jvm.root(0) / path;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-}
+inline void installPackages() { qtest::installAppPackages(); }
 
 // The sample app's module data script, where the controller's texts find it.
 inline void installModuleData() {

@@ -57,14 +57,6 @@ inline qtest::GlContext& gl() {
 }
 
 // The sample app's map and logic packages under fs0, as the app ships them.
-inline void installPackages() {
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  for (const char* path : {"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs"}) {
-    std::filesystem::path to = jvm.root(0) / path;
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-}
+inline void installPackages() { qtest::installAppPackages(); }
 
 }  // namespace jnitest

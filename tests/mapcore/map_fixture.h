@@ -174,13 +174,7 @@ inline void writePackage(const std::string& name, int32_t id, const std::string&
 }
 
 // The sample app's packages, as the build made them.
-inline void installSamplePackages() {
-  std::filesystem::create_directories(mapFolder());
-  for (const char* name : {"vmap.rs", "trmap.rs"}) {
-    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / "res" / "map" / name,
-                               mapFolder() / name, std::filesystem::copy_options::overwrite_existing);
-  }
-}
+inline void installSamplePackages() { qtest::installAppPackages({"res/map/vmap.rs", "res/map/trmap.rs"}); }
 
 // The host's GL context of a 720 x 1280 screen, made on first use and current
 // on the calling (main) thread: the map's GL side is made over it.

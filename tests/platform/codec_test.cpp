@@ -15,12 +15,7 @@
 namespace {
 
 // Takes an ov_malloc'ed text and frees it.
-std::string take(char* text) {
-  if (!text) return "<null>";
-  std::string s(text);
-  ov_free(text);
-  return s;
-}
+using qtest::takeText;
 
 std::string hex(const uint8_t* d, size_t n) {
   static const char kHex[] = "0123456789abcdef";
@@ -72,8 +67,8 @@ TEST(Md5, Rfc1321Vectors) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const auto& v : vectors) {
-    EXPECT_EQ(take(md5_passwd(v.input.c_str())), v.digest) << v.input;
-    EXPECT_EQ(take(md5_passwd_byte(v.input.data(), static_cast<int>(v.input.size()))), v.digest) << v.input;
+    EXPECT_EQ(takeText(md5_passwd(v.input.c_str())), v.digest) << v.input;
+    EXPECT_EQ(takeText(md5_passwd_byte(v.input.data(), static_cast<int>(v.input.size()))), v.digest) << v.input;
     OV_MD5_CTX ctx;
     OV_MD5Init(&ctx);
     OV_MD5Update(&ctx, v.input.data(), static_cast<uint32_t>(v.input.size()));
@@ -99,13 +94,13 @@ TEST(Md5, IncrementalMatchesOneShotAcrossBlockBoundaries) {
   md5_passwd_append(st, m.data(), 0);
   md5_passwd_append(st, m.data(), -5);
   OV_MD5Final(&ctx);
-  EXPECT_EQ(take(md5_passwd_finish(st)), "7354f16d06a013232daa23cfa7a092df");
+  EXPECT_EQ(takeText(md5_passwd_finish(st)), "7354f16d06a013232daa23cfa7a092df");
   EXPECT_EQ(hex(ctx.digest, 16), "7354f16d06a013232daa23cfa7a092df");
   ov_free(st);
 
   md5_passwd_append(nullptr, "x", 1);
   EXPECT_EQ(md5_passwd_finish(nullptr), nullptr);
-  EXPECT_EQ(take(md5_passwd("a\0b")), "0cc175b9c0f1b6a831c399e269772661");  // up to the zero byte
+  EXPECT_EQ(takeText(md5_passwd("a\0b")), "0cc175b9c0f1b6a831c399e269772661");  // up to the zero byte
 }
 
 TEST(Md5, FileDigestFullAndMiddleHalf) {
@@ -113,9 +108,9 @@ TEST(Md5, FileDigestFullAndMiddleHalf) {
   qtest::writeFile(jvm.root(0) / "md5" / "abc.txt", "abc");
   qtest::writeFile(jvm.root(0) / "md5" / "long.bin", patterned(100000));  // many 1024-byte reads
 
-  EXPECT_EQ(take(OV_MD5_file("fs0:/md5/abc.txt", 32)), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(take(OV_MD5_file("fs0:/md5/abc.txt", 16)), "3cd24fb0d6963f7d");
-  EXPECT_EQ(take(OV_MD5_file("fs0:/md5/long.bin", 32)), "7354f16d06a013232daa23cfa7a092df");
+  EXPECT_EQ(takeText(OV_MD5_file("fs0:/md5/abc.txt", 32)), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(takeText(OV_MD5_file("fs0:/md5/abc.txt", 16)), "3cd24fb0d6963f7d");
+  EXPECT_EQ(takeText(OV_MD5_file("fs0:/md5/long.bin", 32)), "7354f16d06a013232daa23cfa7a092df");
   EXPECT_EQ(OV_MD5_file("fs0:/md5/abc.txt", 20), nullptr);
   EXPECT_EQ(OV_MD5_file("fs0:/md5/abc.txt", 0), nullptr);
   EXPECT_EQ(OV_MD5_file("fs0:/md5/missing.txt", 32), nullptr);
@@ -184,7 +179,7 @@ TEST(Base64, Rfc4648VectorsBothWays) {
       {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : vectors) {
-    EXPECT_EQ(take(base64_encode(reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()))),
+    EXPECT_EQ(takeText(base64_encode(reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()))),
               encoded);
     unsigned char* d = base64_decode(encoded.data(), static_cast<int>(encoded.size()));
     ASSERT_NE(d, nullptr);

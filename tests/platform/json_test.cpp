@@ -17,12 +17,7 @@
 
 namespace {
 
-std::string take(char* text) {
-  if (!text) return "<null>";
-  std::string s(text);
-  ov_free(text);
-  return s;
-}
+using qtest::takeText;
 
 class JsonTree : public testing::Test {
  protected:
@@ -33,7 +28,7 @@ class JsonTree : public testing::Test {
   std::string reprint(const std::string& text) {
     JsonNode* tree = jsonparse(h, text.c_str());
     if (!tree) return "<null>";
-    std::string out = take(jsonbuildstr(h, tree));
+    std::string out = takeText(jsonbuildstr(h, tree));
     jsonfree(h, tree);
     return out;
   }
@@ -76,7 +71,7 @@ TEST_F(JsonTree, ParsesNumbersToTheirKinds) {
   EXPECT_EQ(v[6]->u.integer, 0x8000000000000000u);
   EXPECT_EQ(v[7]->kind, JSONNODE_REAL);
   EXPECT_DOUBLE_EQ(v[7]->u.real, 0.002);
-  std::string printed = take(jsonbuildstr(h, tree));
+  std::string printed = takeText(jsonbuildstr(h, tree));
   EXPECT_EQ(printed, "[1,-2,3.5,0,-2.5,18446744073709551615,-9223372036854775808,0.002]");
   jsonfree(h, tree);
 }
@@ -207,11 +202,11 @@ TEST_F(JsonTree, BuiltStringsAreEntityEncoded) {
   EXPECT_EQ(s->kind, JSONNODE_STRING);
   EXPECT_STREQ(s->u.text, "a&#34;b&#36;c&amp;d&lt;e&gt;f");
   JsonNode* a = jsoncreatearray(h, s, nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, a)), "[\"a&#34;b&#36;c&amp;d&lt;e&gt;f\"]");
+  EXPECT_EQ(takeText(jsonbuildstr(h, a)), "[\"a&#34;b&#36;c&amp;d&lt;e&gt;f\"]");
   jsonfree(h, a);
 
   JsonNode* lf = jsoncreateobject(h, "t", jsoncreatestring(h, "x\ny\tz\b\f\r"), nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, lf)), "{\"t\":\"x\\ny\\tz\\b\\f\\r\"}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, lf)), "{\"t\":\"x\\ny\\tz\\b\\f\\r\"}");
   jsonfree(h, lf);
 }
 
@@ -237,7 +232,7 @@ TEST_F(JsonTree, BuiltStringsRoundTrip) {
         jsoncreateobject(h, "name", jsoncreatestring(h, text), "list", jsoncreatearray(h, jsoncreatestring(h, text), nullptr),
                          nullptr);
     ASSERT_NE(tree, nullptr);
-    std::string printed = take(jsonbuildstr(h, tree));
+    std::string printed = takeText(jsonbuildstr(h, tree));
     jsonfree(h, tree);
     JsonNode* back = jsonparse(h, printed.c_str());
     ASSERT_NE(back, nullptr) << printed;
@@ -257,24 +252,24 @@ TEST_F(JsonTree, ParsedStringsPrintAsValidText) {
 
 TEST_F(JsonTree, BuildsObjectsAndArrays) {
   JsonNode* o = jsoncreateobject(h, "n", jsoncreatenumber_i(h, 7), nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, o)), "{\"n\":7}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, o)), "{\"n\":7}");
   JsonNode* first = jsonobjectprepend(h, o, "m", jsoncreatenumber_i(h, INT64_MIN));
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first, o);
   o = first;
   EXPECT_EQ(jsonobjectappend(h, o, "s", jsoncreatestring(h, "v")), o);
-  EXPECT_EQ(take(jsonbuildstr(h, o)), "{\"m\":-9223372036854775808,\"n\":7,\"s\":\"v\"}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, o)), "{\"m\":-9223372036854775808,\"n\":7,\"s\":\"v\"}");
   jsonfree(h, o);
 
   JsonNode* emptyObject = jsoncreateobject(h, nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, emptyObject)), "{}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, emptyObject)), "{}");
   // An empty object takes the first member into its own node.
   EXPECT_EQ(jsonobjectappend(h, emptyObject, "k", jsoncreatenumber_i(h, -3)), emptyObject);
   EXPECT_EQ(emptyObject->next, nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, emptyObject)), "{\"k\":-3}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, emptyObject)), "{\"k\":-3}");
 
   JsonNode* arr = jsoncreatearray(h, nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, arr)), "[]");
+  EXPECT_EQ(takeText(jsonbuildstr(h, arr)), "[]");
   EXPECT_EQ(jsonarrayprepend(h, arr, jsoncreatenumber_i(h, 2)), arr);  // into the empty node
   EXPECT_EQ(jsonarrayappend(h, arr, jsoncreatenumber_i(h, 3)), arr);
   arr = jsonarrayprepend(h, arr, jsoncreatenumber_i(h, 1));
@@ -282,7 +277,7 @@ TEST_F(JsonTree, BuildsObjectsAndArrays) {
   EXPECT_EQ(jsonarrayappend(h, arr, json_create_true(h->context)), arr);
   EXPECT_EQ(jsonarrayappend(h, arr, json_create_false(h->context)), arr);
   EXPECT_EQ(jsonarrayappend(h, arr, json_create_null(h->context)), arr);
-  EXPECT_EQ(take(jsonbuildstr(h, arr)), "[1,2,3,{\"k\":-3},true,false,null]");
+  EXPECT_EQ(takeText(jsonbuildstr(h, arr)), "[1,2,3,{\"k\":-3},true,false,null]");
 
   // Wrong container kinds are refused and leave the value with the caller.
   JsonNode* loose = jsoncreatenumber_i(h, 9);
@@ -293,7 +288,7 @@ TEST_F(JsonTree, BuildsObjectsAndArrays) {
 
   JsonNode* nested = jsoncreateobject(h, "a", jsoncreatearray(h, jsoncreatenumber_i(h, 0), jsoncreatestring(h, "<"), nullptr),
                                       "b", jsoncreateobject(h, nullptr), nullptr);
-  EXPECT_EQ(take(jsonbuildstr(h, nested)), "{\"a\":[0,\"&lt;\"],\"b\":{}}");
+  EXPECT_EQ(takeText(jsonbuildstr(h, nested)), "{\"a\":[0,\"&lt;\"],\"b\":{}}");
   jsonfree(h, nested);
 }
 
@@ -308,7 +303,7 @@ TEST_F(JsonTree, PrintFailures) {
   n->kind = 0;
   EXPECT_EQ(jsonbuildstr(h, arr), nullptr);
   n->kind = JSONNODE_INTEGER;
-  EXPECT_EQ(take(jsonbuildstr(h, arr)), "[\"top\",1]");
+  EXPECT_EQ(takeText(jsonbuildstr(h, arr)), "[\"top\",1]");
   jsonfree(h, arr);
 }
 
@@ -321,7 +316,7 @@ TEST_F(JsonTree, PrintsLongOutput) {
     expected += (i ? ",\"" : "\"") + text + "\"";
   }
   expected += "]";
-  EXPECT_EQ(take(jsonbuildstr(h, arr)), expected);
+  EXPECT_EQ(takeText(jsonbuildstr(h, arr)), expected);
   jsonfree(h, arr);
 }
 
@@ -491,7 +486,7 @@ TEST(JsonReal, OutsideThe32BitRange) {
   EXPECT_EQ(json_real_format(2.25, small, 4), -1);  // no room for the terminator
 }
 
-std::string dumps(json_t* v, size_t flags) { return take(json_out_dumps(v, flags)); }
+std::string dumps(json_t* v, size_t flags) { return takeText(json_out_dumps(v, flags)); }
 
 std::string janssonDumps(json_t* v, size_t flags) {
   char* text = json_dumps(v, flags);

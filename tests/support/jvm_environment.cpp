@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <map>
 #include <mutex>
+
+#include "platform/ov_stdlib.h"
 #include <thread>
 
 #include "host/launcher/jvm_launcher.h"
@@ -199,6 +201,22 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string takeText(char* text) {
+  if (!text) return "<null>";
+  std::string s(text);
+  ov_free(text);
+  return s;
+}
+
+void installAppPackages(std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    std::filesystem::path to = Jvm::get().root(0) / path;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / path, to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 std::string readFile(const std::filesystem::path& p) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,13 @@ class Jvm {
 // Writes a file under a root folder (creating parents) and reads one back.
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 std::string readFile(const std::filesystem::path& p);
+
+// A heap text the library handed over, as a string ("<null>" for none), freed.
+std::string takeText(char* text);
+
+// Copies the sample app's packages, as the build made them (<build>/app/<path>),
+// to the same paths under fs0, where the app ships them.
+void installAppPackages(std::initializer_list<const char*> paths = {"res/map/vmap.rs", "res/map/trmap.rs",
+                                                                    "res/logic/logic.rs"});
 
 }  // namespace qtest
