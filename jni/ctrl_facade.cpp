@@ -1,6 +1,5 @@
 #include "jni/ctrl_facade.h"
 
-
 #include "controller/map_module.h"
 
 // The map-status record the binding reads is the map module's own.
