@@ -24,6 +24,10 @@
 
 namespace mapsvc {
 
+// Where the service's replacement package goes: the data root's copy, which
+// the source reads before the one shipped with the app.
+inline std::filesystem::path replacedPackage() { return qtest::Jvm::get().root(1) / "res" / "map" / "vmap.rs"; }
+
 // One call a provider made to a subscriber, with the thread it ran on.
 struct Heard {
   uint32_t kind;

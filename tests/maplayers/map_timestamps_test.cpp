@@ -12,10 +12,6 @@
 #include "maplayers/vmap_source.h"
 #include "tests/maplayers/map_service_fixture.h"
 
-// Where the service's replacement package goes: the data root's copy, which
-// the source reads before the one shipped with the app.
-inline std::filesystem::path sReplacedPackage() { return qtest::Jvm::get().root(1) / "res" / "map" / "vmap.rs"; }
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -312,7 +308,7 @@ TEST_F(TimeStampTest, PackageRecordReplacesTheMapPackageWithoutAnnouncement) {
   GenTmStamp* t = makeSource();
   GenTmStamp_Notify(t, StampListener::sNotify, &heard);
   ASSERT_TRUE(fetch(t));
-  EXPECT_EQ(qtest::readFile(sReplacedPackage()), fresh);
+  EXPECT_EQ(qtest::readFile(mapsvc::replacedPackage()), fresh);
   EXPECT_EQ(heard.kinds, std::vector<uint32_t>{LAYER_PROVIDER_STARTED});
   EXPECT_EQ(MapGetMapOptions(map)->canvsOptions.networkFlag, 0);
 }

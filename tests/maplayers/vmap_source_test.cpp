@@ -14,10 +14,6 @@
 #include "tests/maplayers/map_service_fixture.h"
 #include "tests/support/socket_peer.h"
 
-// Where the service's replacement package goes: the data root's copy, which
-// the source reads before the one shipped with the app.
-inline std::filesystem::path sReplacedPackage() { return qtest::Jvm::get().root(1) / "res" / "map" / "vmap.rs"; }
-
 namespace {
 
 constexpr uint8_t kScale = 11;  // city streets: a handful of vector meshes per screen
@@ -345,8 +341,8 @@ TEST_F(VMapSourceTest, PackageRecordReplacesTheMapPackageAndIsLoadedAgain) {
   VMapStart(vmap);
   ASSERT_TRUE(until([&] { return idle() && base.count(LAYER_PROVIDER_PACKAGE) > 0; }));
   settle();
-  EXPECT_EQ(qtest::readFile(sReplacedPackage()), fresh);
-  EXPECT_FALSE(std::filesystem::exists(sReplacedPackage().parent_path() / "vmap_temp.rs"));
+  EXPECT_EQ(qtest::readFile(mapsvc::replacedPackage()), fresh);
+  EXPECT_FALSE(std::filesystem::exists(mapsvc::replacedPackage().parent_path() / "vmap_temp.rs"));
   // Loaded again before the subscribers heard of it.
   EXPECT_EQ(VMapGetProtocolVersion(vmap), 21);
   ASSERT_NE(VMapGetPalette(vmap), nullptr);
@@ -379,7 +375,7 @@ TEST_F(VMapSourceTest, DamagedPackageRecordKeepsTheOldPackage) {
   ASSERT_TRUE(until([&] { return idle(); }));
   settle();
   EXPECT_EQ(qtest::readFile(mapfix::mapFolder() / "vmap.rs"), old);
-  EXPECT_FALSE(std::filesystem::exists(sReplacedPackage().parent_path() / "vmap_temp.rs"));
+  EXPECT_FALSE(std::filesystem::exists(mapsvc::replacedPackage().parent_path() / "vmap_temp.rs"));
   EXPECT_EQ(VMapGetProtocolVersion(vmap), 20);
   EXPECT_EQ(base.count(LAYER_PROVIDER_PACKAGE), 0u);
   EXPECT_EQ(requests(), 1u);
