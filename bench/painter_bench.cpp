@@ -1,11 +1,8 @@
 // A map frame of 60 textured tiles covering the screen, drawn through the GL
 // painter and with bare GL calls on the same context; PainterVsBareGl reports
 // the ratio of the two within one run.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "glpainter/cairo_gl_layer.h"
 #include "glpainter/gl_rect_primitive.h"
 #include "glpainter/gl_shaders.h"
+#include "host/gl/offscreen_gl.h"
 
 namespace {
 
@@ -20,36 +18,9 @@ constexpr int kScreenW = 480, kScreenH = 800;
 constexpr int kCols = 6, kRows = 10, kTiles = kCols * kRows;  // 80 x 80 pixel tiles
 constexpr int kTileTexture = 128;
 
-// A surfaceless Mesa pbuffer with an ES 2 context, current on this thread.
-struct EglContext {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLSurface surface = EGL_NO_SURFACE;
-  EGLContext context = EGL_NO_CONTEXT;
-  bool ok = false;
-  EglContext() {
-    auto getPlatform = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatform) display = getPlatform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) {
-      setenv("EGL_PLATFORM", "surfaceless", 0);
-      display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    }
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API)) return;
-    const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
-                            EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-    EGLConfig config;
-    EGLint n = 0;
-    if (!eglChooseConfig(display, attrs, &config, 1, &n) || n < 1) return;
-    const EGLint size[] = {EGL_WIDTH, kScreenW, EGL_HEIGHT, kScreenH, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    ok = surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
-  }
-};
-
 // The map's GL side as the map options make it, plus the tiles' textures.
 struct Scene {
-  EglContext egl;
+  qhost::GlContext egl{kScreenW, kScreenH};  // current on this thread
   GLCairoDevice* device = nullptr;
   GLPainter* painter = nullptr;
   std::vector<GLTexture*> tiles;
@@ -59,7 +30,7 @@ struct Scene {
   bool ok = false;
 
   Scene() {
-    if (!egl.ok) return;
+    if (!egl.ok()) return;
     device = cairo_egl_device_create();
     if (cairo_gl_device_status(device) != CAIRO_STATUS_SUCCESS) return;
     orvax_init_global_cairo_gl_dispatch(device);
