@@ -1,8 +1,7 @@
 // The GL side of the map options: the cairo GL device with the global GL
 // dispatch, the drawing painter of the canvas, the cairo GL window surface with
 // its context and the GL frame buffer. Made on the GL thread by MapOptionsInit,
-// released by MapOptionsClose. Implemented beside the painter
-// (glpainter/map_options_gl.cpp), as are the surfaces made on the options' device.
+// released by MapOptionsClose.
 #pragma once
 #include <cairo.h>
 #include <stdint.h>
