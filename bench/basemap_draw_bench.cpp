@@ -7,7 +7,7 @@
 #include <chrono>
 #include <random>
 
-#include "maplayers/basemap_worker.h"
+#include "maplayers/basemap/basemap_worker.h"
 #include "tests/maplayers/basemap_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // upload, frame) and its teardown is not timed.
 #include <benchmark/benchmark.h>
 
-#include "maplayers/basemap_layer.h"
+#include "maplayers/basemap/basemap_layer.h"
 #include <chrono>
 
 #include "tests/maplayers/map_frame_fixture.h"

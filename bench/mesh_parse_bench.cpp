@@ -25,8 +25,8 @@
 
 #include "mapcore/font_zoom_testing.h"
 #include "mapcore/map_config.h"
-#include "maplayers/mesh_gzip.h"
-#include "maplayers/vmap_mesh.h"
+#include "maplayers/mapdata/mesh_gzip.h"
+#include "maplayers/mapdata/vmap_mesh.h"
 #include "tests/support/jvm_environment.h"
 
 extern char** environ;

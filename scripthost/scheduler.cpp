@@ -1,5 +1,5 @@
 // Scheduler start-up, packages and state files.
-#include "navi/base_file.h"
+#include "platform/file/base_file.h"
 #include "platform/handle_table.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"

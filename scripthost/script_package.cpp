@@ -2,7 +2,7 @@
 
 #include <unzip.h>
 
-#include "navi/base_file.h"
+#include "platform/file/base_file.h"
 #include "platform/archive/archive_path.h"
 #include "platform/archive/qlz_archive.h"
 #include "platform/archive/quicklz/quicklz.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "mapcore/map_config.h"
-#include "maplayers/basemap_worker.h"
-#include "maplayers/vmap_mesh.h"
-#include "maplayers/vmap_palette.h"
+#include "maplayers/basemap/basemap_worker.h"
+#include "maplayers/mapdata/vmap_mesh.h"
+#include "maplayers/vectorsource/vmap_palette.h"
 #include "platform/ov_thread.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/maplayers/mesh_bytes.h"

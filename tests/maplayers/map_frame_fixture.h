@@ -20,10 +20,11 @@
 
 #include "mapcore/map.h"
 #include "mapcore/pixel_mesh_memory.h"
-#include "maplayers/background_grid.h"
-#include "maplayers/basemap_layer.h"
-#include "maplayers/vmap_resource.h"
-#include "maplayers/vmap_source.h"
+#include "maplayers/basemap/background_grid.h"
+#include "maplayers/basemap/basemap_layer.h"
+#include "maplayers/vectorsource/vmap_resource.h"
+#include "platform/service_settings.h"
+#include "maplayers/vectorsource/vmap_source.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 #include "tools/mapgen/config_source.h"
@@ -209,11 +210,11 @@ class TownService {
   }
   // Points the map data channel at this service (again, after others used it).
   bool use() {
-    return service_ && MapServiceSetBaseURL(("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
+    return service_ && ServiceSettingsSet(SERVICE_SETTING_MAP_URL, ("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
   }
   void stop() {
     if (service_) service_->stop();
-    MapServiceSetBaseURL(nullptr);
+    ServiceSettingsSet(SERVICE_SETTING_MAP_URL, nullptr);
   }
   mapservice::MapService* service() { return service_.get(); }
 

@@ -15,7 +15,8 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/map.h"
-#include "maplayers/vmap_resource.h"
+#include "maplayers/vectorsource/vmap_resource.h"
+#include "platform/service_settings.h"
 #include "platform/ov_time.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tools/mapdata/mesh_record.h"
@@ -97,7 +98,7 @@ class MapServiceTest : public mapfix::GlMapTest {
   void TearDown() override {
     drain();
     GlMapTest::TearDown();
-    MapServiceSetBaseURL(nullptr);
+    ServiceSettingsSet(SERVICE_SETTING_MAP_URL, nullptr);
     if (service) service->setFaults(mapservice::Faults{});
   }
 
@@ -119,7 +120,7 @@ class MapServiceTest : public mapfix::GlMapTest {
 
   void useService(int port) {
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/map";
-    ASSERT_EQ(MapServiceSetBaseURL(url.c_str()), 1);
+    ASSERT_EQ(ServiceSettingsSet(SERVICE_SETTING_MAP_URL, url.c_str()), 1);
   }
 
   // The view: a town at 13.40 E, 52.52 N at the scale, on the screen centre.

@@ -1,0 +1,567 @@
+#include "maplayers/vectorsource/vmap_source.h"
+
+#include "mapcore/saturate.h"
+#include "maplayers/vectorsource/vmap_resource.h"
+#include "platform/ov_api.h"
+
+namespace {
+
+constexpr uint16_t kPaletteItem = 31;
+constexpr uint32_t kBaseMapSlots = 100;
+// Far more meshes than any screen needs: a broken view cannot make a cycle loop for long.
+constexpr int64_t kMaxNeeded = 4096;
+
+struct Lock {
+  ov_Mutex* m;
+  explicit Lock(ov_Mutex* mutex) : m(mutex) {
+    if (m) ov_MutexLock(m);
+  }
+  ~Lock() {
+    if (m) ov_MutexUnlock(m);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+};
+
+MapOptions* sOptions(VMap* v) { return v->map ? MapGetMapOptions(v->map) : nullptr; }
+
+CanvsOptions* sCanvas(VMap* v) {
+  MapOptions* o = sOptions(v);
+  return o ? MapOptionsGetCanvsOptions(o) : nullptr;
+}
+
+void sSetComplete(VMap* v, uint8_t value) {
+  if (CanvsOptions* c = sCanvas(v)) c->networkFlag = value;
+}
+
+uint8_t sLevelOfScale(VMap* v, uint8_t scale) {
+  MapScale* s = v->config ? MapConfigScale(v->config, scale) : nullptr;
+  return s ? s->level : 0;
+}
+
+uint32_t sLow(uint64_t id) { return static_cast<uint32_t>(id); }
+uint32_t sHigh(uint64_t id) { return static_cast<uint32_t>(id >> 32); }
+
+// ---- Misses of the current view ----
+
+VMapMiss* sFindMiss(VMap* v, uint64_t id, uint8_t scale) {
+  for (uint32_t i = 0; i < v->missCount; ++i) {
+    VMapMiss& m = v->misses[i];
+    if (m.idLow == sLow(id) && m.idHigh == sHigh(id) && m.scale == scale) return &m;
+  }
+  return nullptr;
+}
+
+void sDropMissAt(VMap* v, uint32_t i) {
+  v->misses[i] = v->misses[v->missCount - 1];
+  v->missCount--;
+}
+
+void sDropMiss(VMap* v, uint64_t id, uint8_t scale) {
+  if (VMapMiss* m = sFindMiss(v, id, scale)) sDropMissAt(v, static_cast<uint32_t>(m - v->misses));
+}
+
+// Forgets the misses of meshes the view no longer needs.
+void sKeepMissesOfView(VMap* v) {
+  uint32_t needed = VMeshMemoryNeedMeshCount(v->meshMemory);
+  for (uint32_t i = v->missCount; i-- > 0;) {
+    const VMapMiss& m = v->misses[i];
+    bool keep = false;
+    for (uint32_t k = 0; k < needed && !keep; ++k) {
+      uint8_t scale = 0;
+      uint64_t id = VMeshMemoryGetNeedMesh(v->meshMemory, k, &scale);
+      keep = sLow(id) == m.idLow && sHigh(id) == m.idHigh && scale == m.scale;
+    }
+    if (!keep) sDropMissAt(v, i);
+  }
+}
+
+uint32_t sMissPause(uint8_t misses) {
+  if (misses <= 1) return 0;
+  uint32_t pause = VMAP_MISS_RETRY_MS;
+  for (uint8_t i = 2; i < misses && pause < VMAP_MISS_RETRY_MAX_MS; ++i) pause *= 2;
+  return pause < VMAP_MISS_RETRY_MAX_MS ? pause : VMAP_MISS_RETRY_MAX_MS;
+}
+
+bool sIsLacking(VMap* v, uint64_t id, uint8_t scale) {
+  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t s = 0;
+    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &s) == id && s == scale) return true;
+  }
+  return false;
+}
+
+// After a complete response: every requested mesh still lacking counts one
+// miss more. False when a miss could not be remembered (the table is full).
+bool sCountMisses(VMap* v) {
+  bool remembered = true;
+  uint32_t now = ov_clock();
+  for (uint32_t i = 0; i < v->requestedCount; ++i) {
+    uint64_t id = v->requested[i];
+    uint8_t scale = v->requestedScales[i];
+    if (!sIsLacking(v, id, scale)) continue;
+    VMapMiss* m = sFindMiss(v, id, scale);
+    if (!m) {
+      if (v->missCount == VMAP_MISS_CAPACITY) {
+        remembered = false;
+        continue;
+      }
+      m = &v->misses[v->missCount++];
+      *m = VMapMiss{sLow(id), sHigh(id), scale, 0, 0};
+    }
+    if (m->misses < 255) m->misses++;
+    m->notBefore = now + sMissPause(m->misses);
+  }
+  v->requestedCount = 0;
+  return remembered;
+}
+
+// ---- Fetch cycle ----
+
+void sRetryTimer(void* user);
+
+void sArmRetry(VMap* v, uint32_t ms) {
+  if (!v->retryTimer) return;
+  ov_tmrcancel(v->retryTimer);
+  ov_tmrstart(v->retryTimer, static_cast<int32_t>(ms), sRetryTimer, v);
+}
+
+void sNeededMeshes(VMap* v) {
+  VMeshMemoryCleanAll(v->meshMemory);
+  MapOptions* o = sOptions(v);
+  if (!o || !v->config) return;
+  ScreenOptions* screen = MapOptionsGetScreenOptions(o);
+  CanvsOptions* canvas = MapOptionsGetCanvsOptions(o);
+  MeshOptions* meshes = MapOptionsGetMeshOptions(o);
+  MapScale* scale = MapConfigScale(v->config, screen->scaleId);
+  if (!screen->converter || !scale) return;
+  auto w = static_cast<int16_t>(screen->screenWidth);
+  auto h = static_cast<int16_t>(screen->screenHeight);
+  const _Point corners[4] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+  _Mercator tl{}, br{};
+  for (int i = 0; i < 4; ++i) {
+    _Mercator m = MapCoordinateConvertImageToMercator(screen->converter, &corners[i]);
+    if (i == 0 || m.x < tl.x) tl.x = m.x;
+    if (i == 0 || m.y > tl.y) tl.y = m.y;
+    if (i == 0 || m.x > br.x) br.x = m.x;
+    if (i == 0 || m.y < br.y) br.y = m.y;
+  }
+  uint8_t s = screen->scaleId;
+  _Mercator first = MapConfigPixelMeshIDToMercator(v->config, s, MapConfigMercatorToPixelMeshID(v->config, s, &tl));
+  _Mercator last = MapConfigPixelMeshIDToMercator(v->config, s, MapConfigMercatorToPixelMeshID(v->config, s, &br));
+  double reach = static_cast<double>(meshes->edgeHeight) * scale->dpp;
+  last.x = mapcore::saturate<int32_t>(static_cast<double>(last.x) + reach);
+  last.y = mapcore::saturate<int32_t>(static_cast<double>(last.y) - reach);
+  MeshId a = MapConfigMercatorToVMeshID(v->config, s, &first);
+  MeshId b = MapConfigMercatorToVMeshID(v->config, s, &last);
+  uint32_t x0 = MapConfigDepartXFromMeshID(a), y0 = MapConfigDepartYFromMeshID(a);
+  uint32_t x1 = MapConfigDepartXFromMeshID(b), y1 = MapConfigDepartYFromMeshID(b);
+  if (x1 < x0 || y1 < y0) return;
+  if ((static_cast<int64_t>(x1 - x0) + 1) * (static_cast<int64_t>(y1 - y0) + 1) > kMaxNeeded) {
+    ov_dbgprintf("vmap: view spans %u x %u meshes; not fetched\n", x1 - x0 + 1, y1 - y0 + 1);
+    return;
+  }
+  MapBorder* border = MapConfigBorder(v->config, sLevelOfScale(v, canvas->scaleId));
+  if (!border) return;
+  for (uint32_t x = x0; x <= x1; ++x) {
+    for (uint32_t y = y0; y <= y1; ++y) {
+      _Mercator origin = MapConfigVMeshIDToMercator(v->config, canvas->scaleId, MapConfigCombineXYToMeshID(x, y));
+      if (origin.x < border->xMin || origin.x > border->xMax || origin.y < border->yMin || origin.y > border->yMax)
+        continue;
+      VMeshMemoryNeedMesh(v->meshMemory, y, x, s);
+    }
+  }
+}
+
+void sFilterLacking(VMap* v) {
+  VMeshMemoryCleanNotNeedMesh(v->meshMemory);
+  uint64_t ids[VMAP_MISS_CAPACITY];
+  uint8_t scales[VMAP_MISS_CAPACITY];
+  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+  if (n > VMAP_MISS_CAPACITY) n = VMAP_MISS_CAPACITY;
+  for (uint32_t i = 0; i < n; ++i) ids[i] = VMeshMemoryGetLackMesh(v->meshMemory, i, &scales[i]);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t level = sLevelOfScale(v, scales[i]);
+    uint32_t lo = sLow(ids[i]), hi = sHigh(ids[i]);
+    bool have =
+        (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
+        (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
+        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->protocolA));
+    if (have) VMeshMemorySaveMesh(v->meshMemory, lo, hi, scales[i]);
+  }
+}
+
+// Sends one request for the lacking meshes whose pause is over. With none
+// ready, the retry timer is armed for the first that will be.
+int sSendRequest(VMap* v, uint8_t canvasScale) {
+  ov_free(v->body);
+  v->body = nullptr;
+  v->bodySize = 0;
+  v->requestedCount = 0;
+  uint64_t ids[VMAP_MISS_CAPACITY];
+  uint8_t scales[VMAP_MISS_CAPACITY];
+  uint32_t count = 0;
+  uint32_t now = ov_clock();
+  uint32_t soonest = UINT32_MAX;
+  {
+    Lock lock(v->mutex);
+    uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+    for (uint32_t i = 0; i < n && count < VMAP_MISS_CAPACITY; ++i) {
+      uint8_t scale = 0;
+      uint64_t id = VMeshMemoryGetLackMesh(v->meshMemory, i, &scale);
+      VMapMiss* m = sFindMiss(v, id, scale);
+      auto wait = m ? static_cast<int32_t>(m->notBefore - now) : 0;
+      if (wait > 0) {
+        if (static_cast<uint32_t>(wait) < soonest) soonest = static_cast<uint32_t>(wait);
+        continue;
+      }
+      ids[count] = id;
+      scales[count++] = scale;
+    }
+  }
+  if (count == 0) {
+    if (soonest != UINT32_MAX) sArmRetry(v, soonest);
+    return 0;
+  }
+  uint8_t level = sLevelOfScale(v, canvasScale);
+  uint32_t size = 0;
+  v->body = MapRequestCreate(v->deviceId, v->deviceIdLength, v->protocolA, v->protocolB, MAPREQUEST_VECTOR, level, ids,
+                             nullptr, count, &size);
+  if (!v->body) return 0;
+  v->bodySize = size;
+  v->level = level;
+  ov_memcpy(v->requested, ids, static_cast<int32_t>(count * sizeof(uint64_t)));
+  ov_memcpy(v->requestedScales, scales, static_cast<int32_t>(count));
+  v->requestedCount = count;
+  NetStorage_Notify(v->storage, VMapNetEvent, v);
+  int sent = NetStorageRequest(v->storage, v->body, static_cast<int32_t>(size));
+  if (!sent) {
+    // Nothing will come back to retry from: try again later.
+    v->requestedCount = 0;
+    sArmRetry(v, VMAP_RETRY_MS);
+  }
+  return sent;
+}
+
+// Steps shared by VMapStart and the retry timer: pins, needs, filter, request.
+int sCycle(VMap* v) {
+  CanvsOptions* canvas = sCanvas(v);
+  if (!canvas || !v->meshMemory) return 0;
+  uint32_t lacking = 0;
+  {
+    Lock lock(v->mutex);
+    if (v->cache) VMeshCacheUnpinAllMesh(v->cache);
+    sNeededMeshes(v);
+    sFilterLacking(v);
+    sKeepMissesOfView(v);
+    lacking = VMeshMemoryLackMeshCount(v->meshMemory);
+  }
+  if (lacking == 0) {
+    canvas->networkFlag = 1;
+    return 0;
+  }
+  if (NetStorageIsBusy(v->storage)) return 1;
+  return sSendRequest(v, canvas->scaleId);
+}
+
+void sRetryTimer(void* user) {
+  auto* v = static_cast<VMap*>(user);
+  sSetComplete(v, 0);
+  if (CanvsOptions* c = sCanvas(v)) v->backupScale = c->scaleId;
+  sCycle(v);
+}
+
+// ---- Storing records ----
+
+int sSink(void* user, const uint8_t* record, uint32_t size) {
+  auto* v = static_cast<VMap*>(user);
+  MeshRecordHead head;
+  if (!MeshRecordReadHead(record, size, &head) || !v->cache || !v->meshMemory) return 0;
+  CanvsOptions* canvas = sCanvas(v);
+  if (!canvas) return 0;
+  Lock lock(v->mutex);
+  if (!VMeshCacheIsExistMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh)) {
+    bool empty = head.bodyLength == 0;
+    if (!VMeshCacheSaveMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh, &canvas->centrePoint,
+                            canvas->centre.x, canvas->centre.y, empty ? nullptr : record,
+                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
+      return 0;
+  }
+  uint64_t id = (static_cast<uint64_t>(head.meshIdHigh) << 32) | head.meshIdLow;
+  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t scale = 0;
+    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &scale) != id || sLevelOfScale(v, scale) != head.level) continue;
+    if (!VMeshMemorySaveMesh(v->meshMemory, head.meshIdLow, head.meshIdHigh, scale)) return 0;
+    sDropMiss(v, id, scale);
+    break;
+  }
+  return 1;
+}
+
+const MeshRecordPackage kPackage = {MESHRECORD_KIND_PACKAGE, VMAP_PACKAGE_PATH, VMAP_PACKAGE_TEMP_PATH};
+
+// Stores a run for the splitter; a replaced package is noted for the event that handed the run on.
+int sRun(void* user, const uint8_t* run, uint32_t length) {
+  auto* v = static_cast<VMap*>(user);
+  int r = VMapStoreRecords(v, run, length);
+  if (r == MESHRECORD_STORE_PACKAGE) v->lastStore = 2;
+  return r == MESHRECORD_STORE_FAILED ? 0 : 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+VMap* VMapCreate(Map* map) {
+  if (!map) return nullptr;
+  auto* v = static_cast<VMap*>(ov_calloc(1, sizeof(VMap)));
+  if (!v) return nullptr;
+  v->map = map;
+  v->config = MapOptionsGetMapConfig(MapGetMapOptions(map));
+  v->paletteItem = kPaletteItem;
+  v->mutex = ov_MutexCreate();
+  if (!v->mutex) {
+    VMapDestroy(v);
+    return nullptr;
+  }
+  v->deviceId = maplayers::ReadMapDeviceId(&v->deviceIdLength);
+  if (!loadVMapResourceFile(v) || !(v->retryTimer = ov_tmrcreate())) {
+    VMapDestroy(v);
+    return nullptr;
+  }
+  return v;
+}
+
+void VMapDestroy(VMap* v) {
+  if (!v) return;
+  NetStorageCancel(v->storage);
+  if (v->retryTimer) {
+    ov_tmrcancel(v->retryTimer);
+    ov_tmrdestroy(v->retryTimer);
+  }
+  HttpResumeDestroy(v->channel);
+  if (!v->finished) VMapControlHandleFiniEvent(v);
+  VMapPaletteDestroy(v->palette);
+  ov_free(v->deviceId);
+  ov_free(v->body);
+  LayerProviderFreeAll(&v->subscribers, &v->subscriberCount);
+  if (v->mutex) ov_MutexDestory(v->mutex);
+  ov_free(v);
+}
+
+int VMapControlHandleInitEvent(VMap* v) {
+  if (!v) return 0;
+  MapOptions* o = sOptions(v);
+  if (!o) return 0;
+  v->finished = 0;
+  if (!(v->meshMemory = VMeshMemoryCreate())) return 0;
+  if (!(v->cache = VMeshCacheCreate(v->config, v->protocolA))) return 0;
+  if (!(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
+  ScreenOptions* screen = MapOptionsGetScreenOptions(o);
+  MeshOptions* mesh = MapOptionsGetMeshOptions(o);
+  uint32_t d = static_cast<uint32_t>(ov_hypot(screen->screenWidth, screen->screenHeight));
+  uint32_t w = mesh->edgeWidth ? mesh->edgeWidth : 1;
+  uint32_t h = mesh->edgeHeight ? mesh->edgeHeight : 1;
+  uint32_t slots = ((d + w - 1) / w + 1) * ((d + h - 1) / h + 1);
+  if (!(v->labelMemory = VMeshDataMemoryCreate(v->config, slots))) return 0;
+  if (!(v->baseMap = BaseMapCreate(v->config, v->protocolA))) return 0;
+  return 1;
+}
+
+void VMapControlHandleFiniEvent(VMap* v) {
+  if (!v) return;
+  ov_free(v->body);
+  v->body = nullptr;
+  v->bodySize = 0;
+  LayerProviderFreeAll(&v->subscribers, &v->subscriberCount);
+  Lock lock(v->mutex);
+  VMeshMemoryDestroy(v->meshMemory);
+  v->meshMemory = nullptr;
+  if (v->cache) {
+    if (v->cleanFlag == 1) VMeshCacheCleanAll(v->cache);
+    VMeshCacheDestroy(v->cache);
+    v->cache = nullptr;
+  }
+  VMapPaletteDestroy(v->palette);
+  v->palette = nullptr;
+  VMeshDataMemory** memories[2] = {&v->dataMemory, &v->labelMemory};
+  for (VMeshDataMemory** m : memories) {
+    if (!*m) continue;
+    VMeshDataMemoryCleanAll(*m);
+    VMeshDataMemoryDestroy(*m);
+    *m = nullptr;
+  }
+  BaseMapDestroy(v->baseMap);
+  v->baseMap = nullptr;
+  ov_free(v->deviceId);
+  v->deviceId = nullptr;
+  v->deviceIdLength = 0;
+  v->missCount = v->requestedCount = 0;
+  v->finished = 1;
+}
+
+int VMapStart(VMap* v) {
+  if (!v) return 0;
+  sSetComplete(v, 0);
+  if (NetStorageIsBusy(v->storage)) return 1;
+  return sCycle(v);
+}
+
+void VMapHandleNetStop(VMap* v) {
+  if (!v) return;
+  ov_free(v->body);
+  v->body = nullptr;
+  v->bodySize = 0;
+  v->requestedCount = 0;
+  NetStorageCancel(v->storage);
+}
+
+int VMapIsBusy(VMap* v) { return v && v->storage ? NetStorageIsBusy(v->storage) : 0; }
+
+int VMap_Notify(VMap* v, LayerProviderCallback callback, void* user) {
+  return v ? LayerProviderSubscribe(&v->subscribers, &v->subscriberCount, callback, user) : 0;
+}
+
+void VMapNotifySubscribers(VMap* v, uint32_t kind, void* argument) {
+  if (v) LayerProviderNotifyAll(v->subscribers, kind, argument);
+}
+
+int VMapStoreRecords(VMap* v, const uint8_t* run, uint32_t length) {
+  if (!v) return MESHRECORD_STORE_FAILED;
+  const MeshRecordStore store = {&kPackage, sSink, v};
+  int r = MeshRecordStoreRun(&store, run, length);
+  if (r == MESHRECORD_STORE_PACKAGE) {
+    // The new package was checked before it replaced the old one; take its
+    // numbers, palette and service path before anyone hears of it.
+    if (!loadVMapResourceFile(v)) ov_dbgprintf("vmap: the new map package does not load; the old settings stay\n");
+    VMapNotifySubscribers(v, LAYER_PROVIDER_PACKAGE, nullptr);
+  }
+  return r;
+}
+
+void VMapNetEvent(void* user, int event, intptr_t value) {
+  auto* v = static_cast<VMap*>(user);
+  if (!v) return;
+  switch (event) {
+    case 0:
+      VMapNotifySubscribers(v, LAYER_PROVIDER_STARTED, nullptr);
+      return;
+    case 1:
+      MeshRecordSplitterHeader(&v->splitter, static_cast<int32_t>(value));
+      return;
+    case 2: {
+      v->lastStore = 1;
+      int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage), static_cast<uint32_t>(value),
+                                         sRun, v);
+      if (r == MESHRECORD_SPLIT_STORED)
+        VMapNotifySubscribers(v, v->lastStore == 2 ? LAYER_PROVIDER_PACKAGE : LAYER_PROVIDER_STORED, nullptr);
+      return;
+    }
+    case 3: {
+      v->lastStore = 1;
+      int r = MeshRecordSplitterComplete(&v->splitter, reinterpret_cast<const void*>(value), sRun, v);
+      ov_free(v->body);
+      v->body = nullptr;
+      v->bodySize = 0;
+      if (r == MESHRECORD_SPLIT_FAILED || v->lastStore == 2) {
+        v->requestedCount = 0;
+        return;
+      }
+      VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
+      uint32_t lacking = 0;
+      bool remembered = true;
+      {
+        Lock lock(v->mutex);
+        remembered = sCountMisses(v);
+        lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
+      }
+      CanvsOptions* canvas = sCanvas(v);
+      if (lacking == 0) {
+        sSetComplete(v, 1);
+      } else if (canvas && !NetStorageIsBusy(v->storage)) {
+        canvas->networkFlag = 0;
+        if (remembered)
+          sSendRequest(v, canvas->scaleId);
+        else
+          sArmRetry(v, VMAP_RETRY_MS);
+      }
+      return;
+    }
+    case 4:
+      v->requestedCount = 0;
+      VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
+      sArmRetry(v, VMAP_RETRY_MS);
+      return;
+    default:
+      return;
+  }
+}
+
+MapControl* VMapControlCreate(Map* map, uint32_t controlId, uint32_t group) {
+  VMap* v = VMapCreate(map);
+  MapControl* c = v ? LayerProviderControlCreate(map, v, controlId, group, VMapControlProc) : nullptr;
+  if (!c) VMapDestroy(v);
+  return c;
+}
+
+int VMapControlProc(void* owner, uint32_t event, void* argument) {
+  auto* v = static_cast<VMap*>(owner);
+  switch (event) {
+    case MAP_EVENT_DESTROY:
+      VMapHandleNetStop(v);
+      VMapControlDestroy(static_cast<MapControl*>(argument));
+      return 1;
+    case MAP_EVENT_INIT:
+      return VMapControlHandleInitEvent(v);
+    case MAP_EVENT_FINI:
+      VMapControlHandleFiniEvent(v);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+VMap* VMapControlGetSelf(MapControl* control) { return control ? static_cast<VMap*>(control->owner) : nullptr; }
+
+void VMapControlDestroy(MapControl* control) {
+  if (!control) return;
+  auto* v = static_cast<VMap*>(control->owner);
+  LayerProviderControlRelease(v ? v->map : nullptr, control);
+  VMapDestroy(v);
+}
+
+VMeshCache* VMapGetVMeshCache(VMap* v) { return v ? v->cache : nullptr; }
+VMeshMemory* VMapGetMeshMemory(VMap* v) { return v ? v->meshMemory : nullptr; }
+VMeshDataMemory* VMapGetMeshDataMemory(VMap* v) { return v ? v->dataMemory : nullptr; }
+VMeshDataMemory* VMapGetMeshDataMemoryForLabel(VMap* v) { return v ? v->labelMemory : nullptr; }
+VMapPalette* VMapGetPalette(VMap* v) { return v ? v->palette : nullptr; }
+BaseMapLocal* VMapGetBaseMap(VMap* v) { return v ? v->baseMap : nullptr; }
+MapConfig* VMapGetMapConfig(VMap* v) { return v ? v->config : nullptr; }
+ov_Mutex* VMapGetMutex(VMap* v) { return v ? v->mutex : nullptr; }
+uint16_t VMapGetProtocolVersion(VMap* v) { return v ? v->protocolA : 0; }
+
+void VMapSetCleanFlag(VMap* v, uint8_t flag) {
+  if (v) v->cleanFlag = flag;
+}
+
+void VMapSetBackupScale(VMap* v, uint8_t scale) {
+  if (v) v->backupScale = scale;
+}
+
+void VMapReplacePalette(VMap* v, VMapPalette* palette) {
+  if (!v) {
+    VMapPaletteDestroy(palette);
+    return;
+  }
+  // Workers read the palette while they stitch (source mutex) and paint
+  // (cairo mutex); the old one goes only when neither is running.
+  ov_Mutex* cairo = v->map ? MapGetGlobalCairoMutex(v->map) : nullptr;
+  Lock source(v->mutex);
+  Lock paint(cairo);
+  VMapPaletteDestroy(v->palette);
+  v->palette = palette;
+}
+
+}  // extern "C"

@@ -1,0 +1,28 @@
+// One home for the settings of the remote services: each service's base URL
+// and the credentials and keys left to configuration. The host sets entries
+// through ServiceSettingsSet before start-up; each entry starts at its
+// default. Values of secret entries are never written to the debug output.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Base URL of the vector map data service ("http://host[:port][/path]").
+#define SERVICE_SETTING_MAP_URL "map.url"
+// Password of the favourite-sync account (secret, no default).
+#define SERVICE_SETTING_SYNC_PASSWORD "sync.password"
+
+// 1 when set; 0 for an unknown key, a URL entry whose value is not http://,
+// or out of memory (the old value is kept). A null value restores the default.
+int ServiceSettingsSet(const char* key, const char* value);
+// Copies the value with its terminator into out; its length, or -1 for an
+// unknown key, an entry without a value, or a buffer that is too small.
+int ServiceSettingsGet(const char* key, char* out, int size);
+// An ov_malloc copy of the value (the caller frees it with ov_free); null for
+// an unknown key or an entry without a value.
+char* ServiceSettingsDup(const char* key);
+
+#ifdef __cplusplus
+}
+#endif
