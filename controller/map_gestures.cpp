@@ -63,7 +63,7 @@ int16_t sClampInt16(double v) {
 
 void sClearTouch(MNCMap* m) { m->lastTouch = m->previousTouch = _Point{0, 0}; }
 
-void sBrowse(MNCMap* m, int event) { MNCMap_ManagerCallback(m, 0, event, 0, 0, 0, 0); }
+void sBrowse(MNCMap* m, int event) { MNCMap_ManagerCallback(m, MNC_MAP_MSG_BROWSE, event, 0, 0, 0, 0); }
 
 void sRestart(MNCMap* m, int32_t ms, ov_tmrcallback step) {
   ov_tmrcancel(m->gestureTimer);

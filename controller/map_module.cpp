@@ -17,13 +17,6 @@ constexpr int32_t kStartDelayMs = 500;
 constexpr int32_t kRetryDelayMs = 3000;
 constexpr int kDefaultFlingDivisor = 30;
 
-// Reports to the hub, as the map module.
-enum {
-  kMsgBrowseMap = 0,
-  kMsgNaviBrowseState = 3,
-  kMsgMapStatus = 7,
-};
-
 // The map engine is started by the delayed start at most once in the life of the process.
 int gStartCounter = 1;
 
@@ -38,7 +31,7 @@ int sReport(MNCMap* m, uint16_t message, MNCWord a1 = 0, MNCWord a2 = 0, MNCWord
 }
 
 void sBrowseEvent(MNCMap* m, int event, void* data = nullptr) {
-  sReport(m, kMsgBrowseMap, event, reinterpret_cast<MNCWord>(data));
+  sReport(m, MNC_MAP_MSG_BROWSE, event, reinterpret_cast<MNCWord>(data));
 }
 
 // Both download checks of notification 7, then the offer in the main view.
@@ -134,7 +127,7 @@ int MNCMap_Refresh(MNCMap* m) {
   m->status.lon = centre.longitude;
   m->status.lat = centre.latitude;
   m->status.level = static_cast<float>(m->scaleId + m->zoom / 100.0 - 1.0);
-  sReport(m, kMsgMapStatus, 0, reinterpret_cast<MNCWord>(&m->status));
+  sReport(m, MNC_MAP_MSG_STATUS, 0, reinterpret_cast<MNCWord>(&m->status));
   MNCMap_MapStart(m);
   return 1;
 }
@@ -145,7 +138,7 @@ void MNCMap_MapStart(MNCMap* m) {
   if (m->currentView == 4 || m->currentView == 5) {
     // Without a navi module in its browse-map state the map starts at once.
     uint8_t browsing = 0;
-    sReport(m, kMsgNaviBrowseState, reinterpret_cast<MNCWord>(&browsing));
+    sReport(m, MNC_MAP_MSG_NAVI_BROWSE_STATE, reinterpret_cast<MNCWord>(&browsing));
     if (!browsing) {
       sMNCMap_DoMapStart(m);
       return;

@@ -54,6 +54,60 @@ enum {
   MNC_BROWSE_ANIMATION_END = 11
 };
 
+// The map module's commands (MNCMap_Command); 1, 2, 5, 32 and numbers above
+// the last have no effect.
+enum {
+  MNC_MAP_CMD_SHOW_ROAD_CONDITION = 0,  // a1 on
+  MNC_MAP_CMD_SHOW_COMPONENT_A = 1,     // the facade's component switches 0x10 and 0x100: no effect
+  MNC_MAP_CMD_SHOW_COMPONENT_B = 2,
+  MNC_MAP_CMD_REFRESH = 3,
+  MNC_MAP_CMD_REDRAW = 4,
+  MNC_MAP_CMD_GPS_UPDATE = 6,  // a1 sub-kind, a2 fix, a3 follow
+  MNC_MAP_CMD_FLING_DIVISOR = 7,
+  MNC_MAP_CMD_DRAW = 8,  // a1 flags, a2 duration or target, a3 kind, a4 target
+  MNC_MAP_CMD_START = 9,
+  MNC_MAP_CMD_START_NOW = 10,
+  MNC_MAP_CMD_STOP = 11,
+  MNC_MAP_CMD_APP_START = 12,
+  MNC_MAP_CMD_APP_STOP = 13,
+  MNC_MAP_CMD_FIRST_DRAW = 14,  // as MNC_MAP_CMD_DRAW
+  MNC_MAP_CMD_RECT_NAME = 15,   // a1 kind, a2 point, a3 out name
+  MNC_MAP_CMD_CENTRE_TO_POINT = 16,
+  MNC_MAP_CMD_CENTRE_TO_POINT_TOO = 17,
+  MNC_MAP_CMD_HEADING = 18,
+  MNC_MAP_CMD_TRAFFIC_TOGGLE = 19,
+  MNC_MAP_CMD_ROTATE = 20,
+  MNC_MAP_CMD_SIZE = 21,  // a1 width, a2 height
+  MNC_MAP_CMD_SET_LOCATION_STATE = 22,
+  MNC_MAP_CMD_GET_APP_STOPPED = 23,
+  MNC_MAP_CMD_SET_APP_STOPPED = 24,
+  MNC_MAP_CMD_INIT = 25,
+  MNC_MAP_CMD_UPDATE = 26,
+  MNC_MAP_CMD_FINI = 27,
+  MNC_MAP_CMD_RESET_LOCATION = 28,
+  MNC_MAP_CMD_LOCATE_CANCEL = 29,
+  MNC_MAP_CMD_GET_LOCATION_MODE_BYTE = 30,
+  MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW = 31,
+  MNC_MAP_CMD_LINE_PREVIEW = 33,
+  MNC_MAP_CMD_ROAD_CONDITION_PROVIDE = 34,
+  MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION = 35,
+  MNC_MAP_CMD_GET_LOCATION_MODE = 36,
+  MNC_MAP_CMD_IS_STOPPED = 37,  // a5 out byte
+  MNC_MAP_CMD_END_ANIMATION = 38
+};
+
+// What the map module reports to the hub.
+enum {
+  MNC_MAP_MSG_BROWSE = 0,  // a1 browse-map event, a2 data
+  MNC_MAP_MSG_LOCATION_RESET = 1,
+  MNC_MAP_MSG_LOCATE = 2,
+  MNC_MAP_MSG_NAVI_BROWSE_STATE = 3,
+  MNC_MAP_MSG_MYPOSITION_SHOW = 4,
+  MNC_MAP_MSG_SENSOR = 5,
+  MNC_MAP_MSG_GPS_FIX = 6,
+  MNC_MAP_MSG_STATUS = 7  // a1 event, a2 status record
+};
+
 struct MNCMap {
   MNCModule header;
   // Layer controls and sources, owned (null when the layer is not part of this build).
@@ -61,9 +115,9 @@ struct MNCMap {
   MapControl* baseMap;
   MapControl* background;
   MapControl* label;
-  void* labelView;  // taken from the label control, not owned
+  struct Maplabel* labelView;  // taken from the label control, not owned
   MapControl* trafficLayer;
-  void* trafficSource;
+  struct ReadyRoadCondition* trafficSource;
   MapControl* buildingSource;
   MapControl* building;
   MapControl* timeStamp;

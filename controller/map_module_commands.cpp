@@ -11,25 +11,14 @@
 #include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
+#include "maplayers/basemap/base_map.h"
+#include "maplayers/labels/map_labels.h"
+#include "maplayers/traffic/road_condition.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
 #include "scripthost/script_text.h"
 
-// The traffic and label layers; a family that is not part of this build is
-// referenced weakly and its commands answer as without data.
-extern "C" {
-__attribute__((weak)) void* MapRoadConditionControlGetSelf(MapControl* control);
-__attribute__((weak)) void MapRoadConditionSetLinePreview(void* trafficLayer, uint8_t on);
-__attribute__((weak)) int RoadConditionProvide(void* trafficSource);
-__attribute__((weak)) const ov_wchar* MapLabelControlGetRectName(void* labelView, _Rectangle* rectangle, int kind,
-                                                                 _Point* point);
-__attribute__((weak)) int McBaseMap_timeup(MapControl* control, int ms);
-}
-
 namespace {
-
-// Reports to the hub, as the map module.
-enum { kMsgLocationReset = 1, kMsgMyPositionShow = 4, kMsgGpsFix = 6 };
 
 // Traffic notices to the page (event 157).
 enum { kTrafficOn = 0, kTrafficOff = 1, kTrafficNotAvailable = 2 };
@@ -63,7 +52,7 @@ int sGpsUpdate(MNCMap* m, int subKind, const double* fix, uint8_t follow) {
   if (!m->header.map || m->animating) return 0;
   m->followRequest = follow;
   if (subKind == kGpsFix) {
-    sReport(m, kMsgGpsFix, kGpsFix, reinterpret_cast<MNCWord>(fix), follow);
+    sReport(m, MNC_MAP_MSG_GPS_FIX, kGpsFix, reinterpret_cast<MNCWord>(fix), follow);
     if (!fix || m->appStopped) return 0;
     m->trackingMoved = 1;
     // The module keeps its own copy: the caller's record may not outlive the call.
@@ -123,7 +112,7 @@ void sTrafficToggle(MNCMap* m) {
   MNCMap_Refresh(m);
 }
 
-void* sTrafficLayerSelf(MNCMap* m) {
+MapRoadCondition* sTrafficLayerSelf(MNCMap* m) {
   return (MapRoadConditionControlGetSelf && m->trafficLayer) ? MapRoadConditionControlGetSelf(m->trafficLayer)
                                                              : nullptr;
 }
@@ -137,8 +126,8 @@ void sLocationStateReset(MNCMap* m) {
 bool sResetReports(MNCMap* m) {
   if (!m || !m->firstRedrawSeen) return false;
   sLocationStateReset(m);
-  sReport(m, kMsgLocationReset, 0, 0, m->hasLastFix ? reinterpret_cast<MNCWord>(m->lastFix) : 0);
-  sReport(m, kMsgMyPositionShow, 1);
+  sReport(m, MNC_MAP_MSG_LOCATION_RESET, 0, 0, m->hasLastFix ? reinterpret_cast<MNCWord>(m->lastFix) : 0);
+  sReport(m, MNC_MAP_MSG_MYPOSITION_SHOW, 1);
   return true;
 }
 
@@ -155,10 +144,6 @@ void sResetTo(MNCMap* m, int flagsWithFix, const _Point& pixelWithFix, bool pixe
   }
 }
 
-void sTimeUp(MNCMap* m, int ms) {
-  if (McBaseMap_timeup && m->baseMap) McBaseMap_timeup(m->baseMap, ms);
-}
-
 }  // namespace
 
 extern "C" {
@@ -167,79 +152,79 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
   MNCMap* m = sMap(module);
   if (!m) return 0;
   switch (command) {
-    case 0:
+    case MNC_MAP_CMD_SHOW_ROAD_CONDITION:
       return MNCMap_ShowRoadCondition(m, static_cast<uint8_t>(a1));
-    case 3:
+    case MNC_MAP_CMD_REFRESH:
       return MNCMap_Refresh(m);
-    case 4:
+    case MNC_MAP_CMD_REDRAW:
       return MNCMap_MapRedraw(m);
-    case 6:
+    case MNC_MAP_CMD_GPS_UPDATE:
       return sGpsUpdate(m, static_cast<int>(a1), reinterpret_cast<const double*>(a2), static_cast<uint8_t>(a3));
-    case 7:
+    case MNC_MAP_CMD_FLING_DIVISOR:
       m->flingDivisor = static_cast<int>(a1);
       return 1;
-    case 8:
+    case MNC_MAP_CMD_DRAW:
       return sDrawCommand(m, a1, a2, a3, a4);
-    case 9:
+    case MNC_MAP_CMD_START:
       MNCMap_MapStart(m);
       return 1;
-    case 10:
+    case MNC_MAP_CMD_START_NOW:
       MNCMap_MapStartNow(m);
       return 1;
-    case 11:
+    case MNC_MAP_CMD_STOP:
       MNCMap_MapStop(m);
       return 1;
-    case 12:
+    case MNC_MAP_CMD_APP_START:
       MNCMap_AppMapStart(m);
       return 1;
-    case 13:
+    case MNC_MAP_CMD_APP_STOP:
       MNCMap_AppMapStop(m);
       return 1;
-    case 14:
+    case MNC_MAP_CMD_FIRST_DRAW:
       MNCMap_FirtDrawMap(m);
       return sDrawCommand(m, a1, a2, a3, a4);
-    case 15:
+    case MNC_MAP_CMD_RECT_NAME:
       sStore<const ov_wchar*>(a3, MNCMap_GetRectName(m, static_cast<uint16_t>(a1), reinterpret_cast<_Point*>(a2)));
       return 1;
-    case 16:
-    case 17:
+    case MNC_MAP_CMD_CENTRE_TO_POINT:
+    case MNC_MAP_CMD_CENTRE_TO_POINT_TOO:
       sMoveCentreTo(m, reinterpret_cast<const _Point*>(a1));
       return 1;
-    case 18:
+    case MNC_MAP_CMD_HEADING:
       if (m->animating) return 0;
       m->heading = static_cast<int>(a1);
       return 1;
-    case 19:
+    case MNC_MAP_CMD_TRAFFIC_TOGGLE:
       sTrafficToggle(m);
       return 1;
-    case 20:
+    case MNC_MAP_CMD_ROTATE:
       m->targetRotation = static_cast<int16_t>(a1);
       MNCMap_MapstatusRotate(m);
       return 1;
-    case 21:
+    case MNC_MAP_CMD_SIZE:
       return MNCMap_MapSize(m, static_cast<uint16_t>(a1), static_cast<uint16_t>(a2));
-    case 22:
+    case MNC_MAP_CMD_SET_LOCATION_STATE:
       m->reportedLocationState = static_cast<int>(a1);
       return 1;
-    case 23:
+    case MNC_MAP_CMD_GET_APP_STOPPED:
       sStore<uint8_t>(a1, m->appStopped);
       return 1;
-    case 24:
+    case MNC_MAP_CMD_SET_APP_STOPPED:
       m->appStopped = static_cast<uint8_t>(a1);
       return 1;
-    case 25:
+    case MNC_MAP_CMD_INIT:
       MNCMap_MapInit(m);
       return 1;
-    case 26:
+    case MNC_MAP_CMD_UPDATE:
       MNCMap_MapUpdate(m);
       return 1;
-    case 27:
+    case MNC_MAP_CMD_FINI:
       MNCMap_MapFini(m);
       return 1;
-    case 28:
+    case MNC_MAP_CMD_RESET_LOCATION:
       MNCMap_ResetLocation(m);
       return 1;
-    case 29:
+    case MNC_MAP_CMD_LOCATE_CANCEL:
       sLocationStateReset(m);
       if (m->gestureTimer) {
         m->animating = 0;
@@ -247,29 +232,29 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
       }
       MNCMap_Refresh(m);
       return 1;
-    case 30:
+    case MNC_MAP_CMD_GET_LOCATION_MODE_BYTE:
       sStore<uint8_t>(a1, 0);
       return 1;
-    case 31:
+    case MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW:
       if (m->currentView == 1) m->reportedLocationState = 3;
       return 1;
-    case 33:
-      if (void* layer = sTrafficLayerSelf(m); layer && MapRoadConditionSetLinePreview)
+    case MNC_MAP_CMD_LINE_PREVIEW:
+      if (MapRoadCondition* layer = sTrafficLayerSelf(m); layer && MapRoadConditionSetLinePreview)
         MapRoadConditionSetLinePreview(layer, static_cast<uint8_t>(a1));
       return 1;
-    case 34:
+    case MNC_MAP_CMD_ROAD_CONDITION_PROVIDE:
       sStore<uint8_t>(a1, (RoadConditionProvide && m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
       return 1;
-    case 35:
+    case MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION:
       MNCMap_Set_Voicecenter_RoadCondition(m);
       return 1;
-    case 36:
+    case MNC_MAP_CMD_GET_LOCATION_MODE:
       sStore<int>(a1, m->locationMode);
       return 1;
-    case 37:
+    case MNC_MAP_CMD_IS_STOPPED:
       sStore<uint8_t>(a5, m->header.map ? MapIsStop(m->header.map) : 0);
       return 1;
-    case 38:
+    case MNC_MAP_CMD_END_ANIMATION:
       m->animating = 0;
       ov_tmrcancel(m->gestureTimer);
       return 1;
@@ -366,10 +351,9 @@ int MNCMap_InitView(MNCModule* module, int view, uint8_t) {
   MNCMap* m = sMap(module);
   if (!m) return 0;
   m->viewInitialised = 1;
-  if (view == 5)
-    sTimeUp(m, 5);
-  else if (view != 0)
-    sTimeUp(m, 20);
+  // Every view but 0 tells the base map its time-up interval (5 ms in the
+  // navigation view, else 20); the base map takes no interval and ignores it.
+  if (view != 0 && m->baseMap) McBaseMap_timeup();
   if (view != 1 && m->currentView == 1) {
     if (view == 3)
       MNCMap_ResetLocationAndMapCenter(m);

@@ -1,53 +1,29 @@
-// The map module's data layers. The layer families come from the map-data
-// layers library; a family that is not part of this build is referenced
-// weakly, so the module creates what exists and a family joins in its fixed
-// place as soon as its objects are linked.
+// The map module's data layers. Every family is reached through its wing's
+// public header. A wing that is not part of this build yet declares its
+// functions weakly there, so the module creates what exists and a family joins
+// in its fixed place as soon as its objects are linked.
 #include <stdint.h>
 
 #include "controller/map_module.h"
+#include "maplayers/basemap/base_map.h"
+#include "maplayers/buildings/buildings.h"
+#include "maplayers/labels/map_labels.h"
+#include "maplayers/traffic/road_condition.h"
+#include "maplayers/vectorsource/vector_source.h"
 #include "platform/ov_debug.h"
-
-extern "C" {
-#define MNC_WEAK __attribute__((weak))
-MNC_WEAK MapControl* GenTmStampControlCreate(Map* map, uint32_t id, int group, int enabled);
-MNC_WEAK void GenTmStampControlDestroy(MapControl* control);
-MNC_WEAK void* GenTmStampControlGetSelf(MapControl* control);
-MNC_WEAK void* ReadyRoadConditionCreate(Map* map);
-MNC_WEAK void ReadyRoadConditionDestroy(void* source);
-MNC_WEAK MapControl* MapRoadConditionControlCreate(Map* map, void* source, uint32_t id, int group, int a, int b);
-MNC_WEAK void MapRoadConditionControlDestroy(MapControl* control);
-MNC_WEAK MapControl* VMapControlCreate(Map* map, uint32_t id, int group, int enabled);
-MNC_WEAK void VMapControlDestroy(MapControl* control);
-MNC_WEAK void* VMapControlGetSelf(MapControl* control);
-MNC_WEAK MapControl* McBaseMapControlCreate(Map* map, void* vectorSource, uint32_t id, int group, void* timeStamp);
-MNC_WEAK void McBaseMapControlDestroy(MapControl* control);
-MNC_WEAK int McBaseMap_timeup(MapControl* control, int ms);
-MNC_WEAK int McBaseMap_redrawCount(MapControl* control, int count);
-MNC_WEAK MapControl* BackgroundControlCreate(Map* map, uint32_t id);
-MNC_WEAK void BackgroundControlDestroy(MapControl* control);
-MNC_WEAK MapControl* MapLabelControlCreate(Map* map, uint32_t id, void* vectorSource);
-MNC_WEAK void MapLabelControlDestroy(MapControl* control);
-MNC_WEAK void* LabelControlGetSelf(MapControl* control);
-MNC_WEAK MapControl* BuildingNetParserControlCreate(Map* map, uint32_t id, int group, int enabled);
-MNC_WEAK void BuildingNetParserControlDestroy(MapControl* control);
-MNC_WEAK void* BuildingNetParserControlGetSelf(MapControl* control);
-MNC_WEAK MapControl* BuildingControlCreate(Map* map, uint32_t id, void* buildingSource, void* timeStamp);
-MNC_WEAK void BuildingControlDestroy(MapControl* control);
-#undef MNC_WEAK
-}
 
 namespace {
 
 constexpr int kLayerGroup = 2;
 
-template <typename Fn>
-void* sSelf(Fn getSelf, MapControl* control) {
+// The object behind a control; null without the control or its family.
+template <typename T>
+T* sSelf(T* (*getSelf)(MapControl*), MapControl* control) {
   return (getSelf && control) ? getSelf(control) : nullptr;
 }
 
 // Unregisters first, so the map never holds a control its owner freed.
-template <typename Fn>
-void sDrop(Map* map, MapControl*& control, Fn destroy) {
+void sDrop(Map* map, MapControl*& control, void (*destroy)(MapControl*)) {
   if (!control) return;
   if (map) MapControlRegisterCancel(map, control);
   if (destroy) destroy(control);
@@ -60,11 +36,8 @@ extern "C" {
 
 void MNCMap_CreateLayers(MNCMap* module, int width, int height) {
   Map* map = module->header.map;
-  void* timeStampSource = nullptr;
-  if (GenTmStampControlCreate) {
-    module->timeStamp = GenTmStampControlCreate(map, MapApplyControlID(map), kLayerGroup, 1);
-    timeStampSource = sSelf(GenTmStampControlGetSelf, module->timeStamp);
-  }
+  module->timeStamp = GenTmStampControlCreate(map, MapApplyControlID(map), kLayerGroup);
+  GenTmStamp* timeStampSource = sSelf(GenTmStampControlGetSelf, module->timeStamp);
   if (ReadyRoadConditionCreate) module->trafficSource = ReadyRoadConditionCreate(map);
   if (MapRoadConditionControlCreate) {
     module->trafficLayer =
@@ -72,28 +45,26 @@ void MNCMap_CreateLayers(MNCMap* module, int width, int height) {
     MapApplyControlID(map);  // one id stays reserved beside the traffic layer
     if (module->trafficLayer) Map_Control(map, module->trafficLayer);
   }
-  if (VMapControlCreate) module->vmapSource = VMapControlCreate(map, MapApplyControlID(map), kLayerGroup, 1);
-  void* vectorSource = sSelf(VMapControlGetSelf, module->vmapSource);
-  if (module->vmapSource && McBaseMapControlCreate) {
+  module->vmapSource = VMapControlCreate(map, MapApplyControlID(map), kLayerGroup);
+  VMap* vectorSource = sSelf(VMapControlGetSelf, module->vmapSource);
+  if (module->vmapSource) {
     uint16_t meshWidth = 0, meshHeight = 0;
     MapOptionsMatchMeshEdge(static_cast<uint16_t>(width), static_cast<uint16_t>(height), &meshWidth, &meshHeight);
     MapOptionsCalMemoryCount(static_cast<uint16_t>(width), static_cast<uint16_t>(height), meshWidth, meshHeight);
     module->baseMap = McBaseMapControlCreate(map, vectorSource, MapApplyControlID(map), kLayerGroup, timeStampSource);
     if (module->baseMap && Map_Control(map, module->baseMap)) {
-      if (McBaseMap_timeup) McBaseMap_timeup(module->baseMap, 20);
-      if (McBaseMap_redrawCount) McBaseMap_redrawCount(module->baseMap, 1);
+      McBaseMap_timeup();
+      McBaseMap_redrawCount(module->baseMap, 1);
     }
   }
-  if (BackgroundControlCreate) {
-    module->background = BackgroundControlCreate(map, MapApplyControlID(map));
-    if (module->background) Map_Control(map, module->background);
-  }
+  module->background = BackgroundControlCreate(map, MapApplyControlID(map));
+  if (module->background) Map_Control(map, module->background);
   if (MapLabelControlCreate) {
     module->label = MapLabelControlCreate(map, MapApplyControlID(map), vectorSource);
     if (module->label && Map_Control(map, module->label)) module->labelView = sSelf(LabelControlGetSelf, module->label);
   }
   if (BuildingNetParserControlCreate)
-    module->buildingSource = BuildingNetParserControlCreate(map, MapApplyControlID(map), kLayerGroup, 1);
+    module->buildingSource = BuildingNetParserControlCreate(map, MapApplyControlID(map), kLayerGroup);
   if (module->buildingSource && BuildingControlCreate) {
     module->building = BuildingControlCreate(
         map, MapApplyControlID(map), sSelf(BuildingNetParserControlGetSelf, module->buildingSource), timeStampSource);

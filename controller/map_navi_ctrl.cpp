@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 
+#include "controller/map_module.h"
+#include "controller/mypos_module.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
+#include "navi/navi_engine.h"
 #include "platform/ov_stdlib.h"
-
-// The navigation engine's continue-navigation record; absent until the engine is part of the build.
-extern "C" __attribute__((weak)) int NaviClearContinueNavi(void);
 
 namespace {
 
@@ -45,7 +45,7 @@ void sLeaveNavigation(_MapNaviCtrl* h) {
   sCmd(h, MNC_MODULE_NAVI, 10);
   sCmd(h, MNC_MODULE_NAVI, 3);
   sView(h, 1);
-  sCmd(h, MNC_MODULE_MAP, 28);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_RESET_LOCATION);
 }
 
 int sDummyPoint;  // the programmatic events carry a non-null point that is never read
@@ -82,7 +82,7 @@ int MapNaviCtrl_MapNotify(_MapNaviCtrl* h, MNCBrowseMapFn browseMap, MNCMapStatu
   MNCManager* m = sMgr(h);
   if (!m || !MNCManager_AppBrowseMapNotify(m, browseMap, user)) return 0;
   MNCManager_Init(m);
-  sCmd(h, MNC_MODULE_MAP, 3);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH);
   sCmd(h, MNC_MODULE_LOCATION, 4);
   return 1;
 }
@@ -100,7 +100,7 @@ void MapNaviCtrl_SetMovingPoint(_MapNaviCtrl*) {}
 
 int MapNaviCtrl_MapSize(_MapNaviCtrl* h, int width, int height) {
   MNCWord w = static_cast<uint16_t>(width), ht = static_cast<uint16_t>(height);
-  int resized = sCmd(h, MNC_MODULE_MAP, 21, w, ht);
+  int resized = sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_SIZE, w, ht);
   sCmd(h, MNC_MODULE_THEME, 300, w, ht);
   sCmd(h, MNC_MODULE_NAVI, 53, w, ht);
   return resized ? 1 : 0;
@@ -113,35 +113,39 @@ uint16_t MapNaviCtrl_GetMapHeight(_MapNaviCtrl* h) { return MNCManager_GetMapScr
 Map* MapNaviCtrl_GetMap(_MapNaviCtrl* h) { return MNCManager_GetMap(sMgr(h)); }
 
 int MapNaviCtrl_MapStart(_MapNaviCtrl* h) {
-  sCmd(h, MNC_MODULE_MAP, 12);
-  return sCmd(h, MNC_MODULE_MYPOSITION, 12);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_APP_START);
+  return sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_START);
 }
 
 int MapNaviCtrl_MapStop(_MapNaviCtrl* h) {
-  sCmd(h, MNC_MODULE_MAP, 13);
-  return sCmd(h, MNC_MODULE_MYPOSITION, 13);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_APP_STOP);
+  return sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_STOP);
 }
 
-int MapNaviCtrl_MapRedraw(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, 4); }
+int MapNaviCtrl_MapRedraw(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REDRAW); }
 
 int MapNaviCtrl_Init(_MapNaviCtrl* h) {
   if (!sMgr(h)) return 0;
-  sCmd(h, MNC_MODULE_MAP, 25);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_INIT);
   return MNCManager_CloseResourceMgrFile(sMgr(h)) ? 1 : 0;
 }
 
-int MapNaviCtrl_Update(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, 26); }
-int MapNaviCtrl_Fini(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, 27); }
-int MapNaviCtrl_SetMoveSpeed(_MapNaviCtrl* h, int divisor) { return sCmd(h, MNC_MODULE_MAP, 7, divisor); }
-int MapNaviCtrl_ResetMapDirection(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, 20, 0); }
-int MapNaviCtrl_AnimateWithRotate(_MapNaviCtrl* h, int16_t angle) { return sCmd(h, MNC_MODULE_MAP, 20, angle); }
+int MapNaviCtrl_Update(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_UPDATE); }
+int MapNaviCtrl_Fini(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_FINI); }
+int MapNaviCtrl_SetMoveSpeed(_MapNaviCtrl* h, int divisor) {
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_FLING_DIVISOR, divisor);
+}
+int MapNaviCtrl_ResetMapDirection(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_ROTATE, 0); }
+int MapNaviCtrl_AnimateWithRotate(_MapNaviCtrl* h, int16_t angle) {
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_ROTATE, angle);
+}
 
 int MapNaviCtrl_Animate(_MapNaviCtrl* h, MNCMapTarget target, int flags, int kind, int duration, int) {
-  return sCmd(h, MNC_MODULE_MAP, 8, flags, duration, kind, W(&target));
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, flags, duration, kind, W(&target));
 }
 
 int MapNaviCtrl_AnimateWithOutZoom(_MapNaviCtrl* h, _Position position) {
-  return sCmd(h, MNC_MODULE_MAP, 8, 1, W(&position), 2);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 1, W(&position), 2);
 }
 
 int MapNaviCtrl_DrawMap(_MapNaviCtrl* h, const _Position* position, int16_t level) {
@@ -153,27 +157,30 @@ int MapNaviCtrl_DrawMap(_MapNaviCtrl* h, const _Position* position, int16_t leve
   target.pixel = _Point{static_cast<int16_t>(MNCManager_GetMapScreenWidth(sMgr(h)) / 2),
                         static_cast<int16_t>(MNCManager_GetMapScreenHeight(sMgr(h)) / 2)};
   target.scaleId = static_cast<uint8_t>(level);
-  return sCmd(h, MNC_MODULE_MAP, 8, 15, W(&target), 0);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 15, W(&target), 0);
 }
 
-int MapNaviCtrl_ShouRoadCondition(_MapNaviCtrl* h, uint8_t on) { return sCmd(h, MNC_MODULE_MAP, 0, on); }
+int MapNaviCtrl_ShouRoadCondition(_MapNaviCtrl* h, uint8_t on) {
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_SHOW_ROAD_CONDITION, on);
+}
 
 uint8_t MapNaviCtrl_RoadConditionProvide(_MapNaviCtrl* h) {
   uint8_t offered = 0;
-  sCmd(h, MNC_MODULE_MAP, 34, W(&offered));
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_ROAD_CONDITION_PROVIDE, W(&offered));
   return offered;
 }
 
 int MapNaviCtrl_ShowComponents(_MapNaviCtrl* h, int flags) {
   if (flags == 0) {
-    for (uint16_t command : {35, 0, 1, 2})
+    for (uint16_t command : {MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION, MNC_MAP_CMD_SHOW_ROAD_CONDITION,
+                             MNC_MAP_CMD_SHOW_COMPONENT_A, MNC_MAP_CMD_SHOW_COMPONENT_B})
       if (!sCmd(h, MNC_MODULE_MAP, command, 0)) return 0;
     return 1;
   }
-  if (!sCmd(h, MNC_MODULE_MAP, 35, 1)) return 0;
-  if (!sCmd(h, MNC_MODULE_MAP, 0, (flags & 0x1) ? 1 : 0)) return 0;
-  if ((flags & 0x10) && !sCmd(h, MNC_MODULE_MAP, 1, 1)) return 0;
-  if ((flags & 0x100) && !sCmd(h, MNC_MODULE_MAP, 2, 1)) return 0;
+  if (!sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION, 1)) return 0;
+  if (!sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_SHOW_ROAD_CONDITION, (flags & 0x1) ? 1 : 0)) return 0;
+  if ((flags & 0x10) && !sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_SHOW_COMPONENT_A, 1)) return 0;
+  if ((flags & 0x100) && !sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_SHOW_COMPONENT_B, 1)) return 0;
   if (flags & 0x1000) {
     sView(h, 2);
     return sCmd(h, MNC_MODULE_POILIST, 1, 1) ? 1 : 0;
@@ -183,7 +190,8 @@ int MapNaviCtrl_ShowComponents(_MapNaviCtrl* h, int flags) {
 
 const ov_wchar* MapNaviCtrl_GetRectName(_MapNaviCtrl* h, int kind, _Point* point) {
   const ov_wchar* name = nullptr;
-  return sCmd(h, MNC_MODULE_MAP, 15, static_cast<uint16_t>(kind), W(point), W(&name)) ? name : nullptr;
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_RECT_NAME, static_cast<uint16_t>(kind), W(point), W(&name)) ? name
+                                                                                                         : nullptr;
 }
 
 uint16_t MapNaviCtrl_GetMapDirection(_MapNaviCtrl* h) { return MNCManager_GetMapTopDirection(sMgr(h)); }
@@ -226,7 +234,7 @@ int MapNaviCtrl_TouchEventEnabel(_MapNaviCtrl* h, MNCGestureEnables enables) {
 }
 
 int MapNaviCtrl_FixLocation(_MapNaviCtrl* h) {
-  sCmd(h, MNC_MODULE_MAP, 38);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_END_ANIMATION);
   sCmd(h, MNC_MODULE_POIBUBBLE, 6);
   sCmd(h, MNC_MODULE_NAVI, 54);
   return sCmd(h, MNC_MODULE_LOCATION, 1);
@@ -234,8 +242,8 @@ int MapNaviCtrl_FixLocation(_MapNaviCtrl* h) {
 
 int MapNaviCtrl_AutoLocateCancel(_MapNaviCtrl* h) {
   sCmd(h, MNC_MODULE_LOCATION, 3);
-  sCmd(h, MNC_MODULE_MYPOSITION, 8);
-  return sCmd(h, MNC_MODULE_MAP, 29);
+  sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_LOCATE_CANCELLED);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_LOCATE_CANCEL);
 }
 
 void* MapNaviCtrl_CurrentGpsInfo(_MapNaviCtrl* h) {
@@ -244,12 +252,12 @@ void* MapNaviCtrl_CurrentGpsInfo(_MapNaviCtrl* h) {
 }
 
 int MapNaviCtrl_MyGpsDetailInfo(_MapNaviCtrl* h, const _GpsDetailInfo* info) {
-  return sCmd(h, MNC_MODULE_MYPOSITION, 2, 3, W(info));
+  return sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3, W(info));
 }
 
 _Position MapNaviCtrl_PositionOfMyPosIcon(_MapNaviCtrl* h) {
   _Position position{0, 0};
-  sCmd(h, MNC_MODULE_MYPOSITION, 9, 0, 0, 0, 0, W(&position));
+  sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_POSITION, 0, 0, 0, 0, W(&position));
   return position;
 }
 
@@ -428,7 +436,7 @@ int MapNaviCtrl_NaviDestroy(_MapNaviCtrl* h) {
 
 int MapNaviCtrl_EnterGeneralRouteView(_MapNaviCtrl* h) {
   sView(h, 4);
-  return sCmd(h, MNC_MODULE_MAP, 3);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH);
 }
 
 uint8_t MapNaviCtrl_ShowGeneralRouteView(_MapNaviCtrl* h, const _NaviEnvironment* environment,
@@ -442,7 +450,7 @@ uint8_t MapNaviCtrl_ShowNaviView(_MapNaviCtrl* h, _NaviAdditionalEnvironment* en
   sView(h, 5);
   uint8_t out = 0;
   if (!sCmd(h, MNC_MODULE_NAVI, 5, W(environment), W(&out))) return 0;
-  sCmd(h, MNC_MODULE_MAP, 3);
+  sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH);
   return out;
 }
 
@@ -460,7 +468,7 @@ int MapNaviCtrl_StopNavi(_MapNaviCtrl* h) {
   int stopped = sCmd(h, MNC_MODULE_NAVI, 10);
   if (!stopped) return 0;
   sView(h, 1);
-  return sCmd(h, MNC_MODULE_MAP, 11);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_STOP);
 }
 
 int MapNaviCtrl_StopRouteView(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_NAVI, 10); }
@@ -473,7 +481,7 @@ uint8_t MapNaviCtrl_ShowModeSetting(_MapNaviCtrl* h, int mode) {
 int MapNaviCtrl_NaviIsOver(_MapNaviCtrl* h, bool over) {
   sCmd(h, MNC_MODULE_NAVI, 11, over ? 1 : 0);
   if (over) {
-    sCmd(h, MNC_MODULE_MAP, 28);
+    sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_RESET_LOCATION);
     return sView(h, 1);
   }
   return sView(h, 5);
@@ -491,7 +499,7 @@ int MapNaviCtrl_ShowWholeNaviRouteTenSecs(_MapNaviCtrl* h) { return sCmd(h, MNC_
 static int sStopDrawing(_MapNaviCtrl* h, int answered) {
   if (!answered) return 0;
   sCmd(h, MNC_MODULE_LOCATION, 0);
-  return sCmd(h, MNC_MODULE_MAP, 11);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_STOP);
 }
 
 int MapNaviCtrl_StopDrawKeepNavi(_MapNaviCtrl* h, bool keep) {
@@ -502,7 +510,7 @@ void MapNaviCtrl_StopDrawAndNavi(_MapNaviCtrl* h) { sStopDrawing(h, sCmd(h, MNC_
 
 int MapNaviCtrl_ResumeDrawAndNavi(_MapNaviCtrl* h) {
   sCmd(h, MNC_MODULE_NAVI, 25);
-  return sCmd(h, MNC_MODULE_MAP, 3);
+  return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH);
 }
 
 int MapNaviCtrl_SetVoiceBusy(_MapNaviCtrl* h, bool busy) { return sCmd(h, MNC_MODULE_NAVI, 14, busy ? 1 : 0); }

@@ -12,8 +12,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "controller/map_module.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
+#include "controller/mypos_module.h"
 #include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
@@ -39,83 +41,83 @@ struct Route {
 // The plain routes. Messages with conditions or application pairs are handled in sSpecial.
 const Route kRoutes[] = {
     // Map module.
-    {MNC_MODULE_MAP, 2, true, {{MNC_MODULE_LOCATION, 1, 0}}},
-    {MNC_MODULE_MAP, 3, true, {{MNC_MODULE_NAVI, 27, 1}}},
-    {MNC_MODULE_MAP, 4, true, {{MNC_MODULE_MYPOSITION, 1, 1}}},
-    {MNC_MODULE_MAP, 5, true, {{MNC_MODULE_SENSOR, 2, 1}}},
-    {MNC_MODULE_MAP, 6, true, {{MNC_MODULE_MYPOSITION, 2, 5}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_LOCATE, true, {{MNC_MODULE_LOCATION, 1, 0}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_NAVI_BROWSE_STATE, true, {{MNC_MODULE_NAVI, 27, 1}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_MYPOSITION_SHOW, true, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_DRAW_TYPE, 1}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_SENSOR, true, {{MNC_MODULE_SENSOR, 2, 1}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_GPS_FIX, true, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 5}}},
     // Navi module.
-    {MNC_MODULE_NAVI, 0, false, {{MNC_MODULE_MYPOSITION, 4, 3}}},
-    {MNC_MODULE_NAVI, 1, false, {{MNC_MODULE_MAP, 8, 3}}},
-    {MNC_MODULE_NAVI, 2, false, {{MNC_MODULE_MAP, 3, 0}, {MNC_MODULE_LOCATION, 3, 1}}},
-    {MNC_MODULE_NAVI, 3, false, {{MNC_MODULE_MYPOSITION, 5, 1}}},
-    {MNC_MODULE_NAVI, 4, false, {{MNC_MODULE_MYPOSITION, 6, 1}}},
-    {MNC_MODULE_NAVI, 5, false, {{MNC_MODULE_MYPOSITION, 2, 3}}},
+    {MNC_MODULE_NAVI, 0, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_NAVI_POSITION, 3}}},
+    {MNC_MODULE_NAVI, 1, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 3}}},
+    {MNC_MODULE_NAVI, 2, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}, {MNC_MODULE_LOCATION, 3, 1}}},
+    {MNC_MODULE_NAVI, 3, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER1, 1}}},
+    {MNC_MODULE_NAVI, 4, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER2, 1}}},
+    {MNC_MODULE_NAVI, 5, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3}}},
     {MNC_MODULE_NAVI, 7, false, {{MNC_MODULE_LOCATION, 3, 1}}},
-    {MNC_MODULE_NAVI, 8, false, {{MNC_MODULE_MAP, 22, 1}}},
-    {MNC_MODULE_NAVI, 9, false, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_NAVI, 10, false, {{MNC_MODULE_MAP, 24, 1}}},
+    {MNC_MODULE_NAVI, 8, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_LOCATION_STATE, 1}}},
+    {MNC_MODULE_NAVI, 9, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_NAVI, 10, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_APP_STOPPED, 1}}},
     {MNC_MODULE_NAVI, 11, false, {{MNC_MODULE_LOCATION, 6, 1}}},
     {MNC_MODULE_NAVI, 12, false, {{MNC_MODULE_SENSOR, 1, 2}}},
-    {MNC_MODULE_NAVI, 13, false, {{MNC_MODULE_MAP, 28, 0}}},
+    {MNC_MODULE_NAVI, 13, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_RESET_LOCATION, 0}}},
     {MNC_MODULE_NAVI, 14, false, {{MNC_MODULE_TRAFFICROUTE, 6, 1}}},
-    {MNC_MODULE_NAVI, 18, false, {{MNC_MODULE_MAP, 37, 5}}},
-    {MNC_MODULE_NAVI, 19, false, {{MNC_MODULE_MAP, 10, 5}}},
-    {MNC_MODULE_NAVI, 20, false, {{MNC_MODULE_MYPOSITION, 9, 5}}},
+    {MNC_MODULE_NAVI, 18, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_IS_STOPPED, 5}}},
+    {MNC_MODULE_NAVI, 19, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 5}}},
+    {MNC_MODULE_NAVI, 20, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_POSITION, 5}}},
     // Location.
     {MNC_MODULE_LOCATION, 1, false, {{MNC_MODULE_NAVI, 1, 5}}},
-    {MNC_MODULE_LOCATION, 2, false, {{MNC_MODULE_MAP, 36, 5}}},
-    {MNC_MODULE_LOCATION, 4, false, {{MNC_MODULE_MYPOSITION, 11, 0}}},
+    {MNC_MODULE_LOCATION, 2, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_LOCATION_MODE, 5}}},
+    {MNC_MODULE_LOCATION, 4, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_LOCATION_NOTICE, 0}}},
     // Sensor.
-    {MNC_MODULE_SENSOR, 0, true, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_SENSOR, 2, true, {{MNC_MODULE_MAP, 19, 0}}},
+    {MNC_MODULE_SENSOR, 0, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_SENSOR, 2, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_TRAFFIC_TOGGLE, 0}}},
     // My-position module.
     {MNC_MODULE_MYPOSITION, 0, true, {{MNC_MODULE_LOCATION, 7, 0}}},
-    {MNC_MODULE_MYPOSITION, 1, true, {{MNC_MODULE_MAP, 3, 0}}},
+    {MNC_MODULE_MYPOSITION, 1, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
     {MNC_MODULE_MYPOSITION, 5, true, {{MNC_MODULE_LOCATION, 8, 1}}},
     // Map-click selection.
-    {MNC_MODULE_MAPCLICKSELECT, 0, false, {{MNC_MODULE_MAP, 3, 0}}},
-    {MNC_MODULE_MAPCLICKSELECT, 4, false, {{MNC_MODULE_MAP, 8, 4}}},
+    {MNC_MODULE_MAPCLICKSELECT, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
+    {MNC_MODULE_MAPCLICKSELECT, 4, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 4}}},
     // POI bubble.
-    {MNC_MODULE_POIBUBBLE, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_POIBUBBLE, 1, false, {{MNC_MODULE_MAP, 16, 4}}},
-    {MNC_MODULE_POIBUBBLE, 3, false, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_POIBUBBLE, 4, false, {{MNC_MODULE_MAP, 24, 1}}},
-    {MNC_MODULE_POIBUBBLE, 5, false, {{MNC_MODULE_MAP, 15, 4}}},
-    {MNC_MODULE_POIBUBBLE, 6, false, {{MNC_MODULE_MAP, 31, 4}}},
+    {MNC_MODULE_POIBUBBLE, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_POIBUBBLE, 1, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, 4}}},
+    {MNC_MODULE_POIBUBBLE, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_POIBUBBLE, 4, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_APP_STOPPED, 1}}},
+    {MNC_MODULE_POIBUBBLE, 5, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_RECT_NAME, 4}}},
+    {MNC_MODULE_POIBUBBLE, 6, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW, 4}}},
     {MNC_MODULE_POIBUBBLE, 7, false, {{MNC_MODULE_POILIST, 11, 4}}},
     // POI list.
-    {MNC_MODULE_POILIST, 0, false, {{MNC_MODULE_MAP, 8, 3}}},
+    {MNC_MODULE_POILIST, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 3}}},
     {MNC_MODULE_POILIST, 2, false, {{MNC_MODULE_POIBUBBLE, 2, 4}, {MNC_MODULE_POIBUBBLE, 0, 4}}},
     {MNC_MODULE_POILIST, 3, false, {{MNC_MODULE_POIBUBBLE, 2, 4}}},
     {MNC_MODULE_POILIST, 4, false, {{MNC_MODULE_POIBUBBLE, 7, 1}}},
     // Theme.
-    {MNC_MODULE_THEME, 0, false, {{MNC_MODULE_MAP, 3, 0}}},
-    {MNC_MODULE_THEME, 1, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_THEME, 5, false, {{MNC_MODULE_MAP, 10, 0}}},
+    {MNC_MODULE_THEME, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
+    {MNC_MODULE_THEME, 1, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_THEME, 5, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
     {MNC_MODULE_THEME, 2, false, {{MNC_MODULE_POIBUBBLE, 2, 0}}},
-    {MNC_MODULE_THEME, 3, false, {{MNC_MODULE_MAP, 30, 5}}},
+    {MNC_MODULE_THEME, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_LOCATION_MODE_BYTE, 5}}},
     {MNC_MODULE_THEME, 6, false, {{MNC_MODULE_POILIST, 9, 1}}},
     {MNC_MODULE_THEME, 7, false, {{MNC_MODULE_POILIST, 10, 1}}},
     {MNC_MODULE_THEME, 8, false, {{MNC_MODULE_POILIST, 11, 1}}},
     // Chauffeur, head list, show destination and bus route detail share their first routes.
-    {MNC_MODULE_CHAUFFEUR, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_CHAUFFEUR, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
-    {MNC_MODULE_HEADLIST, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_HEADLIST, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
-    {MNC_MODULE_HEADLIST, 4, true, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_SHOWDEST, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_SHOWDEST, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
-    {MNC_MODULE_SHOWDEST, 4, true, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_BUSROUTEDETAIL, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_BUSROUTEDETAIL, 3, false, {{MNC_MODULE_MAP, 16, 4}}},
+    {MNC_MODULE_CHAUFFEUR, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_CHAUFFEUR, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, 4}}},
+    {MNC_MODULE_HEADLIST, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_HEADLIST, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, 4}}},
+    {MNC_MODULE_HEADLIST, 4, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_SHOWDEST, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_SHOWDEST, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, 4}}},
+    {MNC_MODULE_SHOWDEST, 4, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_BUSROUTEDETAIL, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_BUSROUTEDETAIL, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, 4}}},
     // My-position bubble.
-    {MNC_MODULE_MYPOSITIONBUBBLE, 0, false, {{MNC_MODULE_MAP, 10, 0}}},
-    {MNC_MODULE_MYPOSITIONBUBBLE, 1, false, {{MNC_MODULE_MAP, 17, 4}}},
-    {MNC_MODULE_MYPOSITIONBUBBLE, 3, false, {{MNC_MODULE_MAP, 23, 1}}},
-    {MNC_MODULE_MYPOSITIONBUBBLE, 4, false, {{MNC_MODULE_MAP, 24, 1}}},
-    {MNC_MODULE_MYPOSITIONBUBBLE, 5, false, {{MNC_MODULE_MAP, 15, 4}}},
-    {MNC_MODULE_MYPOSITIONBUBBLE, 6, false, {{MNC_MODULE_MAP, 31, 4}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 1, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT_TOO, 4}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 3, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 4, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_APP_STOPPED, 1}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 5, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_RECT_NAME, 4}}},
+    {MNC_MODULE_MYPOSITIONBUBBLE, 6, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW, 4}}},
 };
 
 struct Args {
@@ -137,9 +139,9 @@ int sRun(MNCManager* m, const Route& r, const Args& x) {
 // A POI list that was given a point or an item shows it; otherwise the map refreshes.
 int sShowOrRefresh(MNCManager* m, const Args& x) {
   if (x.a[0] || x.a[1])
-    sCommand(m, MNC_MODULE_MAP, 8, x, 4);
+    sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, x, 4);
   else
-    MNCManager_Command(m, MNC_MODULE_MAP, 3, 0, 0, 0, 0, 0);
+    MNCManager_Command(m, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0, 0, 0, 0, 0);
   return 1;
 }
 
@@ -153,16 +155,16 @@ int sFromTrafficRoute(MNCManager* m, uint16_t message, const Args& x) {
   switch (message) {
     case 1:
       sTrafficRoutePair(m, 1, 1);
-      sCommand(m, MNC_MODULE_MAP, 8, x, 5);
+      sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, x, 5);
       return 1;
     case 2:
       sCommand(m, MNC_MODULE_NAVI, 33, x, 5);
       return 0;
     case 3:
-      sCommand(m, MNC_MODULE_MAP, 10, x, 0);
+      sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, x, 0);
       return 0;
     case 4:
-      sCommand(m, MNC_MODULE_MAP, 16, x, 4);
+      sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_CENTRE_TO_POINT, x, 4);
       return 0;
     case 5:
       sTrafficRoutePair(m, 1, 0);
@@ -184,12 +186,12 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
   void* data2 = reinterpret_cast<void*>(a2);
   switch (source) {
     case MNC_MODULE_MAP:
-      if (message == 0) return MNCManager_AppBrowseMap(m, static_cast<int>(a1), data2), 1;
-      if (message == 7) return MNCManager_AppMapStatusChange(m, static_cast<int>(a1), data2), 1;
-      if (message == 1) {
+      if (message == MNC_MAP_MSG_BROWSE) return MNCManager_AppBrowseMap(m, static_cast<int>(a1), data2), 1;
+      if (message == MNC_MAP_MSG_STATUS) return MNCManager_AppMapStatusChange(m, static_cast<int>(a1), data2), 1;
+      if (message == MNC_MAP_MSG_LOCATION_RESET) {
         MNCManager_AppLocation(m);
-        sCommand(m, MNC_MODULE_MYPOSITION, 0, x, 2);
-        MNCManager_Command(m, MNC_MODULE_MAP, 10, 0, 0, 0, 0, 0);
+        sCommand(m, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_DRAW_TYPE_FROM_LOCATION, x, 2);
+        MNCManager_Command(m, MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 0, 0, 0, 0, 0);
         return 1;
       }
       break;
@@ -203,16 +205,16 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
         if (!flag) sCommand(m, MNC_MODULE_HEADLIST, 3, x, 5);
         if (!sCommand(m, MNC_MODULE_NAVI, 0, x, 5) && !flag) {
           sCommand(m, MNC_MODULE_SENSOR, 0, x, 5);
-          sCommand(m, MNC_MODULE_MAP, 6, x, 5);
+          sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_GPS_UPDATE, x, 5);
         }
         return 1;
       }
-      if (message == 3) return MNCManager_Command(m, MNC_MODULE_MYPOSITION, 10, 0, 0, a3, 0, 0), 1;
+      if (message == 3) return MNCManager_Command(m, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_SHOW_BUBBLE, 0, 0, a3, 0, 0), 1;
       break;
     case MNC_MODULE_SENSOR:
       if (message == 1) {
-        const int r = sCommand(m, MNC_MODULE_MAP, 18, x, 1);
-        return r ? sCommand(m, MNC_MODULE_MYPOSITION, 3, x, 1) : r;
+        const int r = sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_HEADING, x, 1);
+        return r ? sCommand(m, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_HEADING, x, 1) : r;
       }
       break;
     case MNC_MODULE_MYPOSITION:
@@ -237,8 +239,7 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
       }
       break;
     case MNC_MODULE_THEME:
-      if (message == 4)
-        return MNCManager_AppTheme(m, static_cast<int>(a1), a2, a3), 1;
+      if (message == 4) return MNCManager_AppTheme(m, static_cast<int>(a1), a2, a3), 1;
       break;
     case MNC_MODULE_CHAUFFEUR:
     case MNC_MODULE_HEADLIST:

@@ -43,9 +43,7 @@ bool sInside(const _Point& p, int64_t margin, int64_t width, int64_t height) {
   return p.x >= -margin && p.y >= -margin && p.x <= width + margin && p.y <= height + margin;
 }
 
-bool sUsable(const MNCResTexture* t) {
-  return t && t->texture && gltexGetTexture(t->texture) != 0;
-}
+bool sUsable(const MNCResTexture* t) { return t && t->texture && gltexGetTexture(t->texture) != 0; }
 
 // The whole image of a texture item with its top-left corner at (x, y) in the current matrix.
 void sDrawItem(GLPainter* painter, const MNCResTexture* item, float x, float y) {
@@ -123,8 +121,8 @@ void sDrawIcon(MCMyposition* m, GLPainter* painter, uint16_t width, uint16_t hei
     glptSetView(painter, 0, 0, static_cast<int32_t>(painter->viewWidth), static_cast<int32_t>(painter->viewHeight));
     glptPushMatrix(painter);
     glptTranslate(painter, p.x, p.y);
-    glptDrawMyPosCircleWithBuffer(painter, m->circleBuffer, 0, 0.0f, 0.43137255f, 1.0f, 0.1f, 0.38431373f,
-                                  0.6627451f, 0.9843137f, 1.0f);
+    glptDrawMyPosCircleWithBuffer(painter, m->circleBuffer, 0, 0.0f, 0.43137255f, 1.0f, 0.1f, 0.38431373f, 0.6627451f,
+                                  0.9843137f, 1.0f);
     glptPopMatrix(painter);
   }
   const MNCResTexture* icon = nullptr;
@@ -404,13 +402,13 @@ int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord
   MCMyposition* m = sSelf(module);
   if (!m) return 0;
   switch (command) {
-    case 0:
+    case MCMYPOS_CMD_DRAW_TYPE_FROM_LOCATION:
       m->drawType = m->view == 1 && (a == 4 || (p == 4 && a == 0)) ? 2 : 1;
       return 1;
-    case 1:
+    case MCMYPOS_CMD_DRAW_TYPE:
       m->drawType = static_cast<uint32_t>(a);
       return 1;
-    case 2: {
+    case MCMYPOS_CMD_GPS_INFO: {
       const auto* info = reinterpret_cast<const _GpsDetailInfo*>(p);
       if (!info) return 0;
       // The caller keeps its record: the module holds a copy.
@@ -418,34 +416,34 @@ int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord
       m->hasGpsInfo = 1;
       return sUpdateAndMaybeBubble(m, &m->gpsInfo, static_cast<uint8_t>(n));
     }
-    case 3:
+    case MCMYPOS_CMD_HEADING:
       if (!m->header.map) return 0;
       if (m->drawType > 1 || sSend(m, kMsgCourseQuery) != 0) return 1;
       m->own.heading = static_cast<double>(static_cast<uint32_t>(a));
       return 1;
-    case 4:
+    case MCMYPOS_CMD_NAVI_POSITION:
       return sUpdateAndMaybeBubble(m, reinterpret_cast<const _GpsDetailInfo*>(p), static_cast<uint8_t>(n));
-    case 5:
+    case MCMYPOS_CMD_MARKER1:
       return sSetMark(m, &m->marker1, a);
-    case 6:
+    case MCMYPOS_CMD_MARKER2:
       return sSetMark(m, &m->marker2, a);
-    case 9:
+    case MCMYPOS_CMD_POSITION:
       if (auto* position = reinterpret_cast<_Position*>(out)) {
         const _Mercator fix{m->own.x, m->own.y};
         *position = MercatorToPosition(&fix);
       }
       return 1;
-    case 10:
+    case MCMYPOS_CMD_SHOW_BUBBLE:
       MCMyposition_ClickLocationBtnShowBubble(m);
       return 1;
-    case 12:
+    case MCMYPOS_CMD_START:
       ov_tmrcancel(m->redrawTimer);
       ov_tmrstart(m->redrawTimer, MCMYPOS_REDRAW_MS, MCMyposition_sTimerFn, m);
       return 1;
-    case 13:
+    case MCMYPOS_CMD_STOP:
       ov_tmrcancel(m->redrawTimer);
       return 1;
-    default:  // 7 (a navigation direction, not drawn), 8 (automatic location cancelled) and the rest
+    default:  // a navigation direction (not drawn), automatic location cancelled, and the rest
       return 1;
   }
 }

@@ -51,6 +51,25 @@ typedef struct PoiBubbleInfo {
   MNCWord word11;
 } PoiBubbleInfo;
 
+// The my-position module's commands (MCMyposition_Command); 7, 8, 11 and
+// numbers above the last have no effect.
+enum {
+  MCMYPOS_CMD_DRAW_TYPE_FROM_LOCATION = 0,  // a1, a2: the location state
+  MCMYPOS_CMD_DRAW_TYPE = 1,
+  MCMYPOS_CMD_GPS_INFO = 2,  // a2 record (copied), a3 follow
+  MCMYPOS_CMD_HEADING = 3,
+  MCMYPOS_CMD_NAVI_POSITION = 4,  // a2 record, a3 follow
+  MCMYPOS_CMD_MARKER1 = 5,
+  MCMYPOS_CMD_MARKER2 = 6,
+  MCMYPOS_CMD_NAVI_DIRECTION = 7,
+  MCMYPOS_CMD_LOCATE_CANCELLED = 8,
+  MCMYPOS_CMD_POSITION = 9,  // a5 out position
+  MCMYPOS_CMD_SHOW_BUBBLE = 10,
+  MCMYPOS_CMD_LOCATION_NOTICE = 11,  // from the location module; nothing
+  MCMYPOS_CMD_START = 12,
+  MCMYPOS_CMD_STOP = 13
+};
+
 // Texture slots: the icon with heading and its blink phase, the icon without
 // heading and its blink phase, the two markers, the navigation-view icon and
 // the navigation-view icon's second slot (nothing loads it).
@@ -99,8 +118,7 @@ MCMyposition* MCMyposition_Create(Map* map, MNCManagerCallbackFn managerCallback
 void MCMyposition_Destroy(MCMyposition* module);
 
 // Module header operations.
-int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord p, MNCWord n, MNCWord buf,
-                         MNCWord m);
+int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord p, MNCWord n, MNCWord buf, MNCWord m);
 int MCMyposition_Event(MNCModule* module, int kind, int pass, _Point* point, MNCWord a1, MNCWord a2, MNCWord a3,
                        MNCWord a4);
 int MCMyposition_InitView(MNCModule* module, int view, uint8_t inView);

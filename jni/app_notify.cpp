@@ -18,14 +18,14 @@ std::string sAdapter(const char* name) { return std::string(kPkg) + name; }
 
 jobject getFriendInfo(JNIEnv* env, const _FriendInfo* info) {
   if (!info) return nullptr;
-  jobject o = jbind::newObject(env, "com/quorbel/sdk/mapnavictrl/FriendInfo");
+  jobject o = jnib::newObject(env, "com/quorbel/sdk/mapnavictrl/FriendInfo");
   if (!o) return nullptr;
-  jbind::setString(env, o, "pAid", info->aid);
-  jbind::setString(env, o, "pHeadPath", info->headPath);
-  jbind::setString(env, o, "pFuid", info->fuid);
-  jbind::setString(env, o, "pTelphone", info->telephone);
-  jbind::setString(env, o, "pNickName", info->nickName);
-  jbind::setString(env, o, "pAddrName", info->addrName);
+  jnib::setString(env, o, "pAid", info->aid);
+  jnib::setString(env, o, "pHeadPath", info->headPath);
+  jnib::setString(env, o, "pFuid", info->fuid);
+  jnib::setString(env, o, "pTelphone", info->telephone);
+  jnib::setString(env, o, "pNickName", info->nickName);
+  jnib::setString(env, o, "pAddrName", info->addrName);
   return o;
 }
 
@@ -66,10 +66,10 @@ extern "C" {
 
 // (event, text) to an adapter: browse map and map click.
 static void sEventText(const char* adapter, const char* method, int event, const void* data) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jnib::LocalRef text(env, jnib::newString(env, static_cast<const char*>(data)));
-  jbind::callAdapter(env, sAdapter(adapter).c_str(), method, "(ILjava/lang/String;)V", event, text.get());
+  jnib::callAdapter(env, sAdapter(adapter).c_str(), method, "(ILjava/lang/String;)V", event, text.get());
 }
 
 void MapNotify_CallBack(void*, int event, void* data) {
@@ -81,13 +81,13 @@ void AppMapClick_CallBack(void*, int event, void* data) {
 }
 
 void AppLocation_CallBack(void*, int event, const void*) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
-  jbind::callAdapter(env, sAdapter("AppLocationNotifyAdapter").c_str(), "AppLocationNotifyCallBack", "(I)V", event);
+  jnib::callAdapter(env, sAdapter("AppLocationNotifyAdapter").c_str(), "AppLocationNotifyCallBack", "(I)V", event);
 }
 
 void AppMapStatusChange_CallBack(void*, int event, void* data) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jobject status = nullptr;
   if (const auto* r = static_cast<const AppMapStatusRecord*>(data)) {
@@ -98,75 +98,75 @@ void AppMapStatusChange_CallBack(void*, int event, void* data) {
       if (jnib::failed(env)) status = nullptr;
     }
     if (status) {
-      jbind::setFloat(env, status, "mZoom", r->level);
-      jbind::setInt(env, status, "mRotate", r->rotation);
-      jnib::LocalRef geo(env, jbind::allocObject(env, "com/quorbel/sdk/mapshell/BaseGeoPoint"));
+      jnib::setFloat(env, status, "mZoom", r->level);
+      jnib::setInt(env, status, "mRotate", r->rotation);
+      jnib::LocalRef geo(env, jnib::allocObject(env, "com/quorbel/sdk/mapshell/BaseGeoPoint"));
       if (geo.get()) {
-        jbind::setInt(env, geo.get(), "lon", r->centre.longitude);
-        jbind::setInt(env, geo.get(), "lat", r->centre.latitude);
-        jbind::setObject(env, status, "mTargetGeo", "Lcom/quorbel/sdk/mapshell/BaseGeoPoint;", geo.get());
+        jnib::setInt(env, geo.get(), "lon", r->centre.longitude);
+        jnib::setInt(env, geo.get(), "lat", r->centre.latitude);
+        jnib::setObject(env, status, "mTargetGeo", "Lcom/quorbel/sdk/mapshell/BaseGeoPoint;", geo.get());
       }
-      jnib::LocalRef pixel(env, jbind::allocObject(env, "com/quorbel/sdk/mapnavictrl/Point"));
+      jnib::LocalRef pixel(env, jnib::allocObject(env, "com/quorbel/sdk/mapnavictrl/Point"));
       if (pixel.get()) {
-        jbind::setInt(env, pixel.get(), "x", r->centrePixel.x);
-        jbind::setInt(env, pixel.get(), "y", r->centrePixel.y);
-        jbind::setObject(env, status, "mTargetScreen", "Lcom/quorbel/sdk/mapnavictrl/Point;", pixel.get());
+        jnib::setInt(env, pixel.get(), "x", r->centrePixel.x);
+        jnib::setInt(env, pixel.get(), "y", r->centrePixel.y);
+        jnib::setObject(env, status, "mTargetScreen", "Lcom/quorbel/sdk/mapnavictrl/Point;", pixel.get());
       }
     }
   }
   jnib::LocalRef keep(env, status);
-  jbind::callAdapter(env, sAdapter("AppMapStatusChangeNotifyAdapter").c_str(), "AppMapStatusChangeNotifyCallBack",
+  jnib::callAdapter(env, sAdapter("AppMapStatusChangeNotifyAdapter").c_str(), "AppMapStatusChangeNotifyCallBack",
                      "(ILcom/quorbel/sdk/mapshell/MKBaseMapStatus;)V", event, status);
 }
 
 void ShowPoi_CallBack(void*, int event, void* data) {
   const bool needsRecord = event == 1 || event == 2 || event == 3 || event == 6;
   if (needsRecord && !data) return;
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jobject poi = nullptr;
   if (needsRecord) {
     const auto* r = static_cast<const AppShowPoiRecord*>(data);
-    poi = jbind::newObject(env, "com/quorbel/sdk/mapnavictrl/PoiData");
+    poi = jnib::newObject(env, "com/quorbel/sdk/mapnavictrl/PoiData");
     if (!poi) return;
-    jbind::setString(env, poi, "pJansonStr", r->json);
-    jbind::setString(env, poi, "pTelphone", r->telephone);
-    jbind::setString16(env, poi, "pName", r->name);
-    jbind::setString16(env, poi, "pAdress", r->address);
-    jbind::setString(env, poi, "pGid", r->gid);
-    jbind::setBool(env, poi, "bMyPosition", r->myPosition != 0);
-    jnib::LocalRef pos(env, jbind::newPosition(env, &r->position));
-    jbind::setObject(env, poi, "nPosition", kPositionSig, pos.get());
+    jnib::setString(env, poi, "pJansonStr", r->json);
+    jnib::setString(env, poi, "pTelphone", r->telephone);
+    jnib::setString16(env, poi, "pName", r->name);
+    jnib::setString16(env, poi, "pAdress", r->address);
+    jnib::setString(env, poi, "pGid", r->gid);
+    jnib::setBool(env, poi, "bMyPosition", r->myPosition != 0);
+    jnib::LocalRef pos(env, jnib::newPosition(env, &r->position));
+    jnib::setObject(env, poi, "nPosition", kPositionSig, pos.get());
   }
   jnib::LocalRef keep(env, poi);
-  jbind::callAdapter(env, sAdapter("AppShowPoiNotifyAdapter").c_str(), "AppShowPoiNotifyCallBack",
+  jnib::callAdapter(env, sAdapter("AppShowPoiNotifyAdapter").c_str(), "AppShowPoiNotifyCallBack",
                      "(ILcom/quorbel/sdk/mapnavictrl/PoiData;)V", event, poi);
 }
 
 void AppThemeClick_CallBack(void*, int event, uintptr_t a, uintptr_t b) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   const char* adapter = "com/quorbel/sdk/mapnavictrl/AppThemeClickNotifyAdapter";
   if (event == 2) {
     const auto* lonLat = reinterpret_cast<const int32_t*>(a);
-    jnib::LocalRef pos(env, jbind::newObject(env, "com/quorbel/sdk/mapnavictrl/Position"));
+    jnib::LocalRef pos(env, jnib::newObject(env, "com/quorbel/sdk/mapnavictrl/Position"));
     if (pos.get() && lonLat) {
-      jbind::setInt(env, pos.get(), "lon", lonLat[0]);
-      jbind::setInt(env, pos.get(), "lat", lonLat[1]);
+      jnib::setInt(env, pos.get(), "lon", lonLat[0]);
+      jnib::setInt(env, pos.get(), "lat", lonLat[1]);
     }
     jnib::LocalRef text(env, jnib::newString(env, reinterpret_cast<const char*>(b)));
-    jbind::callAdapter(env, adapter, "AppThemeClickCallBack",
+    jnib::callAdapter(env, adapter, "AppThemeClickCallBack",
                        "(ILcom/quorbel/sdk/mapnavictrl/Position;Ljava/lang/String;)V", event, pos.get(), text.get());
     return;
   }
   const bool hasText = event == 3 || event == 4 || event == 8;
   jnib::LocalRef text(env, hasText ? jnib::newString(env, reinterpret_cast<const char*>(a)) : nullptr);
-  jbind::callAdapter(env, adapter, "AppThemeClickCallBack", "(ILjava/lang/String;)V", event, text.get());
+  jnib::callAdapter(env, adapter, "AppThemeClickCallBack", "(ILjava/lang/String;)V", event, text.get());
 }
 
 void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
   if (event < 0 || event > 7) return;
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) {
     // The records of these events are ours to release even when Java is out of reach.
     if (event == 0) orvaxclib::MapNaviCtrl_DestroyFriendUpdate(static_cast<_FriendUpdate*>(b));
@@ -178,14 +178,14 @@ void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
   switch (event) {
     case 0: {
       auto* update = static_cast<_FriendUpdate*>(b);
-      jnib::LocalRef obj(env, update ? jbind::newObject(env, "com/quorbel/sdk/mapnavictrl/FriendUpdate") : nullptr);
+      jnib::LocalRef obj(env, update ? jnib::newObject(env, "com/quorbel/sdk/mapnavictrl/FriendUpdate") : nullptr);
       if (update && obj.get()) {
         jnib::LocalRef added(env, getFriends(env, update->added));
         jnib::LocalRef deleted(env, getDelFriends(env, update->deleted));
-        jbind::setObject(env, obj.get(), "pAddFriends", "[Lcom/quorbel/sdk/mapnavictrl/FriendInfo;", added.get());
-        jbind::setObject(env, obj.get(), "pDelFriends", "[Ljava/lang/String;", deleted.get());
+        jnib::setObject(env, obj.get(), "pAddFriends", "[Lcom/quorbel/sdk/mapnavictrl/FriendInfo;", added.get());
+        jnib::setObject(env, obj.get(), "pDelFriends", "[Ljava/lang/String;", deleted.get());
       }
-      jbind::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendUpdate;)V", event,
+      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendUpdate;)V", event,
                          code, obj.get());
       if (update) orvaxclib::MapNaviCtrl_DestroyFriendUpdate(update);
       return;
@@ -194,18 +194,18 @@ void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
     case 2:
     case 6: {
       const bool flag = (reinterpret_cast<uintptr_t>(b) & 0xFF) != 0;
-      jbind::callAdapter(env, adapter, "AppFriendCallBack", "(IIZ)V", event, code, flag ? JNI_TRUE : JNI_FALSE);
+      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IIZ)V", event, code, flag ? JNI_TRUE : JNI_FALSE);
       return;
     }
     case 3: {
       jnib::LocalRef text(env, jnib::newString(env, static_cast<const char*>(b)));
-      jbind::callAdapter(env, adapter, "AppFriendCallBack", "(IILjava/lang/String;)V", event, code, text.get());
+      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILjava/lang/String;)V", event, code, text.get());
       return;
     }
     default: {  // 4, 5, 7
       auto* info = static_cast<_FriendInfo*>(b);
       jnib::LocalRef obj(env, getFriendInfo(env, info));
-      jbind::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendInfo;)V", event,
+      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendInfo;)V", event,
                          code, obj.get());
       if (info) orvaxclib::MapNaviCtrl_DestroyFriendInfo(info);
       return;
@@ -215,13 +215,13 @@ void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
 
 // (Position) to an adapter; nothing is called without data.
 static void sPositionOnly(const char* adapter, const char* method, const void* data) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env || !data) return;
   const auto* lonLat = static_cast<const int32_t*>(data);
   _Position p{lonLat[0], lonLat[1]};
-  jnib::LocalRef pos(env, jbind::newPosition(env, &p));
+  jnib::LocalRef pos(env, jnib::newPosition(env, &p));
   if (!pos.get()) return;
-  jbind::callAdapter(env, sAdapter(adapter).c_str(), method, "(Lcom/quorbel/sdk/mapnavictrl/Position;)V", pos.get());
+  jnib::callAdapter(env, sAdapter(adapter).c_str(), method, "(Lcom/quorbel/sdk/mapnavictrl/Position;)V", pos.get());
 }
 
 void App_HeadList_CallBack(void*, void* data) {
@@ -233,25 +233,25 @@ void App_ShowDest_CallBack(void*, void* data) {
 }
 
 void AppChauffeur_CallBack(void*, void* data) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   const auto* r = static_cast<const AppChauffeurRecord*>(data);
   jnib::LocalRef text(env, jnib::newString(env, r ? r->text : nullptr));
-  jbind::callAdapter(env, sAdapter("AppChauffeurNotifyAdapter").c_str(), "AppChauffeurCallBack",
+  jnib::callAdapter(env, sAdapter("AppChauffeurNotifyAdapter").c_str(), "AppChauffeurCallBack",
                      "(Ljava/lang/String;)V", text.get());
 }
 
 void App_Meet2Distance_CallBack(void*, int event, unsigned a, unsigned b) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
-  jbind::callAdapter(env, sAdapter("AppMeet2DistanceNotifyAdapter").c_str(), "AppMeet2DistanceNotifyCallBack",
+  jnib::callAdapter(env, sAdapter("AppMeet2DistanceNotifyAdapter").c_str(), "AppMeet2DistanceNotifyCallBack",
                      "(III)V", event, static_cast<jint>(a), static_cast<jint>(b));
 }
 
 void AppTrafficRoute_CallBack(void*, int event, int a) {
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
-  jbind::callAdapter(env, sAdapter("AppTrafficRouteNotifyAdapter").c_str(), "AppTrafficRouteCallBack", "(II)V", event,
+  jnib::callAdapter(env, sAdapter("AppTrafficRouteNotifyAdapter").c_str(), "AppTrafficRouteCallBack", "(II)V", event,
                      a);
 }
 

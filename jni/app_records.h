@@ -4,37 +4,13 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include "controller/bridges/friends.h"
 #include "mapcore/geo_types.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// A friend; the record owns its six texts (any may be null).
-typedef struct _FriendInfo {
-  char* aid;
-  char* headPath;
-  char* fuid;
-  char* telephone;
-  char* nickName;
-  char* addrName;
-} _FriendInfo;
-
-typedef struct _FriendList {
-  _FriendInfo* info;
-  struct _FriendList* next;
-} _FriendList;
-
-typedef struct _FriendDelList {
-  char* fuid;
-  struct _FriendDelList* next;
-} _FriendDelList;
-
-typedef struct _FriendUpdate {
-  _FriendList* added;
-  _FriendDelList* deleted;
-} _FriendUpdate;
 
 // The POI the map shows in its bubble (show-POI events 1, 2, 3 and 6).
 typedef struct AppShowPoiRecord {
@@ -110,10 +86,6 @@ void App_ShowDest_CallBack(void* user, void* data);
 void AppChauffeur_CallBack(void* user, void* data);
 void App_Meet2Distance_CallBack(void* user, int event, unsigned a, unsigned b);
 void AppTrafficRoute_CallBack(void* user, int event, int a);
-
-// The navigation response callback, when the navigation notifications are
-// part of this build (null otherwise).
-void NaviNotify_CallBack(void* user, int event, void* info, int value) __attribute__((weak));
 
 #ifdef __cplusplus
 }

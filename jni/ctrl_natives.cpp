@@ -11,6 +11,7 @@
 #include "jni/app_records.h"
 #include "jni/ctrl_facade.h"
 #include "jni/jni_call.h"
+#include "jni/navi_notify.h"
 #include "platform/handle_table.h"
 #include "platform/jni_bridge.h"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kPkg = "com/quorbel/sdk/mapnavictrl/";
 
 ::_MapNaviCtrl* sCtrl(jint id) {
-  return static_cast<::_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(id), jbind::kControllerHandleFamily));
+  return static_cast<::_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(id), jnib::kControllerHandleFamily));
 }
 
 // The facade's result as a Java int; 0 for a function without result.
@@ -35,14 +36,14 @@ jint sPass(F call) {
   }
 }
 
-using jbind::Text;
+using jnib::Text;
 
 jobject sNew(JNIEnv* env, const char* simpleName) {
   std::string name = std::string(kPkg) + simpleName;
-  return jbind::newObject(env, name.c_str());
+  return jnib::newObject(env, name.c_str());
 }
 
-_Point sPoint(jfloat x, jfloat y) { return _Point{jbind::screenCoordinate(x), jbind::screenCoordinate(y)}; }
+_Point sPoint(jfloat x, jfloat y) { return _Point{jnib::screenCoordinate(x), jnib::screenCoordinate(y)}; }
 
 jstring sMeetReply(JNIEnv* env, const char* reply) { return jnib::newString(env, reply); }
 
@@ -63,7 +64,7 @@ extern "C" {
 JNIEXPORT jint JNICALL JBIND_NATIVE(Create)(JNIEnv*, jclass, jint width, jint height) {
   ::_MapNaviCtrl* ctrl = orvaxclib::MapNaviCtrl_Create(width & 0xFFFF, height & 0xFFFF);
   if (!ctrl) return 0;
-  uint32_t id = HandleTableAdd(ctrl, jbind::kControllerHandleFamily);
+  uint32_t id = HandleTableAdd(ctrl, jnib::kControllerHandleFamily);
   if (id == 0) orvaxclib::MapNaviCtrl_Destroy(ctrl);
   return static_cast<jint>(id);
 }
@@ -258,36 +259,36 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(KeyTouchEvent)(JNIEnv*, jclass, jint h, jint
 }
 JNIEXPORT jint JNICALL JBIND_NATIVE(HeadListAllViewRect)(JNIEnv*, jclass, jint h, jfloat x1, jfloat y1, jfloat x2,
                                                           jfloat y2) {
-  _Rectangle r{jbind::screenCoordinate(x1), jbind::screenCoordinate(y1),
-               static_cast<uint16_t>(jbind::screenCoordinate(x2)), static_cast<uint16_t>(jbind::screenCoordinate(y2))};
+  _Rectangle r{jnib::screenCoordinate(x1), jnib::screenCoordinate(y1),
+               static_cast<uint16_t>(jnib::screenCoordinate(x2)), static_cast<uint16_t>(jnib::screenCoordinate(y2))};
   return sPass([&] { return orvaxclib::MapNaviCtrl_HeadListAllViewRect(sCtrl(h), r); });
 }
 JNIEXPORT jint JNICALL JBIND_NATIVE(RouteViewRect)(JNIEnv*, jclass, jint h, jfloat x1, jfloat y1, jfloat x2,
                                                     jfloat y2) {
-  _Rectangle r{jbind::screenCoordinate(x1), jbind::screenCoordinate(y1),
-               static_cast<uint16_t>(jbind::screenCoordinate(x2)), static_cast<uint16_t>(jbind::screenCoordinate(y2))};
+  _Rectangle r{jnib::screenCoordinate(x1), jnib::screenCoordinate(y1),
+               static_cast<uint16_t>(jnib::screenCoordinate(x2)), static_cast<uint16_t>(jnib::screenCoordinate(y2))};
   return sPass([&] { return orvaxclib::MapNaviCtrl_RouteViewRect(sCtrl(h), r); });
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(FFPointToPosition)(JNIEnv* env, jclass, jint h, jfloat x, jfloat y) {
   _Point p = sPoint(x, y);
   _Position pos = orvaxclib::MapNaviCtrl_PointToPosition(sCtrl(h), &p);
-  return jbind::newPosition(env, &pos);
+  return jnib::newPosition(env, &pos);
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(PositionToFFPoint)(JNIEnv* env, jclass, jint h, jint lon, jint lat) {
   _Position pos{lon, lat};
   _Point p = orvaxclib::MapNaviCtrl_PositionToPoint(sCtrl(h), &pos);
   jobject o = sNew(env, "FFPoint");
-  jbind::setFloat(env, o, "x", static_cast<jfloat>(p.x));
-  jbind::setFloat(env, o, "y", static_cast<jfloat>(p.y));
+  jnib::setFloat(env, o, "x", static_cast<jfloat>(p.x));
+  jnib::setFloat(env, o, "y", static_cast<jfloat>(p.y));
   return o;
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(CenterPosition)(JNIEnv* env, jclass, jint h) {
   _Position pos = orvaxclib::MapNaviCtrl_CenterPosition(sCtrl(h));
-  return jbind::newPosition(env, &pos);
+  return jnib::newPosition(env, &pos);
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(MapClickSelectEnd)(JNIEnv* env, jclass, jint h) {
   _Position pos = orvaxclib::MapNaviCtrl_MapClickSelectEnd(sCtrl(h));
-  return jbind::newPosition(env, &pos);
+  return jnib::newPosition(env, &pos);
 }
 JNIEXPORT jstring JNICALL JBIND_NATIVE(GetRectName)(JNIEnv* env, jclass, jint h, jint kind, jint x, jint y) {
   auto* point = static_cast<_Point*>(ov_calloc(1, sizeof(_Point)));
@@ -306,12 +307,12 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(MyGpsDetailInfo)(JNIEnv* env, jclass, jint h
   if (!info) return 0;
   auto* gps = static_cast<_GpsDetailInfo*>(ov_calloc(1, sizeof(_GpsDetailInfo)));
   if (!gps) return 0;
-  gps->lon = jbind::getDouble(env, info, "lon");
-  gps->lat = jbind::getDouble(env, info, "lat");
-  gps->speed = jbind::getDouble(env, info, "speed");
-  gps->course = jbind::getDouble(env, info, "course");
-  gps->altitude = jbind::getDouble(env, info, "altitude");
-  gps->radius = jbind::getDouble(env, info, "radius");
+  gps->lon = jnib::getDouble(env, info, "lon");
+  gps->lat = jnib::getDouble(env, info, "lat");
+  gps->speed = jnib::getDouble(env, info, "speed");
+  gps->course = jnib::getDouble(env, info, "course");
+  gps->altitude = jnib::getDouble(env, info, "altitude");
+  gps->radius = jnib::getDouble(env, info, "radius");
   // The modules copy the fix; the record stays ours.
   jint r = sPass([&] { return orvaxclib::MapNaviCtrl_MyGpsDetailInfo(sCtrl(h), gps); });
   ov_free(gps);
@@ -321,22 +322,22 @@ JNIEXPORT jobject JNICALL JBIND_NATIVE(CurrentGpsInfo)(JNIEnv* env, jclass, jint
   const auto* gps = static_cast<const _GpsDetailInfo*>(orvaxclib::MapNaviCtrl_CurrentGpsInfo(sCtrl(h)));
   if (!gps) return nullptr;
   jobject o = sNew(env, "GpsDetailInfo");
-  jbind::setDouble(env, o, "lon", gps->lon);
-  jbind::setDouble(env, o, "lat", gps->lat);
-  jbind::setDouble(env, o, "speed", gps->speed);
-  jbind::setDouble(env, o, "course", gps->course);
-  jbind::setDouble(env, o, "altitude", gps->altitude);
-  jbind::setDouble(env, o, "radius", gps->radius);
+  jnib::setDouble(env, o, "lon", gps->lon);
+  jnib::setDouble(env, o, "lat", gps->lat);
+  jnib::setDouble(env, o, "speed", gps->speed);
+  jnib::setDouble(env, o, "course", gps->course);
+  jnib::setDouble(env, o, "altitude", gps->altitude);
+  jnib::setDouble(env, o, "radius", gps->radius);
   return o;
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(GetMapScale)(JNIEnv* env, jclass, jint h) {
   const MapScaleInfo* scale = orvaxclib::MapNaviCtrl_GetMapScale(sCtrl(h));
   if (!scale) return nullptr;
   jobject o = sNew(env, "MapScaleInfo");
-  jbind::setInt(env, o, "scaleMeters", static_cast<jint>(scale->scaleMeters));
-  jbind::setByte(env, o, "scalePixels", static_cast<jbyte>(scale->scalePixels));
-  jbind::setByte(env, o, "scaleid", static_cast<jbyte>(scale->scaleid));
-  jbind::setByte(env, o, "scalecount", static_cast<jbyte>(scale->scalecount));
+  jnib::setInt(env, o, "scaleMeters", static_cast<jint>(scale->scaleMeters));
+  jnib::setByte(env, o, "scalePixels", static_cast<jbyte>(scale->scalePixels));
+  jnib::setByte(env, o, "scaleid", static_cast<jbyte>(scale->scaleid));
+  jnib::setByte(env, o, "scalecount", static_cast<jbyte>(scale->scalecount));
   return o;
 }
 JNIEXPORT jobject JNICALL JBIND_NATIVE(GetNaviRealSceneData)(JNIEnv* env, jclass, jint h) {
@@ -348,15 +349,15 @@ JNIEXPORT jobject JNICALL JBIND_NATIVE(GetNaviRealSceneData)(JNIEnv* env, jclass
   if (scene->m_pBackgroundImg && scene->m_BgImgSize && scene->m_BgImgSize <= INT32_MAX) {
     jnib::LocalRef bytes(env, jnib::newBytes(env, scene->m_pBackgroundImg, static_cast<int32_t>(scene->m_BgImgSize)));
     if (bytes.get()) {
-      jbind::setInt(env, o, "m_BgImgSize", static_cast<jint>(scene->m_BgImgSize));
-      jbind::setObject(env, o, "m_pBackgroundImg", "[B", bytes.get());
+      jnib::setInt(env, o, "m_BgImgSize", static_cast<jint>(scene->m_BgImgSize));
+      jnib::setObject(env, o, "m_pBackgroundImg", "[B", bytes.get());
     }
   }
   if (scene->m_pArrowImg && scene->m_ArrowImgSize && scene->m_ArrowImgSize <= INT32_MAX) {
     jnib::LocalRef bytes(env, jnib::newBytes(env, scene->m_pArrowImg, static_cast<int32_t>(scene->m_ArrowImgSize)));
     if (bytes.get()) {
-      jbind::setInt(env, o, "m_ArrowImgSize", static_cast<jint>(scene->m_ArrowImgSize));
-      jbind::setObject(env, o, "m_pArrowImg", "[B", bytes.get());
+      jnib::setInt(env, o, "m_ArrowImgSize", static_cast<jint>(scene->m_ArrowImgSize));
+      jnib::setObject(env, o, "m_pArrowImg", "[B", bytes.get());
     }
   }
   if (scene->m_pPoints && scene->m_PointCount && scene->m_PointCount <= INT32_MAX / 2) {
@@ -365,8 +366,8 @@ JNIEXPORT jobject JNICALL JBIND_NATIVE(GetNaviRealSceneData)(JNIEnv* env, jclass
     if (!jnib::failed(env) && shorts.get()) {
       env->SetShortArrayRegion(static_cast<jshortArray>(shorts.get()), 0, n, scene->m_pPoints);
       if (!jnib::failed(env)) {
-        jbind::setInt(env, o, "m_PointCount", static_cast<jint>(scene->m_PointCount));
-        jbind::setObject(env, o, "m_pPoints", "[S", shorts.get());
+        jnib::setInt(env, o, "m_PointCount", static_cast<jint>(scene->m_PointCount));
+        jnib::setObject(env, o, "m_pPoints", "[S", shorts.get());
       }
     }
   }
@@ -376,25 +377,25 @@ JNIEXPORT jboolean JNICALL JBIND_NATIVE(ShowGeneralRouteView)(JNIEnv* env, jclas
                                                               jobject posEnv, jint direction) {
   if (!naviEnv || !posEnv) return JNI_FALSE;
   _NaviEnvironment e{};
-  e.planType = jbind::getInt(env, naviEnv, "iPlanType");
-  e.avoidTollRoad = jbind::getBool(env, naviEnv, "bAvoidTollRoad") ? 1 : 0;
-  e.avoidTrafficLights = jbind::getBool(env, naviEnv, "bAvoidTrafficLights") ? 1 : 0;
-  e.voiceCueSimple = jbind::getBool(env, naviEnv, "bVoiceCueSimple") ? 1 : 0;
-  e.naviVoiceType = jbind::getInt(env, naviEnv, "iNaviVoiceType");
-  e.bypassPromptType = jbind::getInt(env, naviEnv, "iNaviBypassPromptType");
-  e.naviMode = jbind::getInt(env, naviEnv, "iNaviMode");
-  e.userGender = static_cast<uint8_t>(jbind::getInt(env, naviEnv, "uUserGender"));
-  e.voiceType = static_cast<uint8_t>(jbind::getInt(env, naviEnv, "VoiceType"));
+  e.planType = jnib::getInt(env, naviEnv, "iPlanType");
+  e.avoidTollRoad = jnib::getBool(env, naviEnv, "bAvoidTollRoad") ? 1 : 0;
+  e.avoidTrafficLights = jnib::getBool(env, naviEnv, "bAvoidTrafficLights") ? 1 : 0;
+  e.voiceCueSimple = jnib::getBool(env, naviEnv, "bVoiceCueSimple") ? 1 : 0;
+  e.naviVoiceType = jnib::getInt(env, naviEnv, "iNaviVoiceType");
+  e.bypassPromptType = jnib::getInt(env, naviEnv, "iNaviBypassPromptType");
+  e.naviMode = jnib::getInt(env, naviEnv, "iNaviMode");
+  e.userGender = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "uUserGender"));
+  e.voiceType = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "VoiceType"));
   _PosEnvironment p{};
   {
     const char* sig = "Lcom/quorbel/sdk/mapnavictrl/Position;";
-    jnib::LocalRef start(env, jbind::getObject(env, posEnv, "stStart", sig));
-    jnib::LocalRef end(env, jbind::getObject(env, posEnv, "stEnd", sig));
-    p.start = jbind::readPosition(env, start.get());
-    p.end = jbind::readPosition(env, end.get());
+    jnib::LocalRef start(env, jnib::getObject(env, posEnv, "stStart", sig));
+    jnib::LocalRef end(env, jnib::getObject(env, posEnv, "stEnd", sig));
+    p.start = jnib::readPosition(env, start.get());
+    p.end = jnib::readPosition(env, end.get());
   }
-  p.endGid = jbind::getString(env, posEnv, "pstEndGid");
-  p.startGid = jbind::getString(env, posEnv, "pstStartGid");
+  p.endGid = jnib::getString(env, posEnv, "pstEndGid");
+  p.startGid = jnib::getString(env, posEnv, "pstStartGid");
   uint8_t r = orvaxclib::MapNaviCtrl_ShowGeneralRouteView(sCtrl(h), &e, &p, orvaxclib::_NaviMapDirection(direction));
   ov_free(p.endGid);
   ov_free(p.startGid);
@@ -403,8 +404,8 @@ JNIEXPORT jboolean JNICALL JBIND_NATIVE(ShowGeneralRouteView)(JNIEnv* env, jclas
 JNIEXPORT jboolean JNICALL JBIND_NATIVE(ShowNaviView)(JNIEnv* env, jclass, jint h, jobject naviEnv) {
   if (!naviEnv) return JNI_FALSE;
   _NaviAdditionalEnvironment e{};
-  e.simulation = jbind::getBool(env, naviEnv, "bSimulation") ? 1 : 0;
-  e.routeType = jbind::getInt(env, naviEnv, "iRouteType");
+  e.simulation = jnib::getBool(env, naviEnv, "bSimulation") ? 1 : 0;
+  e.routeType = jnib::getInt(env, naviEnv, "iRouteType");
   uint8_t r = orvaxclib::MapNaviCtrl_ShowNaviView(sCtrl(h), &e);
   return r != 0 ? JNI_TRUE : JNI_FALSE;
 }

@@ -1,26 +1,6 @@
 #include "jni/friend_facade.h"
 
-// The friend bridge and the group voice chat may be absent from a build; the
-// forwarders then give the failure value.
-extern "C" {
-void MapNaviCtrl_FriendsUpdate(_MapNaviCtrl*, const char*) __attribute__((weak));
-void MapNaviCtrl_GetFriendInfo(_MapNaviCtrl*, const char*) __attribute__((weak));
-void MapNaviCtrl_SearchFriend(_MapNaviCtrl*, const char*) __attribute__((weak));
-void MapNaviCtrl_AddFriend(_MapNaviCtrl*, const char*, const char*) __attribute__((weak));
-void MapNaviCtrl_DeleteFriend(_MapNaviCtrl*, const char*, const char*) __attribute__((weak));
-void MapNaviCtrl_AddrbookUpload(_MapNaviCtrl*, int, const char*) __attribute__((weak));
-int MapNaviCtrl_StopAddrbookUpload(_MapNaviCtrl*) __attribute__((weak));
-int MapNaviCtrl_SMSMessage(_MapNaviCtrl*) __attribute__((weak));
-int MapNaviCtrl_InitAddrbook(void) __attribute__((weak));
-int MapNaviCtrl_FriendRequestCancel(void) __attribute__((weak));
-int MapNaviCtrl_FriendHeadImgRequestCancel(void) __attribute__((weak));
-_FriendInfo* MapNaviCtrl_QueryFriendInfo(const char*) __attribute__((weak));
-_FriendList* MapNaviCtrl_GetFriends(_MapNaviCtrl*) __attribute__((weak));
-void MapNaviCtrl_DestroyFriendInfo(_FriendInfo*) __attribute__((weak));
-void MapNaviCtrl_DestroyFriendList(_FriendList*) __attribute__((weak));
-void MapNaviCtrl_DestroyFriendUpdate(_FriendUpdate*) __attribute__((weak));
-const char* MeetManager_SendMessage1(int, int, const char*, const char*) __attribute__((weak));
-}
+#include "controller/bridges/friends.h"
 
 namespace {
 // The records' own layout, released the way the friend bridge does when it is

@@ -5,7 +5,7 @@
 
 #include "platform/jni_bridge.h"
 
-namespace jbind {
+namespace jnib {
 namespace {
 
 // Detaches, at thread end, a thread that callbackEnv attached.
@@ -22,7 +22,7 @@ jfieldID sField(JNIEnv* env, jobject obj, const char* field, const char* sig) {
   jclass cls = env->GetObjectClass(obj);
   jfieldID id = env->GetFieldID(cls, field, sig);
   env->DeleteLocalRef(cls);
-  if (jnib::failed(env)) return nullptr;
+  if (failed(env)) return nullptr;
   return id;
 }
 
@@ -43,40 +43,30 @@ bool attachedHere() { return tDetacher.vm != nullptr; }
 
 bool callAdapter(JNIEnv* env, const char* cls, const char* name, const char* sig, ...) {
   if (!env) return false;
-  jclass c = jnib::findClass(env, cls);
-  jmethodID m = jnib::staticMethod(env, c, name, sig);
+  jclass c = findClass(env, cls);
+  jmethodID m = staticMethod(env, c, name, sig);
   if (!m) return false;
   va_list ap;
   va_start(ap, sig);
   env->CallStaticVoidMethodV(c, m, ap);
   va_end(ap);
-  return !jnib::failed(env);
-}
-
-jobject newObject(JNIEnv* env, const char* cls) {
-  jclass c = jnib::findClass(env, cls);
-  if (!c) return nullptr;
-  jmethodID ctor = env->GetMethodID(c, "<init>", "()V");
-  if (jnib::failed(env) || !ctor) return nullptr;
-  jobject o = env->NewObject(c, ctor);
-  if (jnib::failed(env)) return nullptr;
-  return o;
+  return !failed(env);
 }
 
 jobject allocObject(JNIEnv* env, const char* cls) {
-  jclass c = jnib::findClass(env, cls);
+  jclass c = findClass(env, cls);
   if (!c) return nullptr;
   jobject o = env->AllocObject(c);
-  if (jnib::failed(env)) return nullptr;
+  if (failed(env)) return nullptr;
   return o;
 }
 
-#define JBIND_SETTER(fn, type, sig, call)                                   \
-  bool fn(JNIEnv* env, jobject obj, const char* field, type value) {        \
-    jfieldID id = sField(env, obj, field, sig);                             \
-    if (!id) return false;                                                  \
-    env->call(obj, id, value);                                              \
-    return !jnib::failed(env);                                              \
+#define JBIND_SETTER(fn, type, sig, call)                            \
+  bool fn(JNIEnv* env, jobject obj, const char* field, type value) { \
+    jfieldID id = sField(env, obj, field, sig);                      \
+    if (!id) return false;                                           \
+    env->call(obj, id, value);                                       \
+    return !failed(env);                                             \
   }
 JBIND_SETTER(setInt, jint, "I", SetIntField)
 JBIND_SETTER(setByte, jbyte, "B", SetByteField)
@@ -88,25 +78,25 @@ bool setBool(JNIEnv* env, jobject obj, const char* field, bool value) {
   jfieldID id = sField(env, obj, field, "Z");
   if (!id) return false;
   env->SetBooleanField(obj, id, value ? JNI_TRUE : JNI_FALSE);
-  return !jnib::failed(env);
+  return !failed(env);
 }
 
 bool setObject(JNIEnv* env, jobject obj, const char* field, const char* sig, jobject value) {
   jfieldID id = sField(env, obj, field, sig);
   if (!id) return false;
   env->SetObjectField(obj, id, value);
-  return !jnib::failed(env);
+  return !failed(env);
 }
 
 bool setString(JNIEnv* env, jobject obj, const char* field, const char* text) {
   if (!text) return true;
-  jnib::LocalRef s(env, jnib::newString(env, text));
+  LocalRef s(env, newString(env, text));
   return s.get() && setObject(env, obj, field, "Ljava/lang/String;", s.get());
 }
 
 bool setString16(JNIEnv* env, jobject obj, const char* field, const ov_wchar* text) {
   if (!text) return true;
-  jnib::LocalRef s(env, jnib::newString16(env, text, jni_wcslen(text)));
+  LocalRef s(env, newString16(env, text, jni_wcslen(text)));
   return s.get() && setObject(env, obj, field, "Ljava/lang/String;", s.get());
 }
 
@@ -114,32 +104,32 @@ jint getInt(JNIEnv* env, jobject obj, const char* field, jint fallback) {
   jfieldID id = sField(env, obj, field, "I");
   if (!id) return fallback;
   jint v = env->GetIntField(obj, id);
-  return jnib::failed(env) ? fallback : v;
+  return failed(env) ? fallback : v;
 }
 
 bool getBool(JNIEnv* env, jobject obj, const char* field, bool fallback) {
   jfieldID id = sField(env, obj, field, "Z");
   if (!id) return fallback;
   jboolean v = env->GetBooleanField(obj, id);
-  return jnib::failed(env) ? fallback : v != JNI_FALSE;
+  return failed(env) ? fallback : v != JNI_FALSE;
 }
 
 jdouble getDouble(JNIEnv* env, jobject obj, const char* field, jdouble fallback) {
   jfieldID id = sField(env, obj, field, "D");
   if (!id) return fallback;
   jdouble v = env->GetDoubleField(obj, id);
-  return jnib::failed(env) ? fallback : v;
+  return failed(env) ? fallback : v;
 }
 
 jobject getObject(JNIEnv* env, jobject obj, const char* field, const char* sig) {
   jfieldID id = sField(env, obj, field, sig);
   if (!id) return nullptr;
   jobject v = env->GetObjectField(obj, id);
-  return jnib::failed(env) ? nullptr : v;
+  return failed(env) ? nullptr : v;
 }
 
 char* getString(JNIEnv* env, jobject obj, const char* field) {
-  jnib::LocalRef s(env, getObject(env, obj, field, "Ljava/lang/String;"));
+  LocalRef s(env, getObject(env, obj, field, "Ljava/lang/String;"));
   return jstringTochar(env, static_cast<jstring>(s.get()));
 }
 
@@ -167,4 +157,4 @@ int16_t screenCoordinate(float value) {
   return static_cast<int16_t>(static_cast<uint16_t>(wrapped));
 }
 
-}  // namespace jbind
+}  // namespace jnib

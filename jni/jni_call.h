@@ -10,20 +10,8 @@
 #include "platform/jni_bridge.h"
 #include "platform/ov_stdlib.h"
 
-namespace jbind {
-
-// A heap copy of a Java string for the length of one call; null stays null.
-class Text {
- public:
-  Text(JNIEnv* env, jstring s) : text_(jstringTochar(env, s)) {}
-  ~Text() { ov_free(text_); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  char* get() const { return text_; }
-
- private:
-  char* text_;
-};
+// The binding's additions to the platform's Java helpers (platform/jni_bridge.h).
+namespace jnib {
 
 // The calling thread's environment for a callback. A thread the VM has not
 // seen is attached and stays attached while it runs; it is detached when the
@@ -38,9 +26,6 @@ bool attachedHere();
 // the call threw; the exception cleared) when the class or method is missing.
 bool callAdapter(JNIEnv* env, const char* cls, const char* name, const char* sig, ...);
 
-// Local reference to a new object of a host class made with its no-argument
-// constructor; null (exception cleared) on failure.
-jobject newObject(JNIEnv* env, const char* cls);
 // Local reference to a new object allocated without running a constructor.
 jobject allocObject(JNIEnv* env, const char* cls);
 
@@ -78,4 +63,4 @@ enum { kControllerHandleFamily = 210 };
 // 16 bits (so values outside the 16-bit range wrap); NaN and infinities give 0.
 int16_t screenCoordinate(float value);
 
-}  // namespace jbind
+}  // namespace jnib

@@ -81,7 +81,7 @@ void sDropListeners(JNIEnv* env) {
   }
 }
 
-using jbind::Text;
+using jnib::Text;
 
 // Runs call on the live table of that id with a copy of the text; nothing
 // (the text not even read) for 0 or an id that is not a table.
@@ -101,22 +101,22 @@ extern "C" {
 // The scheduler's app events, on the thread that raised them.
 JNIEXPORT void Scheduler4WebNativeCallBack(void* user, unsigned int code, int argument, void* text) {
   if (!user) return;
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jstring s = jnib::newString(env, static_cast<const char*>(text));
   if (jnib::failed(env)) return;
-  jbind::callAdapter(env, kEventAdapter, "Scheduler4WebNativeCallBack", kEventSig, static_cast<jobject>(user),
+  jnib::callAdapter(env, kEventAdapter, "Scheduler4WebNativeCallBack", kEventSig, static_cast<jobject>(user),
                      static_cast<jint>(code), static_cast<jint>(argument), s);
   if (s) env->DeleteLocalRef(s);
 }
 
 JNIEXPORT void PfnSpeechSpotCallBack(void* user, unsigned int code, void* text) {
   if (!user) return;
-  JNIEnv* env = jbind::callbackEnv();
+  JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jstring s = jnib::newString(env, static_cast<const char*>(text));
   if (jnib::failed(env)) return;
-  jbind::callAdapter(env, kSpeechAdapter, "SpeechSpotCallBack", kSpeechSig, static_cast<jobject>(user),
+  jnib::callAdapter(env, kSpeechAdapter, "SpeechSpotCallBack", kSpeechSig, static_cast<jobject>(user),
                      static_cast<jint>(code), s);
   if (s) env->DeleteLocalRef(s);
 }

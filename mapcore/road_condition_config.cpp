@@ -14,7 +14,10 @@ int RoadCondition_ConfigData(RoadConditionConfig* c, const uint8_t* bytes, uint3
   ov_free(c->areas);
   c->areas = nullptr;
   c->count = 0;
-  if (!bytes || size < 2) return 0;
+  if (!bytes || size < 2) {
+    ov_dbgprintf("RoadCondition_ConfigData: item of %u bytes holds no area count\n", bytes ? size : 0);
+    return 0;
+  }
   uint16_t count = readuint16(bytes);
   if (size - 2 < count * kAreaBytes) {
     ov_dbgprintf("RoadCondition_ConfigData: %u areas need %u bytes, item has %u\n", count, 2 + count * kAreaBytes,

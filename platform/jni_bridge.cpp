@@ -132,13 +132,18 @@ jstring newString16(JNIEnv* e, const ov_wchar* text, int32_t length) {
   return s;
 }
 
-jobject newGlobalObject(JNIEnv* e, const char* className) {
+jobject newObject(JNIEnv* e, const char* className) {
   jclass cls = findClass(e, className);
   if (!cls) return nullptr;
   jmethodID ctor = e->GetMethodID(cls, "<init>", "()V");
   if (failed(e) || !ctor) return nullptr;
   jobject local = e->NewObject(cls, ctor);
-  if (failed(e) || !local) return nullptr;
+  return failed(e) ? nullptr : local;
+}
+
+jobject newGlobalObject(JNIEnv* e, const char* className) {
+  jobject local = newObject(e, className);
+  if (!local) return nullptr;
   jobject global = e->NewGlobalRef(local);
   e->DeleteLocalRef(local);
   return global;

@@ -44,7 +44,9 @@ bool failed(JNIEnv* env);
 jstring newString(JNIEnv* env, const char* text);
 // A Java string from 16-bit text with an explicit length; null for null.
 jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
-// A new host object through its no-argument constructor, as a global reference.
+// A new host object through its no-argument constructor: a local reference,
+// or a global one; null (exception cleared) on failure.
+jobject newObject(JNIEnv* env, const char* className);
 jobject newGlobalObject(JNIEnv* env, const char* className);
 // A byte array holding a copy of data (null when data is null and size > 0).
 jbyteArray newBytes(JNIEnv* env, const void* data, int32_t size);
@@ -76,6 +78,19 @@ class LocalRef {
  private:
   JNIEnv* env_;
   jobject ref_;
+};
+
+// A heap copy of a Java string for the length of one call; null stays null.
+class Text {
+ public:
+  Text(JNIEnv* env, jstring s) : text_(jstringTochar(env, s)) {}
+  ~Text() { ov_free(text_); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  char* get() const { return text_; }
+
+ private:
+  char* text_;
 };
 
 // Modified UTF-8 of arbitrary bytes: valid sequences pass, 4-byte sequences

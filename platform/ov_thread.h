@@ -53,4 +53,22 @@ void sys_ThreadNotifyFuncEvent(uint32_t id);
 
 #ifdef __cplusplus
 }
+
+// Holds a mutex for one scope; a null mutex is no lock. unlock() lets go early.
+class ov_ScopedLock {
+ public:
+  explicit ov_ScopedLock(ov_Mutex* m) : m_(m) {
+    if (m_) ov_MutexLock(m_);
+  }
+  ~ov_ScopedLock() { unlock(); }
+  void unlock() {
+    if (m_) ov_MutexUnlock(m_);
+    m_ = nullptr;
+  }
+  ov_ScopedLock(const ov_ScopedLock&) = delete;
+  ov_ScopedLock& operator=(const ov_ScopedLock&) = delete;
+
+ private:
+  ov_Mutex* m_;
+};
 #endif

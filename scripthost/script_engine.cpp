@@ -5,6 +5,7 @@
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
+#include "scripthost/script_libraries.h"
 
 namespace {
 

@@ -22,25 +22,7 @@ namespace {
 
 McBaseMapContext* sContext(McBaseMap* b) { return reinterpret_cast<McBaseMapContext*>(b); }
 
-class LayerLock {
- public:
-  explicit LayerLock(ov_Mutex* m) : m_(m) {
-    if (m_) ov_MutexLock(m_);
-  }
-  ~LayerLock() { unlock(); }
-  void unlock() {
-    if (m_) ov_MutexUnlock(m_);
-    m_ = nullptr;
-  }
-  LayerLock(const LayerLock&) = delete;
-  LayerLock& operator=(const LayerLock&) = delete;
-
- private:
-  ov_Mutex* m_;
-};
-
-uint32_t sLow(uint64_t id) { return static_cast<uint32_t>(id); }
-uint32_t sHigh(uint64_t id) { return static_cast<uint32_t>(id >> 32); }
+using LayerLock = ov_ScopedLock;
 
 // The worker reaches the stores through their own functions (its default
 // services); the source's mutex and fetch and this layer's test are added
@@ -105,7 +87,8 @@ bool sBuildGrid(McBaseMapContext* c) {
 // when the image is not ready yet (the view is then incomplete).
 bool sHandleMissing(McBaseMap& b, const NeedMeshEntry* e) {
   const CanvsOptions* canvas = b.canvsOptions;
-  ImageMesh* job = ImageMemoryIsExistBitMap(b.bitmaps, e->scaleId, sLow(e->meshId), sHigh(e->meshId));
+  ImageMesh* job = ImageMemoryIsExistBitMap(b.bitmaps, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
+                                            MapConfigDepartXFromMeshID(e->meshId));
   if (job) {
     job->inScreen = 1;
     if (job->drawn) {
@@ -115,8 +98,9 @@ bool sHandleMissing(McBaseMap& b, const NeedMeshEntry* e) {
     }
     return false;
   }
-  BitMapMemorySaveScreenNeedImage(b.bitmaps, b.mapOptions, sLow(e->meshId), sHigh(e->meshId), e->scaleId,
-                                  canvas->centrePoint, canvas->centre, canvas->scaleId, 1);
+  BitMapMemorySaveScreenNeedImage(b.bitmaps, b.mapOptions, MapConfigDepartYFromMeshID(e->meshId),
+                                  MapConfigDepartXFromMeshID(e->meshId), e->scaleId, canvas->centrePoint,
+                                  canvas->centre, canvas->scaleId, 1);
   return false;
 }
 
@@ -134,7 +118,8 @@ SlotResult sHandleSlot(McBaseMap& b, uint8_t slot) {
   for (int i = PixelMeshMemoryNeedMeshCount(own, slot) - 1; i >= 0; --i) {
     NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, slot, static_cast<uint16_t>(i));
     if (!e) continue;
-    const int32_t index = ImageMemoryIsExistImage(b.images, e->scaleId, sLow(e->meshId), sHigh(e->meshId));
+    const int32_t index = ImageMemoryIsExistImage(b.images, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
+                                                  MapConfigDepartXFromMeshID(e->meshId));
     if (index >= 0) {
       r.anyPresent = true;
       PixelMeshMemorySaveMesh(own, slot, e);
@@ -187,18 +172,20 @@ bool sDrawSlot(McBaseMapContext* c, uint8_t slot) {
   glptTranslate(c->painter, fx, fy);
   glptScale(c->painter, static_cast<float>(zoom), static_cast<float>(zoom), 1.0f, px, py);
   glptRotate(c->painter, s->rotation, px, py);
-  const uint32_t minRow = sLow(minId), minCol = sHigh(minId);
+  const uint32_t minRow = MapConfigDepartYFromMeshID(minId), minCol = MapConfigDepartXFromMeshID(minId);
   const bool grayShown = MapOptionsGetRoadCondition(b.mapOptions) != 0;
   bool complete = true;
   for (uint16_t i = 0, n = PixelMeshMemoryNeedMeshCount(own, slot); i < n; ++i) {
     NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, slot, i);
     if (!e) continue;
-    const int32_t index = ImageMemoryIsExistImage(b.images, e->scaleId, sLow(e->meshId), sHigh(e->meshId));
+    const int32_t index = ImageMemoryIsExistImage(b.images, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
+                                                  MapConfigDepartXFromMeshID(e->meshId));
     uint8_t kind = 0;
     GLTexture* texture = index >= 0 ? ImageMemoryGetTex(b.images, static_cast<uint16_t>(index), &kind) : nullptr;
     // A mesh outside the grid (the view needs more than the rectangles cover)
     // has no rectangle: drawing it would index past the buffer.
-    const uint32_t dc = sHigh(e->meshId) - minCol, dr = sLow(e->meshId) - minRow;
+    const uint32_t dc = MapConfigDepartXFromMeshID(e->meshId) - minCol,
+                   dr = MapConfigDepartYFromMeshID(e->meshId) - minRow;
     if (!texture || dc >= c->gridWidth || dr >= c->gridWidth) {
       complete = false;
       continue;
@@ -528,7 +515,7 @@ int BaseMapControlHandleUpdateEvent(McBaseMap* b) {
   for (uint16_t i = 0, n = ImageMemoryGetImageMaxCount(b->bitmaps); i < n; ++i) {
     ImageMesh* job = ImageMemoryGetImageMesh(b->bitmaps, i);
     if (!job || !job->drawn) continue;
-    const uint32_t low = sLow(job->meshId), high = sHigh(job->meshId);
+    const uint32_t low = MapConfigDepartYFromMeshID(job->meshId), high = MapConfigDepartXFromMeshID(job->meshId);
     if (ImageMemoryIsExistImage(b->images, job->scaleId, low, high) < 0) {
       uint16_t slot = IMAGE_MEMORY_NO_SLOT;
       GLTexture* texture = ImageMemoryGetGLTex(b->images, b->mapOptions, low, high, job->scaleId,

@@ -7,18 +7,9 @@
 namespace {
 // Both locks in the order the source takes them when it replaces the palette.
 struct PaletteLocks {
-  ov_Mutex* source;
-  ov_Mutex* cairo;
-  PaletteLocks(ov_Mutex* s, ov_Mutex* c) : source(s), cairo(c) {
-    if (source) ov_MutexLock(source);
-    if (cairo) ov_MutexLock(cairo);
-  }
-  ~PaletteLocks() {
-    if (cairo) ov_MutexUnlock(cairo);
-    if (source) ov_MutexUnlock(source);
-  }
-  PaletteLocks(const PaletteLocks&) = delete;
-  PaletteLocks& operator=(const PaletteLocks&) = delete;
+  PaletteLocks(ov_Mutex* s, ov_Mutex* c) : source(s), cairo(c) {}
+  ov_ScopedLock source;
+  ov_ScopedLock cairo;  // let go first
 };
 }  // namespace
 

@@ -6,38 +6,20 @@
 #include <cmath>
 
 #include "glpainter/image_draw.h"
+#include "mapcore/map_config.h"
 #include "platform/ov_stdlib.h"
 
 namespace {
 
 BaseMapServices gServices = BaseMapDefaultServices();
 
-// Holds a mutex for one scope; a null mutex is no lock.
-class ScopedLock {
- public:
-  explicit ScopedLock(ov_Mutex* m) : m_(m) {
-    if (m_) ov_MutexLock(m_);
-  }
-  ~ScopedLock() {
-    if (m_) ov_MutexUnlock(m_);
-  }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  ov_Mutex* m_;
-};
-
-using LayerLock = ScopedLock;
+using LayerLock = ov_ScopedLock;
 
 // The vector-mesh mutex; none when the source has none.
-class MeshLock : public ScopedLock {
+class MeshLock : public ov_ScopedLock {
  public:
-  explicit MeshLock(VMap* vmap) : ScopedLock(gServices.getMutex ? gServices.getMutex(vmap) : nullptr) {}
+  explicit MeshLock(VMap* vmap) : ov_ScopedLock(gServices.getMutex ? gServices.getMutex(vmap) : nullptr) {}
 };
-
-uint32_t sLow(uint64_t id) { return static_cast<uint32_t>(id); }
-uint32_t sHigh(uint64_t id) { return static_cast<uint32_t>(id >> 32); }
 
 uint8_t sLevelOf(const MapConfig* config, uint8_t scaleId) {
   const MapScale* s = MapConfigScale(config, scaleId);
@@ -52,8 +34,9 @@ double sRatioOf(const MapConfig* config, uint8_t scaleId) {
 }
 
 uint16_t sDataIndex(VMeshDataMemory* memory, uint8_t level, uint64_t id) {
-  return gServices.dataIsExist ? gServices.dataIsExist(memory, level, sLow(id), sHigh(id))
-                               : static_cast<uint16_t>(BASEMAP_MESH_ABSENT);
+  return gServices.dataIsExist
+             ? gServices.dataIsExist(memory, level, MapConfigDepartYFromMeshID(id), MapConfigDepartXFromMeshID(id))
+             : static_cast<uint16_t>(BASEMAP_MESH_ABSENT);
 }
 
 VMapMesh* sDataMesh(VMeshDataMemory* memory, uint8_t level, uint64_t id) {
@@ -63,12 +46,13 @@ VMapMesh* sDataMesh(VMeshDataMemory* memory, uint8_t level, uint64_t id) {
 }
 
 bool sCacheHas(VMeshCache* cache, uint8_t level, uint64_t id) {
-  return gServices.cacheIsExist && gServices.cacheIsExist(cache, level, sLow(id), sHigh(id));
+  return gServices.cacheIsExist &&
+         gServices.cacheIsExist(cache, level, MapConfigDepartYFromMeshID(id), MapConfigDepartXFromMeshID(id));
 }
 
 bool sOfflineHas(const BaseMapView* v, uint8_t scaleId, uint64_t id) {
-  return gServices.offlineIsExist &&
-         gServices.offlineIsExist(v->offline, scaleId, sLow(id), sHigh(id), v->protocolVersion);
+  return gServices.offlineIsExist && gServices.offlineIsExist(v->offline, scaleId, MapConfigDepartYFromMeshID(id),
+                                                              MapConfigDepartXFromMeshID(id), v->protocolVersion);
 }
 
 // The vector meshes covering the image whose top-left pixel the converter
@@ -141,8 +125,9 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
     bool fromCache = false;
     if (sCacheHas(v->cache, level, e.meshId)) {
       int32_t size = -1;
-      void* record =
-          gServices.cacheRead ? gServices.cacheRead(v->cache, level, sLow(e.meshId), sHigh(e.meshId), &size) : nullptr;
+      void* record = gServices.cacheRead ? gServices.cacheRead(v->cache, level, MapConfigDepartYFromMeshID(e.meshId),
+                                                               MapConfigDepartXFromMeshID(e.meshId), &size)
+                                         : nullptr;
       if (record) {
         // A record shorter than its own head says is no mesh.
         const auto* bytes = static_cast<const uint8_t*>(record);
@@ -155,11 +140,12 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
         if (gServices.cacheCleanAll) gServices.cacheCleanAll(v->cache);
         continue;
       } else {
-        mesh = VMapMeshCreateEmpty(level, sLow(e.meshId), sHigh(e.meshId));
+        mesh = VMapMeshCreateEmpty(level, MapConfigDepartYFromMeshID(e.meshId), MapConfigDepartXFromMeshID(e.meshId));
       }
       fromCache = true;
     } else if (sOfflineHas(v, e.scaleId, e.meshId)) {
-      mesh = gServices.offlineRead ? gServices.offlineRead(v->offline, e.scaleId, sLow(e.meshId), sHigh(e.meshId))
+      mesh = gServices.offlineRead ? gServices.offlineRead(v->offline, e.scaleId, MapConfigDepartYFromMeshID(e.meshId),
+                                                           MapConfigDepartXFromMeshID(e.meshId))
                                    : nullptr;
       if (!mesh) {  // an offline block that yields nothing draws nothing
         BaseMapNeedListSave(&list, i);
@@ -169,13 +155,15 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
     } else {
       continue;
     }
-    if (!gServices.dataSave || !gServices.dataSave(v->meshData, mapOptions, sLow(e.meshId), sHigh(e.meshId), level,
-                                                   mesh, &centrePoint, centre.x, centre.y)) {
+    if (!gServices.dataSave ||
+        !gServices.dataSave(v->meshData, mapOptions, MapConfigDepartYFromMeshID(e.meshId),
+                            MapConfigDepartXFromMeshID(e.meshId), level, mesh, &centrePoint, centre.x, centre.y)) {
       VMapMeshDestroy(mesh);  // refused: still ours
       return;
     }
     BaseMapNeedListSave(&list, i);
-    if (fromCache && gServices.cachePin) gServices.cachePin(v->cache, level, sLow(e.meshId), sHigh(e.meshId));
+    if (fromCache && gServices.cachePin)
+      gServices.cachePin(v->cache, level, MapConfigDepartYFromMeshID(e.meshId), MapConfigDepartXFromMeshID(e.meshId));
   }
 }
 

@@ -215,12 +215,12 @@ int BaseMapGetMapVersion(BaseMapLocal* local, uint8_t level, uint32_t meshIdLow,
   }
   int32_t size = ov_fgetsize(path);
   ov_file* file = ov_fopen(path, OV_FREAD);
-  ov_free(path);
-  if (!file) return 0;
   uint8_t bytes[kVersionSize];
-  bool ok = size >= static_cast<int32_t>(kVersionSize) &&
+  bool ok = file && size >= static_cast<int32_t>(kVersionSize) &&
             sReadAt(file, static_cast<uint32_t>(size) - kVersionSize, bytes, kVersionSize);
-  ov_fclose(file);
+  if (file) ov_fclose(file);
+  if (!ok) ov_dbgprintf("basemap: block file %s (%d bytes) holds no version record", path, size);
+  ov_free(path);
   if (!ok) return 0;
   out->head = readuint32(bytes);
   out->version = readuint16(bytes + 4);

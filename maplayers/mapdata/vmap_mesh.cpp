@@ -15,12 +15,11 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "mapcore/map_config.h"
 #include "maplayers/mapdata/byte_reader.h"
 #include "maplayers/mapdata/mesh_gzip.h"
 #include "platform/ov_debug.h"
 #include "platform/util/field_codec.h"
-
-extern "C" int32_t ScaleMapFontZoomRatio(void);
 
 namespace {
 

@@ -106,6 +106,7 @@ uint32_t sNow() {
 // Empties entry i for a new mesh and returns it; it is filled at once (the
 // count is unchanged then) or dropped with sDropSlot.
 uint32_t sTakeEntry(VMeshCache* c, uint32_t i) {
+  OV_ASSERT(i < VMESHCACHE_ENTRIES);
   if (!sRemoveMeshFile(c->manager.entries[i])) return kNoSlot;
   ov_memset(&c->manager.entries[i], 0, sizeof(VMeshCacheEntry));
   return i;
@@ -216,6 +217,7 @@ VMeshCache* VMeshCacheCreate(const MapConfig* config, uint16_t protocolKey) {
   if (ov_fexist(VMESH_CACHE_MANAGER)) {
     if (ov_fgetsize(VMESH_CACHE_MANAGER) == VMESHCACHE_MANAGER_SIZE) {
       if (!sReadManager(&c->manager)) {
+        ov_dbgprintf("vmesh: cache manager %s cannot be read", VMESH_CACHE_MANAGER);
         ov_free(c);
         return nullptr;
       }
@@ -296,7 +298,11 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
 int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
                        const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record, uint32_t size) {
   if (!cache || level == 0) return 0;
-  if (record && !sRecordOf(record, size, level, meshIdLow, meshIdHigh)) return 0;
+  if (record && !sRecordOf(record, size, level, meshIdLow, meshIdHigh)) {
+    ov_dbgprintf("vmesh: %u bytes are not one record of mesh %u/%u level %u, not cached", size, meshIdHigh, meshIdLow,
+                 level);
+    return 0;
+  }
   if (!record) size = 0;
   VMeshCacheManager& m = cache->manager;
   uint32_t slot = sFindSlot(cache, level, meshIdLow, meshIdHigh, centrePoint, centreX, centreY, false);

@@ -71,7 +71,10 @@ bool sWriteDb(const GenTmStampDb& db) {
 // newer ones and marks what changed.
 bool sParseStamps(GenTmStamp* t, const MeshRecordHead& head, const uint8_t* body) {
   uint32_t size = ungzipgetsize(body, head.bodyLength);
-  if (size == 0) return false;
+  if (size == 0) {
+    ov_dbgprintf("time stamps: record body of %u bytes is no gzip member\n", head.bodyLength);
+    return false;
+  }
   auto* inflated = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(size)));
   if (!inflated) return false;
   uint32_t got = ungzipread(body, head.bodyLength, inflated, size);
@@ -128,7 +131,10 @@ bool sParseStamps(GenTmStamp* t, const MeshRecordHead& head, const uint8_t* body
 int sSink(void* user, const uint8_t* record, uint32_t size) {
   auto* t = static_cast<GenTmStamp*>(user);
   MeshRecordHead head;
-  if (!MeshRecordReadHead(record, size, &head) || head.kind != MESHRECORD_KIND_TIMESTAMP) return 0;
+  if (!MeshRecordReadHead(record, size, &head) || head.kind != MESHRECORD_KIND_TIMESTAMP) {
+    ov_dbgprintf("time stamps: a record of %u bytes is no time-stamp record\n", size);
+    return 0;
+  }
   return sParseStamps(t, head, record + MESHRECORD_HEAD_SIZE) ? 1 : 0;
 }
 
@@ -154,13 +160,15 @@ GenTmStampDb* GenGetVersion(GenTmStampDb* out) {
     return out;
   out->kind = image[0];
   maplayers::ByteReader r{image + 1, image + size};
-  if (out->kind == 1 && size != kKind1Size) return out;
-  if (out->kind != 1 && out->kind != 2) return out;
   uint32_t stamps[kStampValues];
   for (uint32_t& s : stamps) s = r.u32();
   uint8_t n = out->kind == 2 ? r.u8() : 0;
   const uint8_t* extra = n ? r.bytes(n) : nullptr;
-  if (!r.ok) return out;  // a short kind-2 file: no stamps
+  // Another kind, a kind-1 file of another size, a short kind-2 file: no stamps.
+  if ((out->kind != 1 && out->kind != 2) || (out->kind == 1 && size != kKind1Size) || !r.ok) {
+    ov_dbgprintf("time stamps: %s (kind %u, %d bytes) is damaged\n", GENTMSTAMP_DB_PATH, out->kind, size);
+    return out;
+  }
   ov_memcpy(out->stamps, stamps, sizeof stamps);
   if (n && (out->extra = static_cast<uint8_t*>(ov_malloc(n + 1)))) {
     ov_memcpy(out->extra, extra, n);
@@ -264,21 +272,21 @@ void GenTmStampNetEvent(void* user, int event, intptr_t value) {
   auto* t = static_cast<GenTmStamp*>(user);
   if (!t) return;
   switch (event) {
-    case 0:
+    case NETSTORAGE_EVENT_STARTED:
       GenTmStampNotifyAll(t, LAYER_PROVIDER_STARTED, nullptr);
       return;
-    case 1:
+    case NETSTORAGE_EVENT_STATUS:
       t->resourceSeen = 0;
       MeshRecordSplitterHeader(&t->splitter, static_cast<int32_t>(value));
       return;
-    case 2: {
+    case NETSTORAGE_EVENT_BODY: {
       int r = MeshRecordSplitterProgress(&t->splitter, NetStorageGetCacheData(t->storage), static_cast<uint32_t>(value),
                                          sRun, t);
       if (r == MESHRECORD_SPLIT_STORED && !t->resourceSeen)
         GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
       return;
     }
-    case 3: {
+    case NETSTORAGE_EVENT_COMPLETE: {
       int r = MeshRecordSplitterComplete(&t->splitter, reinterpret_cast<const void*>(value), sRun, t);
       ov_free(t->body);
       t->body = nullptr;
@@ -289,7 +297,7 @@ void GenTmStampNetEvent(void* user, int event, intptr_t value) {
       }
       return;
     }
-    case 4:
+    case NETSTORAGE_EVENT_ERROR:
       GenTmStampNotifyAll(t, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
       return;
     default:

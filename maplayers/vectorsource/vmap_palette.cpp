@@ -177,7 +177,7 @@ int VMapPalette_PaletteData(VMapPalette* palette, const void* blob, uint32_t len
   const auto* b = static_cast<const uint8_t*>(blob);
   ByteReader r{b, b + length};
   if (sParse(r, palette)) return 1;
-  ov_dbgprintf("palette: damaged or short item (%u bytes)", length);
+  ov_dbgprintf("palette: damaged or short item (%u bytes), stopped at byte %u", length, static_cast<uint32_t>(r.p - b));
   sFreeTables(palette);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "maplayers/vectorsource/vmap_source.h"
 
+#include "mapcore/map_config.h"
 #include "mapcore/saturate.h"
 #include "maplayers/vectorsource/vmap_resource.h"
 #include "platform/ov_api.h"
@@ -11,17 +12,7 @@ constexpr uint32_t kBaseMapSlots = 100;
 // Far more meshes than any screen needs: a broken view cannot make a cycle loop for long.
 constexpr int64_t kMaxNeeded = 4096;
 
-struct Lock {
-  ov_Mutex* m;
-  explicit Lock(ov_Mutex* mutex) : m(mutex) {
-    if (m) ov_MutexLock(m);
-  }
-  ~Lock() {
-    if (m) ov_MutexUnlock(m);
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-};
+using Lock = ov_ScopedLock;
 
 MapOptions* sOptions(VMap* v) { return v->map ? MapGetMapOptions(v->map) : nullptr; }
 
@@ -39,15 +30,13 @@ uint8_t sLevelOfScale(VMap* v, uint8_t scale) {
   return s ? s->level : 0;
 }
 
-uint32_t sLow(uint64_t id) { return static_cast<uint32_t>(id); }
-uint32_t sHigh(uint64_t id) { return static_cast<uint32_t>(id >> 32); }
-
 // ---- Misses of the current view ----
 
 VMapMiss* sFindMiss(VMap* v, uint64_t id, uint8_t scale) {
   for (uint32_t i = 0; i < v->missCount; ++i) {
     VMapMiss& m = v->misses[i];
-    if (m.idLow == sLow(id) && m.idHigh == sHigh(id) && m.scale == scale) return &m;
+    if (m.idLow == MapConfigDepartYFromMeshID(id) && m.idHigh == MapConfigDepartXFromMeshID(id) && m.scale == scale)
+      return &m;
   }
   return nullptr;
 }
@@ -70,7 +59,8 @@ void sKeepMissesOfView(VMap* v) {
     for (uint32_t k = 0; k < needed && !keep; ++k) {
       uint8_t scale = 0;
       uint64_t id = VMeshMemoryGetNeedMesh(v->meshMemory, k, &scale);
-      keep = sLow(id) == m.idLow && sHigh(id) == m.idHigh && scale == m.scale;
+      keep =
+          MapConfigDepartYFromMeshID(id) == m.idLow && MapConfigDepartXFromMeshID(id) == m.idHigh && scale == m.scale;
     }
     if (!keep) sDropMissAt(v, i);
   }
@@ -108,7 +98,7 @@ bool sCountMisses(VMap* v) {
         continue;
       }
       m = &v->misses[v->missCount++];
-      *m = VMapMiss{sLow(id), sHigh(id), scale, 0, 0};
+      *m = VMapMiss{MapConfigDepartYFromMeshID(id), MapConfigDepartXFromMeshID(id), scale, 0, 0};
     }
     if (m->misses < 255) m->misses++;
     m->notBefore = now + sMissPause(m->misses);
@@ -183,7 +173,7 @@ void sFilterLacking(VMap* v) {
   for (uint32_t i = 0; i < n; ++i) ids[i] = VMeshMemoryGetLackMesh(v->meshMemory, i, &scales[i]);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t level = sLevelOfScale(v, scales[i]);
-    uint32_t lo = sLow(ids[i]), hi = sHigh(ids[i]);
+    uint32_t lo = MapConfigDepartYFromMeshID(ids[i]), hi = MapConfigDepartXFromMeshID(ids[i]);
     bool have =
         (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
         (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
@@ -277,7 +267,11 @@ void sRetryTimer(void* user) {
 int sSink(void* user, const uint8_t* record, uint32_t size) {
   auto* v = static_cast<VMap*>(user);
   MeshRecordHead head;
-  if (!MeshRecordReadHead(record, size, &head) || !v->cache || !v->meshMemory) return 0;
+  if (!v->cache || !v->meshMemory) return 0;
+  if (!MeshRecordReadHead(record, size, &head)) {
+    ov_dbgprintf("vmap: a record of %u bytes has no whole head\n", size);
+    return 0;
+  }
   CanvsOptions* canvas = sCanvas(v);
   if (!canvas) return 0;
   Lock lock(v->mutex);
@@ -288,7 +282,7 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
                             empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
       return 0;
   }
-  uint64_t id = (static_cast<uint64_t>(head.meshIdHigh) << 32) | head.meshIdLow;
+  uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
   uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t scale = 0;
@@ -445,13 +439,13 @@ void VMapNetEvent(void* user, int event, intptr_t value) {
   auto* v = static_cast<VMap*>(user);
   if (!v) return;
   switch (event) {
-    case 0:
+    case NETSTORAGE_EVENT_STARTED:
       VMapNotifySubscribers(v, LAYER_PROVIDER_STARTED, nullptr);
       return;
-    case 1:
+    case NETSTORAGE_EVENT_STATUS:
       MeshRecordSplitterHeader(&v->splitter, static_cast<int32_t>(value));
       return;
-    case 2: {
+    case NETSTORAGE_EVENT_BODY: {
       v->lastStore = 1;
       int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage), static_cast<uint32_t>(value),
                                          sRun, v);
@@ -459,7 +453,7 @@ void VMapNetEvent(void* user, int event, intptr_t value) {
         VMapNotifySubscribers(v, v->lastStore == 2 ? LAYER_PROVIDER_PACKAGE : LAYER_PROVIDER_STORED, nullptr);
       return;
     }
-    case 3: {
+    case NETSTORAGE_EVENT_COMPLETE: {
       v->lastStore = 1;
       int r = MeshRecordSplitterComplete(&v->splitter, reinterpret_cast<const void*>(value), sRun, v);
       ov_free(v->body);
@@ -489,7 +483,7 @@ void VMapNetEvent(void* user, int event, intptr_t value) {
       }
       return;
     }
-    case 4:
+    case NETSTORAGE_EVENT_ERROR:
       v->requestedCount = 0;
       VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
       sArmRetry(v, VMAP_RETRY_MS);

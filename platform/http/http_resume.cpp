@@ -128,13 +128,16 @@ void sOnStatus(HttpResume* r, int status, intptr_t data) {
     if (!r->buffer) return sFail(r, kErrNoMemory);
   }
   r->writeBase = r->buffer;
-  sClient(r, 1, r->contentLength);
+  sClient(r, NETSTORAGE_EVENT_STATUS, r->contentLength);
 }
 
 void sOnBody(HttpResume* r, int count, const unsigned char* data) {
   if (r->statusClass != 0 || !r->buffer) return;
   if (count <= 0 || !data) return;
-  if (r->contentLength >= 0 && static_cast<int64_t>(r->received) + count > r->contentLength) return sFail(r, kErrLength);
+  if (r->contentLength >= 0 && static_cast<int64_t>(r->received) + count > r->contentLength) {
+    ov_dbgprintf("HttpResume: body runs past its announced %d bytes\n", r->contentLength);
+    return sFail(r, kErrLength);
+  }
   if (r->growable) {
     if (!sGrow(r, count)) return sFail(r, kErrNoMemory);
   }
@@ -142,14 +145,14 @@ void sOnBody(HttpResume* r, int count, const unsigned char* data) {
     ov_memcpy(r->writeBase + r->received, data, count);
     r->buffered += count;
     r->received += count;
-    sClient(r, 2, r->received);
+    sClient(r, NETSTORAGE_EVENT_BODY, r->received);
     return;
   }
   if (r->buffered + count <= r->capacity) {
     ov_memcpy(r->buffer + r->buffered, data, count);
     r->buffered += count;
     r->received += count;
-    sClient(r, 2, r->received);
+    sClient(r, NETSTORAGE_EVENT_BODY, r->received);
     return;
   }
   // Ring: a client that consumes in every event 2 loses nothing.
@@ -162,7 +165,7 @@ void sOnBody(HttpResume* r, int count, const unsigned char* data) {
     r->buffered += part;
     r->received += part;
     left -= part;
-    if (!sClient(r, 2, r->received)) return;
+    if (!sClient(r, NETSTORAGE_EVENT_BODY, r->received)) return;
   }
 }
 
@@ -174,14 +177,15 @@ void sOnComplete(HttpResume* r) {
     r->buffer = r->writeBase = nullptr;
     HttpResumeReset(r);
     r->depth++;  // the buffer outlives a destroy from inside the callback
-    sClient(r, 3, reinterpret_cast<intptr_t>(whole));
+    sClient(r, NETSTORAGE_EVENT_COMPLETE, reinterpret_cast<intptr_t>(whole));
     r->depth--;
     ov_free(whole);
     if (r->dead && r->depth == 0) sFree(r);
     return;
   }
+  ov_dbgprintf("HttpResume: body of %d bytes ended short of its announced %d\n", r->received, r->contentLength);
   HttpResumeReset(r);
-  sClient(r, 4, kErrLength);
+  sClient(r, NETSTORAGE_EVENT_ERROR, kErrLength);
 }
 
 }  // namespace
@@ -322,7 +326,7 @@ void HttpResumeOnHttpNotify(void* owner, int event, int value, intptr_t data) {
   if (!r || r->dead) return;
   switch (event) {
     case 1:
-      sClient(r, 0, reinterpret_cast<intptr_t>(&r->capacity));
+      sClient(r, NETSTORAGE_EVENT_STARTED, reinterpret_cast<intptr_t>(&r->capacity));
       return;
     case 2:
       return sOnStatus(r, value, data);
@@ -342,7 +346,7 @@ void HttpResumeOnHttpNotify(void* owner, int event, int value, intptr_t data) {
 void HttpResumeReportError(HttpResume* r, int code) {
   if (!r) return;
   HttpResumeReset(r);
-  sClient(r, 4, code);
+  sClient(r, NETSTORAGE_EVENT_ERROR, code);
 }
 
 void HttpResumeReset(HttpResume* r) {

@@ -10,10 +10,14 @@
 extern "C" {
 #endif
 
-// (user, event, value): 0 started (address of the capacity word), 1 status
-// (content length, -1 when the server did not announce one), 2 body bytes
-// stored (received so far), 3 complete (address of the whole body, released
-// after the callback), 4 error (601, 702, a status code or the HTTP layer's code).
+// The client events: (user, event, value).
+enum {
+  NETSTORAGE_EVENT_STARTED = 0,   // the address of the capacity word
+  NETSTORAGE_EVENT_STATUS = 1,    // the content length, -1 when the server did not announce one
+  NETSTORAGE_EVENT_BODY = 2,      // body bytes stored: the count received so far
+  NETSTORAGE_EVENT_COMPLETE = 3,  // the address of the whole body, released after the callback
+  NETSTORAGE_EVENT_ERROR = 4      // 601, 702, a status code or the HTTP layer's code
+};
 typedef void (*NetStorageNotify)(void* user, int event, intptr_t value);
 
 typedef struct HttpResume HttpResume;

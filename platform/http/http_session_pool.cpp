@@ -328,6 +328,15 @@ void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t dat
   bool bad = t->badStatus;
   bool malformed = broken && !bad && event == 4;
   int16_t status = t->status;
+  if (bad || malformed) {
+    // The query may carry keys: the address is logged up to it.
+    const char* url = h->url ? h->url : "";
+    const int shown = static_cast<int>(ov_strcspn(url, "?"));
+    if (bad)
+      ov_dbgprintf("http: %.*s: reply status %d refused\n", shown, url, status);
+    else
+      ov_dbgprintf("http: %.*s: compressed body damaged or cut short\n", shown, url);
+  }
   sResetRetry(t);
   if (h->headers) RemoveHeadersFromVector(h->headers);
   sFreeTask(pool, t);

@@ -129,7 +129,10 @@ void sOnFileEvent(HttpUpload* u, int event, int value, intptr_t data) {
     case 4:
       if (u->acked < u->fileSize) {
         if (u->acked <= u->pieceStart) {
-          if (++u->retries > kMaxResends) return sFinish(u, 5, kReasonMalformed, kErrorMalformed);
+          if (++u->retries > kMaxResends) {
+            ov_dbgprintf("HttpUpload: the service acknowledged no progress past byte %d\n", u->acked);
+            return sFinish(u, 5, kReasonMalformed, kErrorMalformed);
+          }
         } else {
           u->retries = 0;
         }

@@ -6,6 +6,7 @@
 #include <stdarg.h>
 
 #include "platform/json/json_output.h"
+#include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 
 namespace {
@@ -426,6 +427,36 @@ JsonNode* newEntry(JsonContext* c, int32_t kind, const char* name, JsonNode* val
   return node;
 }
 
+// A new object of (name, value) pairs up to a null name, or array of values
+// up to a null one. Every argument is read, so that on failure every value
+// taken over is freed; a member without a value fails the object.
+JsonNode* createEntries(JsonContext* c, int32_t kind, va_list args) {
+  OV_ASSERT(kind == JSONNODE_MEMBER || kind == JSONNODE_ELEMENT);
+  JsonNode* first = nullptr;
+  JsonNode** tail = &first;
+  bool ok = true;
+  for (;;) {
+    const char* name = nullptr;
+    if (kind == JSONNODE_MEMBER && !(name = va_arg(args, const char*))) break;
+    JsonNode* value = va_arg(args, JsonNode*);
+    if (kind == JSONNODE_ELEMENT && !value) break;
+    JsonNode* node = ok && value ? newEntry(c, kind, name, value) : nullptr;
+    if (!node) {
+      ok = false;
+      json_free(c, value);
+      continue;
+    }
+    *tail = node;
+    tail = &node->next;
+  }
+  if (ok && !first) first = newNode(c, kind);
+  if (!ok) {
+    json_free(c, first);
+    return nullptr;
+  }
+  return first;
+}
+
 JsonNode* addEntry(JsonHandle* h, JsonNode* container, int32_t kind, const char* name, JsonNode* value, bool atEnd) {
   JsonContext* c = contextOf(h);
   if (!container || container->kind != kind || !value || (kind == JSONNODE_MEMBER && !name)) return nullptr;
@@ -559,61 +590,19 @@ JsonNode* jsoncreatenumber_i(JsonHandle* h, int64_t value) {
 }
 
 JsonNode* jsoncreateobject(JsonHandle* h, ...) {
-  JsonContext* c = contextOf(h);
-  JsonNode* first = nullptr;
-  JsonNode** tail = &first;
-  bool ok = true;
   va_list args;
   va_start(args, h);
-  // Every pair is read, so that on failure every value taken over is freed.
-  for (;;) {
-    const char* name = va_arg(args, const char*);
-    if (!name) break;
-    JsonNode* value = va_arg(args, JsonNode*);
-    JsonNode* node = ok && value ? newEntry(c, JSONNODE_MEMBER, name, value) : nullptr;
-    if (!node) {
-      ok = false;
-      json_free(c, value);
-      continue;
-    }
-    *tail = node;
-    tail = &node->next;
-  }
+  JsonNode* object = createEntries(contextOf(h), JSONNODE_MEMBER, args);
   va_end(args);
-  if (ok && !first) first = newNode(c, JSONNODE_MEMBER);
-  if (!ok) {
-    json_free(c, first);
-    return nullptr;
-  }
-  return first;
+  return object;
 }
 
 JsonNode* jsoncreatearray(JsonHandle* h, ...) {
-  JsonContext* c = contextOf(h);
-  JsonNode* first = nullptr;
-  JsonNode** tail = &first;
-  bool ok = true;
   va_list args;
   va_start(args, h);
-  for (;;) {
-    JsonNode* value = va_arg(args, JsonNode*);
-    if (!value) break;
-    JsonNode* node = ok ? newEntry(c, JSONNODE_ELEMENT, nullptr, value) : nullptr;
-    if (!node) {
-      ok = false;
-      json_free(c, value);
-      continue;
-    }
-    *tail = node;
-    tail = &node->next;
-  }
+  JsonNode* array = createEntries(contextOf(h), JSONNODE_ELEMENT, args);
   va_end(args);
-  if (ok && !first) first = newNode(c, JSONNODE_ELEMENT);
-  if (!ok) {
-    json_free(c, first);
-    return nullptr;
-  }
-  return first;
+  return array;
 }
 
 JsonNode* jsonobjectappend(JsonHandle* h, JsonNode* object, const char* name, JsonNode* value) {
@@ -638,12 +627,14 @@ JsonNode* json_create_null(JsonContext* c) { return newNode(c, JSONNODE_NULL); }
 
 JsonNode* json_parse(JsonContext* c) {
   if (!c || !c->cursor) return nullptr;
+  const char* start = c->cursor;
   c->depth = 0;
   skipSpace(c);
   int ch = c->getch(c);
-  if (ch == '{') return parseContainer(c, true);
-  if (ch == '[') return parseContainer(c, false);
-  return nullptr;
+  JsonNode* tree = ch == '{' ? parseContainer(c, true) : ch == '[' ? parseContainer(c, false) : nullptr;
+  if (!tree)
+    ov_dbgprintf("json_parse: no object or array, stopped at byte %ld\n", static_cast<long>(c->cursor - start));
+  return tree;
 }
 
 int json_print(JsonContext* c, JsonNode* tree) {

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "platform/graphics/ov_graphics.h"
+#include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 
 namespace {
@@ -62,17 +63,19 @@ bool sLocate(ResourcePackage* h, int32_t id, ItemHeader* out) {
   }
   if (!e) return false;
   uint64_t dataStart = uint64_t(e->offset) + 8;
-  if (e->offset == 0 || dataStart > h->fileSize) return false;
-  if (ov_fseek(h->file, OV_SEEK_SET, static_cast<int32_t>(e->offset)) != static_cast<int32_t>(e->offset)) return false;
   uint8_t head[8];
-  if (!sReadExact(h->file, head, sizeof head)) return false;
-  out->stored = sLe32(head);
-  out->unpacked = sLe32(head + 4);
-  if (dataStart + out->stored > h->fileSize) return false;
-  if (out->unpacked != 0) {
-    if (out->unpacked > kMaxItemSize || out->unpacked > uint64_t(out->stored) * kMaxInflateRatio) return false;
+  bool ok = e->offset != 0 && dataStart <= h->fileSize &&
+            ov_fseek(h->file, OV_SEEK_SET, static_cast<int32_t>(e->offset)) == static_cast<int32_t>(e->offset) &&
+            sReadExact(h->file, head, sizeof head);
+  if (ok) {
+    out->stored = sLe32(head);
+    out->unpacked = sLe32(head + 4);
+    ok = dataStart + out->stored <= h->fileSize &&
+         (out->unpacked == 0 ||
+          (out->unpacked <= kMaxItemSize && out->unpacked <= uint64_t(out->stored) * kMaxInflateRatio));
   }
-  return true;
+  if (!ok) ov_dbgprintf("Resource: item %d: header or sizes outside the package\n", id);
+  return ok;
 }
 
 // Inflates one whole gzip stream of `stored` bytes into exactly `unpacked` bytes.
@@ -131,12 +134,14 @@ ResourcePackage* Resource_Open(const char* path) {
   uint8_t head[8];
   if (length < 8 || ov_fseek(f, OV_SEEK_SET, 0) != 0 || !sReadExact(f, head, sizeof head) ||
       ov_memcmp(head, "ovrs", 4) != 0) {
+    ov_dbgprintf("Resource_Open: %s: not a resource package\n", path);
     ov_fclose(f);
     return nullptr;
   }
   uint32_t count = sLe32(head + 4);
   // The directory must lie inside the file; this also keeps N * 8 small.
   if (count == 0 || 8 + uint64_t(count) * 8 > static_cast<uint32_t>(length)) {
+    ov_dbgprintf("Resource_Open: %s: directory of %u items outside the file\n", path, count);
     ov_fclose(f);
     return nullptr;
   }
@@ -184,6 +189,7 @@ uint32_t Resource_Data(ResourcePackage* handle, int32_t id, void* buffer, uint32
   if (!packed) return 0;
   bool ok = sReadExact(handle->file, packed, item.stored) &&
             sInflate(packed, item.stored, buffer, capacity, item.unpacked);
+  if (!ok) ov_dbgprintf("Resource_Data: item %d does not inflate to its %u bytes\n", id, item.unpacked);
   ov_free(packed);
   return ok ? item.unpacked : 0;
 }
@@ -206,6 +212,7 @@ ov_img* Resource_Image(ResourcePackage* handle, int32_t id) {
   ov_free(bytes);
   // The host answers undecodable bytes with an empty picture; that is no image.
   if (image && (ov_imggetwidth(image) == 0 || ov_imggetheight(image) == 0)) {
+    ov_dbgprintf("Resource_Image: item %d is no picture\n", id);
     ov_imgdestroy(image);
     image = nullptr;
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "controller/map_navi_ctrl.h"
 #include "tests/controller/recording_modules.h"
@@ -20,130 +23,162 @@ void sTraffic(void*, int, int) {}
 void sNaviResponse(void*, int, void*, int) {}
 void sNaviShow(void*, int, void*) {}
 
+// A facade result as comparable words: numbers as themselves, pointers by
+// address, positions and points by their two coordinates.
+struct Result {
+  long long a = 0, b = 0;
+  bool operator==(const Result&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Result& r) { return out << "(" << r.a << ", " << r.b << ")"; }
+Result R() { return {}; }
+template <typename T>
+requires std::is_arithmetic_v<T> Result R(T v) { return {static_cast<long long>(v), 0}; }
+Result R(const void* p) { return {static_cast<long long>(reinterpret_cast<intptr_t>(p)), 0}; }
+Result R(_Position p) { return {p.longitude, p.latitude}; }
+Result R(_Point p) { return {p.x, p.y}; }
+Result R(_Mercator m) { return {m.x, m.y}; }
+
 struct FacadeCase {
   const char* name;
-  std::function<void(_MapNaviCtrl*)> call;
+  std::function<Result(_MapNaviCtrl*)> call;
   const char* sent;
+  Result failure = {};  // the result without a manager
 };
 
 const _Position kPosition{419000000, 143000000};
 
 const FacadeCase kCases[] = {
     {"MapNotify",
-     [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, sBrowse, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
+     [](_MapNaviCtrl* h) {
+       return R(MapNaviCtrl_MapNotify(h, sBrowse, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+     },
      "view1 0.3 2.4"},
     {"MapNotify without browse callback",
-     [](_MapNaviCtrl* h) { MapNaviCtrl_MapNotify(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
+     [](_MapNaviCtrl* h) {
+       return R(MapNaviCtrl_MapNotify(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+     },
      ""},
-    {"ShowMapToMyPosition", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowMapToMyPosition(h); }, ""},
-    {"SetMovingPoint", [](_MapNaviCtrl* h) { MapNaviCtrl_SetMovingPoint(h); }, ""},
-    {"MapSize", [](_MapNaviCtrl* h) { MapNaviCtrl_MapSize(h, 480, 800); }, "0.21 8.300 1.53"},
-    {"MapStart", [](_MapNaviCtrl* h) { MapNaviCtrl_MapStart(h); }, "0.12 4.12"},
-    {"MapStop", [](_MapNaviCtrl* h) { MapNaviCtrl_MapStop(h); }, "0.13 4.13"},
-    {"MapRedraw", [](_MapNaviCtrl* h) { MapNaviCtrl_MapRedraw(h); }, "0.4"},
-    {"Init", [](_MapNaviCtrl* h) { MapNaviCtrl_Init(h); }, "0.25"},
-    {"Update", [](_MapNaviCtrl* h) { MapNaviCtrl_Update(h); }, "0.26"},
-    {"Fini", [](_MapNaviCtrl* h) { MapNaviCtrl_Fini(h); }, "0.27"},
-    {"SetMoveSpeed", [](_MapNaviCtrl* h) { MapNaviCtrl_SetMoveSpeed(h, 45); }, "0.7"},
-    {"ResetMapDirection", [](_MapNaviCtrl* h) { MapNaviCtrl_ResetMapDirection(h); }, "0.20"},
-    {"AnimateWithRotate", [](_MapNaviCtrl* h) { MapNaviCtrl_AnimateWithRotate(h, 30); }, "0.20"},
-    {"Animate", [](_MapNaviCtrl* h) { MapNaviCtrl_Animate(h, MNCMapTarget{}, 1, 1, 300, 0); }, "0.8"},
-    {"AnimateWithOutZoom", [](_MapNaviCtrl* h) { MapNaviCtrl_AnimateWithOutZoom(h, kPosition); }, "0.8"},
-    {"DrawMap level 15", [](_MapNaviCtrl* h) { MapNaviCtrl_DrawMap(h, &kPosition, 15); },
+    {"ShowMapToMyPosition", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowMapToMyPosition(h)); }, ""},
+    {"SetMovingPoint", [](_MapNaviCtrl* h) { return MapNaviCtrl_SetMovingPoint(h), R(); }, ""},
+    {"MapSize", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapSize(h, 480, 800)); }, "0.21 8.300 1.53"},
+    {"MapStart", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapStart(h)); }, "0.12 4.12"},
+    {"MapStop", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapStop(h)); }, "0.13 4.13"},
+    {"MapRedraw", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapRedraw(h)); }, "0.4"},
+    {"Init", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Init(h)); }, "0.25"},
+    {"Update", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Update(h)); }, "0.26"},
+    {"Fini", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Fini(h)); }, "0.27"},
+    {"SetMoveSpeed", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetMoveSpeed(h, 45)); }, "0.7"},
+    {"ResetMapDirection", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ResetMapDirection(h)); }, "0.20"},
+    {"AnimateWithRotate", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_AnimateWithRotate(h, 30)); }, "0.20"},
+    {"Animate", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Animate(h, MNCMapTarget{}, 1, 1, 300, 0)); }, "0.8"},
+    {"AnimateWithOutZoom", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_AnimateWithOutZoom(h, kPosition)); }, "0.8"},
+    {"DrawMap level 15", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_DrawMap(h, &kPosition, 15)); },
      "1.11 1.10 1.3 view1 0.28 0.8"},
-    {"DrawMap level 16", [](_MapNaviCtrl* h) { MapNaviCtrl_DrawMap(h, &kPosition, 16); }, ""},
-    {"DrawMap without position", [](_MapNaviCtrl* h) { MapNaviCtrl_DrawMap(h, nullptr, 10); }, ""},
-    {"ShouRoadCondition", [](_MapNaviCtrl* h) { MapNaviCtrl_ShouRoadCondition(h, 1); }, "0.0"},
-    {"RoadConditionProvide", [](_MapNaviCtrl* h) { MapNaviCtrl_RoadConditionProvide(h); }, "0.34"},
-    {"ShowComponents 0x1001", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0x1001); }, "0.35 0.0 view2 7.1"},
-    {"ShowComponents 0x111", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0x111); }, "0.35 0.0 0.1 0.2"},
-    {"ShowComponents 0", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowComponents(h, 0); }, "0.35 0.0 0.1 0.2"},
+    {"DrawMap level 16", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_DrawMap(h, &kPosition, 16)); }, ""},
+    {"DrawMap without position", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_DrawMap(h, nullptr, 10)); }, ""},
+    {"ShouRoadCondition", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShouRoadCondition(h, 1)); }, "0.0"},
+    {"RoadConditionProvide", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_RoadConditionProvide(h)); }, "0.34"},
+    {"ShowComponents 0x1001", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowComponents(h, 0x1001)); },
+     "0.35 0.0 view2 7.1"},
+    {"ShowComponents 0x111", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowComponents(h, 0x111)); },
+     "0.35 0.0 0.1 0.2"},
+    {"ShowComponents 0", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowComponents(h, 0)); }, "0.35 0.0 0.1 0.2"},
     {"GetRectName",
      [](_MapNaviCtrl* h) {
        _Point p{10, 10};
-       MapNaviCtrl_GetRectName(h, 1, &p);
+       return R(MapNaviCtrl_GetRectName(h, 1, &p));
      },
      "0.15"},
-    {"FixLocation", [](_MapNaviCtrl* h) { MapNaviCtrl_FixLocation(h); }, "0.38 6.6 1.54 2.1"},
-    {"AutoLocateCancel", [](_MapNaviCtrl* h) { MapNaviCtrl_AutoLocateCancel(h); }, "2.3 4.8 0.29"},
-    {"CurrentGpsInfo", [](_MapNaviCtrl* h) { MapNaviCtrl_CurrentGpsInfo(h); }, "2.2"},
-    {"MyGpsDetailInfo", [](_MapNaviCtrl* h) { MapNaviCtrl_MyGpsDetailInfo(h, nullptr); }, "4.2"},
-    {"PositionOfMyPosIcon", [](_MapNaviCtrl* h) { MapNaviCtrl_PositionOfMyPosIcon(h); }, "4.9"},
-    {"SetTopAngle", [](_MapNaviCtrl* h) { MapNaviCtrl_SetTopAngle(h, 90); }, "3.3"},
-    {"SetModuleDataKey", [](_MapNaviCtrl* h) { MapNaviCtrl_SetModuleDataKey(h, "k"); }, "7.0"},
-    {"ThemeConfigChanged", [](_MapNaviCtrl* h) { MapNaviCtrl_ThemeConfigChanged(h); }, "8.6"},
-    {"ResetStyle", [](_MapNaviCtrl* h) { MapNaviCtrl_ResetStyle(h); }, "8.10"},
-    {"HotelSearch", [](_MapNaviCtrl* h) { MapNaviCtrl_HotelSearch(h); }, "view7 8.7"},
-    {"HotelSearchCancel", [](_MapNaviCtrl* h) { MapNaviCtrl_HotelSearchCancel(h); }, "8.8 view1"},
-    {"HotelSearchList", [](_MapNaviCtrl* h) { MapNaviCtrl_HotelSearchList(h); }, "8.9"},
-    {"EnterMapView", [](_MapNaviCtrl* h) { MapNaviCtrl_EnterMapView(h); }, "view1"},
-    {"MapBubbleClear", [](_MapNaviCtrl* h) { MapNaviCtrl_MapBubbleClear(h); },
+    {"FixLocation", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_FixLocation(h)); }, "0.38 6.6 1.54 2.1"},
+    {"AutoLocateCancel", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_AutoLocateCancel(h)); }, "2.3 4.8 0.29"},
+    {"CurrentGpsInfo", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_CurrentGpsInfo(h)); }, "2.2"},
+    {"MyGpsDetailInfo", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MyGpsDetailInfo(h, nullptr)); }, "4.2"},
+    {"PositionOfMyPosIcon", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_PositionOfMyPosIcon(h)); }, "4.9"},
+    {"SetTopAngle", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetTopAngle(h, 90)); }, "3.3"},
+    {"SetModuleDataKey", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetModuleDataKey(h, "k")); }, "7.0"},
+    {"ThemeConfigChanged", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ThemeConfigChanged(h)); }, "8.6"},
+    {"ResetStyle", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ResetStyle(h)); }, "8.10"},
+    {"HotelSearch", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_HotelSearch(h)); }, "view7 8.7"},
+    {"HotelSearchCancel", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_HotelSearchCancel(h)); }, "8.8 view1"},
+    {"HotelSearchList", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_HotelSearchList(h)); }, "8.9"},
+    {"EnterMapView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_EnterMapView(h)); }, "view1"},
+    {"MapBubbleClear", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapBubbleClear(h)); },
      "6.2 7.3 9.1 10.6 11.3 14.3 15.11 8.4 view1"},
-    {"ShowThirdMapPoi", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowThirdMapPoi(h, &kPosition); },
+    {"ShowThirdMapPoi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowThirdMapPoi(h, &kPosition)); },
      "1.11 1.10 1.3 view1 0.28 7.5"},
-    {"ShowShareMapPoi", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowShareMapPoi(h); }, "1.11 1.10 1.3 view1 0.28 7.4"},
-    {"StopRequest 0", [](_MapNaviCtrl* h) { MapNaviCtrl_StopRequest(h, 0); }, "6.4"},
-    {"StopRequest 1", [](_MapNaviCtrl* h) { MapNaviCtrl_StopRequest(h, 1); }, "6.5 5.4"},
-    {"StopRequest 2", [](_MapNaviCtrl* h) { MapNaviCtrl_StopRequest(h, 2); }, "5.4"},
-    {"StopRequest 3", [](_MapNaviCtrl* h) { MapNaviCtrl_StopRequest(h, 3); }, ""},
-    {"MapClickSelectBegin", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectBegin(h, sClick, nullptr); }, "view3 5.0"},
-    {"MapClickSelectBegin refused", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectBegin(h, nullptr, nullptr); }, ""},
-    {"MapClickSelectQuickGoBegin", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectQuickGoBegin(h, sClick, nullptr); },
-     "view3 5.2"},
-    {"MapClickSelectMeet3Begin", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectMeet3Begin(h, sClick, nullptr); },
-     "view3 5.5"},
-    {"MapClickSelectEnd", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectEnd(h); }, "5.1 view0"},
-    {"MapClickSelectQuickGoEnd", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectQuickGoEnd(h); }, "5.3 view0"},
-    {"MapClickSelectMeet3End", [](_MapNaviCtrl* h) { MapNaviCtrl_MapClickSelectMeet3End(h); }, "5.6 view0"},
-    {"MapChauffeurBegin", [](_MapNaviCtrl* h) { MapNaviCtrl_MapChauffeurBegin(h, sData, nullptr); }, "view6 9.0"},
-    {"HeadListShow", [](_MapNaviCtrl* h) { MapNaviCtrl_HeadListShow(h, sData, nullptr); }, "view8 10.0"},
-    {"ShowAllUser", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowAllUser(h); }, "10.5"},
-    {"HeadListAllViewRect", [](_MapNaviCtrl* h) { MapNaviCtrl_HeadListAllViewRect(h, _Rectangle{}); }, "10.8"},
-    {"SetMeetNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_SetMeetNavi(h, true); }, "10.4"},
-    {"ShowDest", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowDest(h, sData, nullptr); }, "view9 11.0"},
-    {"Meet2Distance", [](_MapNaviCtrl* h) { MapNaviCtrl_Meet2Distance(h, sMeet2, nullptr); }, "7.7"},
-    {"Meet2Distance refused", [](_MapNaviCtrl* h) { MapNaviCtrl_Meet2Distance(h, nullptr, nullptr); }, ""},
-    {"ShowBusRouteDetail", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowBusRouteDetail(h); }, "view10 14.0"},
-    {"PreStation", [](_MapNaviCtrl* h) { MCBusRouteDetail_PreStation(h); }, "14.4"},
-    {"NextStationState", [](_MapNaviCtrl* h) { MCBusRouteDetail_NextStationState(h); }, "14.4"},
-    {"ShowTrafficRoute", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowTrafficRoute(h, sTraffic, nullptr); }, "view11 15.7"},
-    {"NaviNotify", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviNotify(h, sNaviResponse, nullptr); }, ""},
-    {"NaviShowNotify", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviShowNotify(h, sNaviShow, h); }, ""},
-    {"NaviCreate", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviCreate(h); }, "1.2"},
-    {"NaviDestroy", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviDestroy(h); }, "1.3 view1"},
-    {"EnterGeneralRouteView", [](_MapNaviCtrl* h) { MapNaviCtrl_EnterGeneralRouteView(h); }, "view4 0.3"},
-    {"ShowGeneralRouteView", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowGeneralRouteView(h, nullptr, nullptr, 0); },
-     "view4 1.4"},
-    {"ShowNaviView", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowNaviView(h, nullptr); }, "view5 1.5 0.3"},
-    {"ShowHudView", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowHudView(h); }, "view5 1.6"},
-    {"ShowDetourView", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowDetourView(h); }, "view5 1.7"},
-    {"ShowContinueView", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowContinueView(h); }, "view5 1.8"},
-    {"StopNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_StopNavi(h); }, "1.10 view1 0.11"},
-    {"StopRouteView", [](_MapNaviCtrl* h) { MapNaviCtrl_StopRouteView(h); }, "1.10"},
-    {"ShowModeSetting", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowModeSetting(h, 2); }, "1.9"},
-    {"NaviIsOver true", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviIsOver(h, true); }, "1.11 0.28 view1"},
-    {"NaviIsOver false", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviIsOver(h, false); }, "1.11 view5"},
-    {"NaviHaveContinueNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviHaveContinueNavi(h); }, "1.12"},
-    {"IsNaviBrowseMapState", [](_MapNaviCtrl* h) { MapNaviCtrl_IsNaviBrowseMapState(h); }, "1.27"},
-    {"NaviPauseSimulateShow", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviPauseSimulateShow(h); }, "1.22"},
-    {"ShowWholeNaviRouteTenSecs", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowWholeNaviRouteTenSecs(h); }, "1.52"},
-    {"StopDrawKeepNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_StopDrawKeepNavi(h, true); }, "1.23 2.0 0.11"},
-    {"StopDrawAndNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_StopDrawAndNavi(h); }, "1.24 2.0 0.11"},
-    {"ResumeDrawAndNavi", [](_MapNaviCtrl* h) { MapNaviCtrl_ResumeDrawAndNavi(h); }, "1.25 0.3"},
-    {"SetVoiceBusy", [](_MapNaviCtrl* h) { MapNaviCtrl_SetVoiceBusy(h, true); }, "1.14"},
-    {"CircumventUpdateOrNot", [](_MapNaviCtrl* h) { MapNaviCtrl_CircumventUpdateOrNot(h, true); }, "1.21"},
-    {"SetSimulateSpeed", [](_MapNaviCtrl* h) { MapNaviCtrl_SetSimulateSpeed(h, 60); }, "1.15"},
-    {"SetNaviDirection", [](_MapNaviCtrl* h) { MapNaviCtrl_SetNaviDirection(h, 1); }, "1.20"},
-    {"SetNaviBrowseMapState", [](_MapNaviCtrl* h) { MapNaviCtrl_SetNaviBrowseMapState(h, 1); }, "1.26"},
-    {"GetLimitSpeed", [](_MapNaviCtrl* h) { MapNaviCtrl_GetLimitSpeed(h); }, "1.16"},
-    {"GetOverspeedNumber", [](_MapNaviCtrl* h) { MapNaviCtrl_GetOverspeedNumber(h); }, "1.38"},
-    {"NaviRecordTrajectory", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviRecordTrajectory(h, true); }, "1.17"},
-    {"NaviUseTrajectory", [](_MapNaviCtrl* h) { MapNaviCtrl_NaviUseTrajectory(h, true); }, "1.18"},
-    {"SetObviousGeneralRoute", [](_MapNaviCtrl* h) { MapNaviCtrl_SetObviousGeneralRoute(h, 1, true); }, "1.19"},
-    {"RouteViewRect", [](_MapNaviCtrl* h) { MapNaviCtrl_RouteViewRect(h, _Rectangle{}); }, "1.28"},
-    {"GetNaviRealSceneData", [](_MapNaviCtrl* h) { MapNaviCtrl_GetNaviRealSceneData(h); }, "1.34"},
-    {"ShowNaviRealScene", [](_MapNaviCtrl* h) { MapNaviCtrl_ShowNaviRealScene(h, true, 3); }, "1.35"},
-    {"StopPrompt", [](_MapNaviCtrl* h) { MapNaviCtrl_StopPrompt(h); }, ""},
+    {"ShowShareMapPoi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowShareMapPoi(h)); },
+     "1.11 1.10 1.3 view1 0.28 7.4"},
+    {"StopRequest 0", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopRequest(h, 0)); }, "6.4"},
+    {"StopRequest 1", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopRequest(h, 1)); }, "6.5 5.4"},
+    {"StopRequest 2", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopRequest(h, 2)); }, "5.4"},
+    {"StopRequest 3", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopRequest(h, 3)); }, ""},
+    {"MapClickSelectBegin", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectBegin(h, sClick, nullptr)); },
+     "view3 5.0"},
+    {"MapClickSelectBegin refused",
+     [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectBegin(h, nullptr, nullptr)); }, ""},
+    {"MapClickSelectQuickGoBegin",
+     [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectQuickGoBegin(h, sClick, nullptr)); }, "view3 5.2"},
+    {"MapClickSelectMeet3Begin",
+     [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectMeet3Begin(h, sClick, nullptr)); }, "view3 5.5"},
+    {"MapClickSelectEnd", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectEnd(h)); }, "5.1 view0"},
+    {"MapClickSelectQuickGoEnd", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectQuickGoEnd(h)); },
+     "5.3 view0"},
+    {"MapClickSelectMeet3End", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapClickSelectMeet3End(h)); }, "5.6 view0"},
+    {"MapChauffeurBegin", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_MapChauffeurBegin(h, sData, nullptr)); },
+     "view6 9.0"},
+    {"HeadListShow", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_HeadListShow(h, sData, nullptr)); }, "view8 10.0"},
+    {"ShowAllUser", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowAllUser(h)); }, "10.5"},
+    {"HeadListAllViewRect", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_HeadListAllViewRect(h, _Rectangle{})); },
+     "10.8"},
+    {"SetMeetNavi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetMeetNavi(h, true)); }, "10.4"},
+    {"ShowDest", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowDest(h, sData, nullptr)); }, "view9 11.0"},
+    {"Meet2Distance", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Meet2Distance(h, sMeet2, nullptr)); }, "7.7"},
+    {"Meet2Distance refused", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_Meet2Distance(h, nullptr, nullptr)); }, ""},
+    {"ShowBusRouteDetail", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowBusRouteDetail(h)); }, "view10 14.0"},
+    {"PreStation", [](_MapNaviCtrl* h) { return R(MCBusRouteDetail_PreStation(h)); }, "14.4"},
+    {"NextStationState", [](_MapNaviCtrl* h) { return R(MCBusRouteDetail_NextStationState(h)); }, "14.4"},
+    {"NextStation", [](_MapNaviCtrl* h) { return R(MCBusRouteDetail_NextStation(h)); }, "14.4"},
+    {"PreStationState", [](_MapNaviCtrl* h) { return R(MCBusRouteDetail_PreStationState(h)); }, "14.4"},
+    {"ShowTrafficRoute", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowTrafficRoute(h, sTraffic, nullptr)); },
+     "view11 15.7"},
+    {"NaviNotify", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviNotify(h, sNaviResponse, nullptr)); }, ""},
+    {"NaviShowNotify", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviShowNotify(h, sNaviShow, h)); }, ""},
+    {"NaviCreate", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviCreate(h)); }, "1.2"},
+    {"NaviDestroy", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviDestroy(h)); }, "1.3 view1"},
+    {"EnterGeneralRouteView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_EnterGeneralRouteView(h)); }, "view4 0.3"},
+    {"ShowGeneralRouteView",
+     [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowGeneralRouteView(h, nullptr, nullptr, 0)); }, "view4 1.4"},
+    {"ShowNaviView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowNaviView(h, nullptr)); }, "view5 1.5 0.3"},
+    {"ShowHudView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowHudView(h)); }, "view5 1.6"},
+    {"ShowDetourView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowDetourView(h)); }, "view5 1.7"},
+    {"ShowContinueView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowContinueView(h)); }, "view5 1.8"},
+    {"StopNavi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopNavi(h)); }, "1.10 view1 0.11"},
+    {"StopRouteView", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopRouteView(h)); }, "1.10"},
+    {"ShowModeSetting", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowModeSetting(h, 2)); }, "1.9"},
+    {"NaviIsOver true", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviIsOver(h, true)); }, "1.11 0.28 view1"},
+    {"NaviIsOver false", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviIsOver(h, false)); }, "1.11 view5"},
+    {"NaviHaveContinueNavi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviHaveContinueNavi(h)); }, "1.12"},
+    {"IsNaviBrowseMapState", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_IsNaviBrowseMapState(h)); }, "1.27"},
+    {"NaviPauseSimulateShow", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviPauseSimulateShow(h)); }, "1.22"},
+    {"ShowWholeNaviRouteTenSecs", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowWholeNaviRouteTenSecs(h)); }, "1.52"},
+    {"StopDrawKeepNavi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopDrawKeepNavi(h, true)); }, "1.23 2.0 0.11"},
+    {"StopDrawAndNavi", [](_MapNaviCtrl* h) { return MapNaviCtrl_StopDrawAndNavi(h), R(); }, "1.24 2.0 0.11"},
+    {"ResumeDrawAndNavi", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ResumeDrawAndNavi(h)); }, "1.25 0.3"},
+    {"SetVoiceBusy", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetVoiceBusy(h, true)); }, "1.14"},
+    {"CircumventUpdateOrNot", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_CircumventUpdateOrNot(h, true)); }, "1.21"},
+    {"SetSimulateSpeed", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetSimulateSpeed(h, 60)); }, "1.15"},
+    {"SetNaviDirection", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetNaviDirection(h, 1)); }, "1.20"},
+    {"SetNaviBrowseMapState", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetNaviBrowseMapState(h, 1)); }, "1.26"},
+    {"GetLimitSpeed", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetLimitSpeed(h)); }, "1.16"},
+    {"GetOverspeedNumber", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetOverspeedNumber(h)); }, "1.38"},
+    {"NaviRecordTrajectory", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviRecordTrajectory(h, true)); }, "1.17"},
+    {"NaviUseTrajectory", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_NaviUseTrajectory(h, true)); }, "1.18"},
+    {"SetObviousGeneralRoute", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_SetObviousGeneralRoute(h, 1, true)); },
+     "1.19"},
+    {"RouteViewRect", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_RouteViewRect(h, _Rectangle{})); }, "1.28"},
+    {"GetNaviRealSceneData", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetNaviRealSceneData(h)); }, "1.34"},
+    {"ShowNaviRealScene", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ShowNaviRealScene(h, true, 3)); }, "1.35"},
+    {"StopPrompt", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_StopPrompt(h)); }, ""},
 };
 
 TEST(Facade, EachFunctionSendsItsPairsAndViewsInOrder) {
@@ -154,18 +189,75 @@ TEST(Facade, EachFunctionSendsItsPairsAndViewsInOrder) {
   }
 }
 
+// The facade functions that only read the map or hand on an event: none sends a command.
+const FacadeCase kQueries[] = {
+    {"ImageWidth", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ImageWidth(h)); }, ""},
+    {"ImageHeight", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_ImageHeight(h)); }, ""},
+    {"GetMapWidth", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMapWidth(h)); }, ""},
+    {"GetMapHeight", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMapHeight(h)); }, ""},
+    {"GetMap", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMap(h)); }, ""},
+    {"GetMapDirection", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMapDirection(h)); }, ""},
+    {"GetMapZoomratio", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMapZoomratio(h)); }, ""},
+    {"GetMapScale", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_GetMapScale(h)); }, ""},
+    {"IsMaxScale", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_IsMaxScale(h)); }, ""},
+    {"IsMinScale", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_IsMinScale(h)); }, ""},
+    {"CenterPosition", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_CenterPosition(h)); }, ""},
+    {"PointToPosition",
+     [](_MapNaviCtrl* h) {
+       const _Point p{10, 20};
+       return R(MapNaviCtrl_PointToPosition(h, &p));
+     },
+     ""},
+    {"PositionToPoint", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_PositionToPoint(h, &kPosition)); }, ""},
+    {"MercatorToPoint",
+     [](_MapNaviCtrl* h) {
+       const _Mercator m{1000, 2000};
+       return R(MapNaviCtrl_MercatorToPoint(h, &m));
+     },
+     ""},
+    {"PointToMercator",
+     [](_MapNaviCtrl* h) {
+       const _Point p{10, 20};
+       return R(MapNaviCtrl_PointToMercator(h, &p));
+     },
+     ""},
+    {"KeyTouchEvent",
+     [](_MapNaviCtrl* h) {
+       const _Point p{10, 20};
+       return R(MapNaviCtrl_KeyTouchEvent(h, 0, &p, 1.0f));
+     },
+     ""},
+    {"zoomToSpanWithAnimation", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_zoomToSpanWithAnimation(h, 10, 100, 300)); },
+     ""},
+    {"TouchEventEnabel", [](_MapNaviCtrl* h) { return R(MapNaviCtrl_TouchEventEnabel(h, MNCGestureEnables{})); }, ""},
+    {"Destroy", [](_MapNaviCtrl*) { return MapNaviCtrl_Destroy(nullptr), R(); }, ""},
+};
+
+// Without a manager (a null handle, or one whose manager is gone) every
+// function sends nothing and answers its failure value.
 TEST(Facade, EveryFunctionOnAMissingManagerSendsNothing) {
-  for (const FacadeCase& c : kCases) {
-    _MapNaviCtrl empty{};
-    c.call(&empty);  // must not crash
-    c.call(nullptr);
+  for (std::span<const FacadeCase> table :
+       {std::span<const FacadeCase>(kCases), std::span<const FacadeCase>(kQueries)}) {
+    for (const FacadeCase& c : table) {
+      _MapNaviCtrl empty{};
+      EXPECT_EQ(c.call(&empty), c.failure) << c.name;
+      EXPECT_EQ(c.call(nullptr), c.failure) << c.name;
+    }
   }
-  MapNaviCtrl_Destroy(nullptr);
-  EXPECT_EQ(MapNaviCtrl_ShowMapToMyPosition(nullptr), 0);
-  EXPECT_EQ(MapNaviCtrl_StopRequest(nullptr, 3), 0);
-  _Position zero = MapNaviCtrl_CenterPosition(nullptr);
-  EXPECT_EQ(zero.longitude, 0);
-  EXPECT_EQ(zero.latitude, 0);
+  _MapNaviCtrl empty{};
+  EXPECT_EQ(MapNaviCtrl_CreateControls(&empty), 0);
+  EXPECT_EQ(MapNaviCtrl_CreateControls(nullptr), 0);
+  // The two that take no handle answer as without the navigation engine and for no positions.
+  EXPECT_EQ(MapNaviCtrl_ClearContinueNavi(), 0);
+  EXPECT_EQ(MapNaviCtrl_DirectionBetweenPosition(nullptr, &kPosition), 0.0);
+}
+
+TEST(Facade, QueriesSendNothing) {
+  for (const FacadeCase& c : kQueries) {
+    RecordingController rc;
+    c.call(&rc.handle);
+    EXPECT_EQ(rc.recorder.joined(), c.sent) << c.name;
+  }
 }
 
 TEST(Facade, ArgumentsReachTheModules) {

@@ -166,23 +166,24 @@ TEST(MapControllerCreate, WithoutAMapObjectNothingIsMadeAndNothingKept) {
 }
 
 // The layers join in their fixed order as their families become part of the
-// build: each registered control carries a later id than the one before it.
+// build: each linked family's control is made, registered with the map (the
+// sources register themselves, the module registers the layers), and carries
+// a later id than the one before it.
 TEST_F(MapController, LayersThatExistAreCreatedInTheirFixedOrder) {
   MNCMap* m = mapModule();
   struct Layer {
     const char* create;
     MapControl* control;
-    bool registers;
   };
   const Layer order[] = {
-      {"GenTmStampControlCreate", m->timeStamp, false},
-      {"MapRoadConditionControlCreate", m->trafficLayer, true},
-      {"VMapControlCreate", m->vmapSource, false},
-      {"McBaseMapControlCreate", m->baseMap, true},
-      {"BackgroundControlCreate", m->background, true},
-      {"MapLabelControlCreate", m->label, true},
-      {"BuildingNetParserControlCreate", m->buildingSource, false},
-      {"BuildingControlCreate", m->building, true},
+      {"GenTmStampControlCreate", m->timeStamp},
+      {"MapRoadConditionControlCreate", m->trafficLayer},
+      {"VMapControlCreate", m->vmapSource},
+      {"McBaseMapControlCreate", m->baseMap},
+      {"BackgroundControlCreate", m->background},
+      {"MapLabelControlCreate", m->label},
+      {"BuildingNetParserControlCreate", m->buildingSource},
+      {"BuildingControlCreate", m->building},
   };
   uint32_t lastId = 0;
   int present = 0;
@@ -193,12 +194,10 @@ TEST_F(MapController, LayersThatExistAreCreatedInTheirFixedOrder) {
       continue;
     }
     ++present;
-    if (!layer.control) continue;
+    ASSERT_NE(layer.control, nullptr) << layer.create << " is linked but made nothing";
     EXPECT_GT(layer.control->controlId, lastId) << layer.create;
     lastId = layer.control->controlId;
-    if (layer.registers) {
-      EXPECT_EQ(MapGetControlByControlID(map(), layer.control->controlId), layer.control);
-    }
+    EXPECT_EQ(MapGetControlByControlID(map(), layer.control->controlId), layer.control) << layer.create;
   }
   if (present == 0) {
     // No layer family is linked yet: no id was drawn and the map holds no control.

@@ -99,10 +99,22 @@ TEST_F(GlObjects, BufferKindAndUsage) {
   }
 }
 
+// Null records are ignored: no GL call is made, so no error is raised and the
+// GL objects that exist stay.
 TEST_F(GlObjects, DestroyingNothingDoesNothing) {
+  GLTexture* t = gltest::solidTexture(0xFF0000FF, 4, 4);
+  ASSERT_NE(t, nullptr);
+  const GLuint name = gltexGetTexture(t);
+  ASSERT_TRUE(glIsTexture(name));
+  while (glGetError() != GL_NO_ERROR) {
+  }
   glbufDestroy(nullptr);
   gltexDestroy(nullptr);
   glfbDestroy(nullptr);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(glIsTexture(name));
+  gltexDestroy(t);
+  EXPECT_FALSE(glIsTexture(name));
 }
 
 TEST_F(GlObjects, CopyTextureTakesFromTheBoundFramebuffer) {

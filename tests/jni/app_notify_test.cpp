@@ -174,8 +174,8 @@ TEST_F(AppNotify, NativeThreadIsAttachedForTheCallbackAndDetachedAtItsEnd) {
   bool attached = false;
   std::thread worker([&] {
     AppLocation_CallBack(nullptr, 9, nullptr);
-    attached = jbind::attachedHere();
-    JNIEnv* env = jbind::callbackEnv();
+    attached = jnib::attachedHere();
+    JNIEnv* env = jnib::callbackEnv();
     jclass t = env->FindClass("java/lang/Thread");
     jmethodID current = env->GetStaticMethodID(t, "currentThread", "()Ljava/lang/Thread;");
     jobject self = env->CallStaticObjectMethod(t, current);
@@ -198,5 +198,5 @@ TEST_F(AppNotify, NativeThreadIsAttachedForTheCallbackAndDetachedAtItsEnd) {
   env->DeleteGlobalRef(javaThread);
   env->DeleteLocalRef(t);
   // The main thread was attached by the VM itself; it stays as it is.
-  EXPECT_FALSE(jbind::attachedHere());
+  EXPECT_FALSE(jnib::attachedHere());
 }

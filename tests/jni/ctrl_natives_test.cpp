@@ -230,7 +230,7 @@ class CtrlNatives : public ::testing::Test {
     jnitest::installPackages();
     id_ = callInt("MapNaviCtrl_Create", "(II)I", 65536 + 800, 480);
     ASSERT_NE(id_, 0);
-    ctrl_ = static_cast<_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(id_), jbind::kControllerHandleFamily));
+    ctrl_ = static_cast<_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(id_), jnib::kControllerHandleFamily));
     ASSERT_NE(ctrl_, nullptr);
     gSeen = Seen{};
     jnitest::takeCalls();
@@ -252,7 +252,7 @@ TEST_F(CtrlNatives, CreateCutsTheSizeAndDestroyForgetsTheId) {
   ASSERT_NE(other, 0);
   EXPECT_NE(other, id_);
   EXPECT_EQ(callInt("MapNaviCtrl_Destroy", "(I)I", other), 1);
-  EXPECT_EQ(HandleTableGet(static_cast<uint32_t>(other), jbind::kControllerHandleFamily), nullptr);
+  EXPECT_EQ(HandleTableGet(static_cast<uint32_t>(other), jnib::kControllerHandleFamily), nullptr);
   // A dead or foreign id reaches the controller as a null handle.
   EXPECT_EQ(callInt("MapNaviCtrl_Destroy", "(I)I", other), 0);
   EXPECT_EQ(callInt("MapNaviCtrl_MapStart", "(I)I", other), orvaxclib::MapNaviCtrl_MapStart(nullptr));
@@ -353,7 +353,7 @@ TEST_F(CtrlNatives, ScreenPointsAndPositionsBothWays) {
 TEST_F(CtrlNatives, ObjectsIn) {
   jobject gps = newJava("com/quorbel/sdk/mapnavictrl/GpsDetailInfo");
   const char* fields[] = {"lon", "lat", "speed", "course", "altitude", "radius"};
-  for (int i = 0; i < 6; ++i) jbind::setDouble(env(), gps, fields[i], 1.5 + i);
+  for (int i = 0; i < 6; ++i) jnib::setDouble(env(), gps, fields[i], 1.5 + i);
   callInt("MapNaviCtrl_MyGpsDetailInfo", "(ILcom/quorbel/sdk/mapnavictrl/GpsDetailInfo;)I", id_, gps);
   ASSERT_EQ(gSeen.calls, 1);
   EXPECT_EQ(gSeen.gps.lon, 1.5);
@@ -369,21 +369,21 @@ TEST_F(CtrlNatives, ObjectsIn) {
   EXPECT_EQ(gSeen.calls, 0);
 
   jobject naviEnv = newJava("com/quorbel/sdk/mapnavictrl/NaviEnvironment");
-  jbind::setInt(env(), naviEnv, "iPlanType", 3);
-  jbind::setBool(env(), naviEnv, "bAvoidTollRoad", true);
-  jbind::setBool(env(), naviEnv, "bVoiceCueSimple", true);
-  jbind::setInt(env(), naviEnv, "iNaviVoiceType", 7);
-  jbind::setInt(env(), naviEnv, "iNaviBypassPromptType", 8);
-  jbind::setInt(env(), naviEnv, "iNaviMode", 9);
-  jbind::setInt(env(), naviEnv, "uUserGender", 0x102);
-  jbind::setInt(env(), naviEnv, "VoiceType", 0x1FF);
+  jnib::setInt(env(), naviEnv, "iPlanType", 3);
+  jnib::setBool(env(), naviEnv, "bAvoidTollRoad", true);
+  jnib::setBool(env(), naviEnv, "bVoiceCueSimple", true);
+  jnib::setInt(env(), naviEnv, "iNaviVoiceType", 7);
+  jnib::setInt(env(), naviEnv, "iNaviBypassPromptType", 8);
+  jnib::setInt(env(), naviEnv, "iNaviMode", 9);
+  jnib::setInt(env(), naviEnv, "uUserGender", 0x102);
+  jnib::setInt(env(), naviEnv, "VoiceType", 0x1FF);
   jobject posEnv = newJava("com/quorbel/sdk/mapnavictrl/PosEnvironment");
   _Position s{1, 2}, e{-3, -4};
-  jobject start = jbind::newPosition(env(), &s);
-  jobject end = jbind::newPosition(env(), &e);
-  jbind::setObject(env(), posEnv, "stStart", "Lcom/quorbel/sdk/mapnavictrl/Position;", start);
-  jbind::setObject(env(), posEnv, "stEnd", "Lcom/quorbel/sdk/mapnavictrl/Position;", end);
-  jbind::setString(env(), posEnv, "pstStartGid", "start-1");
+  jobject start = jnib::newPosition(env(), &s);
+  jobject end = jnib::newPosition(env(), &e);
+  jnib::setObject(env(), posEnv, "stStart", "Lcom/quorbel/sdk/mapnavictrl/Position;", start);
+  jnib::setObject(env(), posEnv, "stEnd", "Lcom/quorbel/sdk/mapnavictrl/Position;", end);
+  jnib::setString(env(), posEnv, "pstStartGid", "start-1");
   const char* sig = "(ILcom/quorbel/sdk/mapnavictrl/NaviEnvironment;Lcom/quorbel/sdk/mapnavictrl/PosEnvironment;I)Z";
   callBool("MapNaviCtrl_ShowGeneralRouteView", sig, id_, naviEnv, posEnv, 0);
   ASSERT_TRUE(gSeen.envSeen);
@@ -408,8 +408,8 @@ TEST_F(CtrlNatives, ObjectsIn) {
   EXPECT_EQ(gSeen.calls, 0);
 
   jobject add = newJava("com/quorbel/sdk/mapnavictrl/NaviAdditionalEnvironment");
-  jbind::setBool(env(), add, "bSimulation", true);
-  jbind::setInt(env(), add, "iRouteType", 4);
+  jnib::setBool(env(), add, "bSimulation", true);
+  jnib::setInt(env(), add, "iRouteType", 4);
   callBool("MapNaviCtrl_ShowNaviView", "(ILcom/quorbel/sdk/mapnavictrl/NaviAdditionalEnvironment;)Z", id_, add);
   EXPECT_EQ(gSeen.addEnv.simulation, 1);
   EXPECT_EQ(gSeen.addEnv.routeType, 4);

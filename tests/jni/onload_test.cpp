@@ -15,9 +15,6 @@
 #include "jni/search_classes.h"
 #include "tests/support/jvm_environment.h"
 
-extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
-extern "C" void JNI_OnUnload(JavaVM* vm, void* reserved);
-
 namespace {
 
 // Calls an instance native "(I)V" on a fresh object of a platform class;

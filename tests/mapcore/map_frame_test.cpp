@@ -17,6 +17,7 @@
 #include "mapcore/map_options_gl.h"
 #include "tests/glpainter/gl_fixture.h"
 #include "tests/mapcore/map_fixture.h"
+#include "tests/support/frame_host.h"
 
 namespace {
 using mapfix::kScreenH;
@@ -110,18 +111,7 @@ struct CairoOverlay {
   }
 };
 
-struct FrameHost {
-  Map* map = nullptr;
-  std::vector<uint32_t> events;
-  int frames = 0;
-  static int sNotify(void* user, uint32_t event, void*) {
-    auto* host = static_cast<FrameHost*>(user);
-    host->events.push_back(event);
-    if (event == MAP_HOST_REDRAW) MapUpdate(host->map);
-    if (event == MAP_HOST_REDRAW || event == MAP_HOST_ANIMATE) host->frames += MapShow(host->map);
-    return 1;
-  }
-};
+using qtest::FrameHost;
 
 class MapFrame : public mapfix::GlMapTest {
  protected:

@@ -23,8 +23,9 @@
 #include "maplayers/basemap/background_grid.h"
 #include "maplayers/basemap/basemap_layer.h"
 #include "maplayers/vectorsource/vmap_resource.h"
-#include "platform/service_settings.h"
 #include "maplayers/vectorsource/vmap_source.h"
+#include "platform/service_settings.h"
+#include "tests/support/frame_host.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 #include "tools/mapgen/config_source.h"
@@ -117,20 +118,7 @@ inline qtest::GlContext& glContext() {
   return *ctx;
 }
 
-// Answers the map's events as the app does: a redraw is an update and a
-// frame, an animation step a frame.
-struct FrameHost {
-  Map* map = nullptr;
-  std::vector<uint32_t> events;
-  int frames = 0;
-  static int sNotify(void* user, uint32_t event, void*) {
-    auto* host = static_cast<FrameHost*>(user);
-    host->events.push_back(event);
-    if (event == MAP_HOST_REDRAW) MapUpdate(host->map);
-    if (event == MAP_HOST_REDRAW || event == MAP_HOST_ANIMATE) host->frames += MapShow(host->map);
-    return 1;
-  }
-};
+using qtest::FrameHost;
 
 // Pixel near an expected 0xRRGGBBAA value, channel by channel.
 inline ::testing::AssertionResult near(const qtest::Image& img, int x, int y, uint32_t expected, int tol = 3) {
@@ -210,7 +198,8 @@ class TownService {
   }
   // Points the map data channel at this service (again, after others used it).
   bool use() {
-    return service_ && ServiceSettingsSet(SERVICE_SETTING_MAP_URL, ("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
+    return service_ && ServiceSettingsSet(SERVICE_SETTING_MAP_URL,
+                                          ("http://127.0.0.1:" + std::to_string(service_->port())).c_str()) != 0;
   }
   void stop() {
     if (service_) service_->stop();

@@ -1,10 +1,11 @@
+#include "platform/jni_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "platform/handle_table.h"
-#include "platform/jni_bridge.h"
 #include "platform/ov_api.h"
 #include "tests/support/jvm_environment.h"
 
@@ -143,12 +144,35 @@ TEST(HandleTable, StaleAndForeignIdsFindNothing) {
   HandleTableRemove(ic);
 }
 
+// The host may deliver an event for a handle that is already gone: a destroyed
+// timer's expiry arriving with its stale id runs nothing.
 TEST(HandleTable, EventNativeWithUnknownIdIsDropped) {
-  // The host may deliver an event for a handle that is already gone.
+  struct Fired {
+    static void count(void* user) { ++*static_cast<int*>(user); }
+  };
+  int fired = 0;
+  // Ids are handed out in turn: the timer takes the one after the probe's.
+  int probe = 0;
+  const uint32_t before = HandleTableAdd(&probe, HANDLE_TIMER);
+  ov_tmr* t = ov_tmrcreate();
+  ASSERT_NE(t, nullptr);
+  HandleTableRemove(before);
+  const uint32_t id = before + 1;
+  ASSERT_EQ(HandleTableGet(id, HANDLE_TIMER), t);
+
+  ov_tmrstart(t, 600000, Fired::count, &fired);
+  sys_timerEvent(id);  // the live id reaches the callback
+  EXPECT_EQ(fired, 1);
+  ov_tmrdestroy(t);
+  sys_timerEvent(id);  // the same expiry, now stale
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(HandleTableGet(id, HANDLE_TIMER), nullptr);
+
+  // Ids never handed out, of every event family.
   sys_timerEvent(0xFFFFFF00u);
   sys_ThreadProcFuncEvent(0xFFFFFF01u);
   sys_ThreadNotifyFuncEvent(0xFFFFFF02u);
-  SUCCEED();
+  EXPECT_EQ(fired, 1);
 }
 
 TEST(DebugRand, SeededRandomIsRepeatable) {

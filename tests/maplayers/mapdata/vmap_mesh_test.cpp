@@ -9,12 +9,11 @@
 #include <random>
 #include <string>
 
-#include "maplayers/mapdata/mesh_gzip.h"
 #include "mapcore/font_zoom_testing.h"
+#include "mapcore/map_config.h"
+#include "maplayers/mapdata/mesh_gzip.h"
 #include "tests/maplayers/mesh_bytes.h"
 #include "tests/support/jvm_environment.h"
-
-extern "C" int32_t ScaleMapFontZoomRatio(void);
 
 namespace {
 
@@ -310,7 +309,7 @@ TEST_F(VMapMeshTest, FontZoomScalesPointElementsAndLines) {
   EXPECT_EQ(l->pois[0].x, -4);  // -4.5 truncated toward zero
   EXPECT_EQ(l->pois[0].y, 10);
   EXPECT_EQ(l->polygons[0].points[0].x, -4);
-  EXPECT_EQ(l->polygons[0].points[3].x, -4);  // the closing copy is scaled too
+  EXPECT_EQ(l->polygons[0].points[3].x, -4);         // the closing copy is scaled too
   EXPECT_EQ(l->polygons[0].points[1].x, INT16_MAX);  // saturates instead of wrapping
   EXPECT_EQ(l->polygons[0].points[2].y, INT16_MIN);
   EXPECT_EQ(l->roads[0].points[0].y, 10);
@@ -396,18 +395,110 @@ TEST_F(VMapMeshTest, OversizedCountsGiveNoMesh) {
   }
 }
 
+// What a mesh parsed from a body of n bytes may hold: the record head as
+// written, Z and the layer count from the body's first bytes, arrays exactly
+// where counts are, closed polygons, terminated names, wire zoom entries no
+// longer than their room, one-byte coordinates within a byte (times the font
+// zoom), and no more elements and points than their smallest stream form
+// leaves room for in n bytes.
+::testing::AssertionResult sWithinBody(const VMapMesh& m, const std::string& rec, const std::string& body, bool block) {
+  auto fail = [](auto... what) { return ((::testing::AssertionFailure() << ... << what)); };
+  const auto u8at = [&](size_t i) { return static_cast<uint8_t>(body[i]); };
+  if (m.kind != 1 || m.level != 5 || m.meshId != 0x0000000700000009ull || m.bodyLength != rec.size() - 14)
+    return fail("record head changed");
+  if (m.zoomCount != u8at(0) || m.layerCount != u8at(1)) return fail("Z ", +m.zoomCount, " layers ", +m.layerCount);
+  if ((m.layerCount == 0) != (m.layers == nullptr)) return fail("layer array without count");
+  const uint64_t z = m.zoomCount, w2 = (block || z >= 2) ? 4 : 2;
+  const int32_t ratio = ScaleMapFontZoomRatio() > 0 ? ScaleMapFontZoomRatio() : 100;
+  const int32_t byteMax = 255 * ratio / 100;
+  auto inByte = [&](const VMapPoint& p) {
+    return w2 == 4 || (p.x >= 0 && p.x <= byteMax && p.y >= 0 && p.y <= byteMax);
+  };
+  uint64_t least = 2 + 2ull * m.layerCount;
+  for (int i = 0; i < m.layerCount; ++i) {
+    const VMapMeshLayer& l = m.layers[i];
+    const std::pair<uint16_t, const void*> arrays[] = {{l.poiCount, l.pois},         {l.labelCount, l.labels},
+                                                       {l.polygonCount, l.polygons}, {l.roadCount, l.roads},
+                                                       {l.lineCount, l.lines},       {l.zoomSetCount, l.zoomSets}};
+    for (const auto& [count, array] : arrays)
+      if ((count == 0) != (array == nullptr)) return fail("layer ", i, ": array without count");
+    // Types 0 and 1, and types 4 and 5, share their stream forms.
+    auto points = [&](const char* what, const auto* array, uint16_t count) {
+      least += count * (9 + z + w2);
+      for (int k = 0; k < count; ++k)
+        if (array[k].names.area[2 * VMAPMESH_NAME_UNITS - 1] != 0 || !inByte({array[k].x, array[k].y}))
+          return fail("layer ", i, " ", what, " ", k);
+      return ::testing::AssertionSuccess();
+    };
+    auto lines = [&](const char* what, const auto* array, uint16_t count) {
+      for (int k = 0; k < count; ++k) {
+        const auto& e = array[k];
+        if ((e.pointCount == 0) != (e.points == nullptr) || e.text[VMAPMESH_LINE_NAME_UNITS - 1] != 0)
+          return fail("layer ", i, " ", what, " ", k);
+        least += 11 + e.pointCount * w2;
+        for (uint32_t q = 0; q < e.pointCount; ++q)
+          if (!inByte(e.points[q])) return fail("layer ", i, " ", what, " ", k, " point ", q);
+      }
+      return ::testing::AssertionSuccess();
+    };
+    for (auto r : {points("POI", l.pois, l.poiCount), points("label", l.labels, l.labelCount),
+                   lines("road", l.roads, l.roadCount), lines("line", l.lines, l.lineCount)})
+      if (!r) return r;
+    for (int k = 0; k < l.polygonCount; ++k) {
+      const VMapMeshPolygon& g = l.polygons[k];
+      if ((g.pointCount == 0) != (g.points == nullptr)) return fail("layer ", i, " polygon ", k, ": points");
+      if (g.pointCount == 0) {
+        least += 5;
+        continue;
+      }
+      const VMapPoint &a = g.points[0], &e = g.points[g.pointCount - 1];
+      if (a.x != e.x || a.y != e.y) return fail("layer ", i, " polygon ", k, " is open");
+      least += 5 + (g.pointCount - 1) * w2;  // the closing point may be added
+      for (uint32_t q = 0; q < g.pointCount; ++q)
+        if (!inByte(g.points[q])) return fail("layer ", i, " polygon ", k, " point ", q);
+    }
+    for (int k = 0; k < l.zoomSetCount; ++k) {
+      const VMapMeshZoomPointSet& t = l.zoomSets[k];
+      if (!t.text) return fail("layer ", i, " zoom set ", k, " has no text");
+      least += 4 + 2 * z;
+      for (uint64_t q = 0; q < z && q < VMAPMESH_ZOOM_ENTRIES; ++q) {
+        const VMapMeshZoomEntry& ze = t.zooms[q];
+        if (!block && ze.pointCount > VMAPMESH_INLINE_BYTES) return fail("layer ", i, " zoom set ", k, ": room");
+        least += ze.pointCount * (w2 + 1);
+        const VMapPoint* pts = block ? ze.points : ze.inlinePoints;
+        if (ze.pointCount > 0 && !pts) return fail("layer ", i, " zoom set ", k, ": points");
+        for (uint32_t p = 0; p < ze.pointCount; ++p)
+          if (!inByte(pts[p])) return fail("layer ", i, " zoom set ", k, " point ", p);
+      }
+    }
+  }
+  if (least > body.size()) return fail("elements need at least ", least, " bytes, the body has ", body.size());
+  return ::testing::AssertionSuccess();
+}
+
 // Random damage of a sound body: whatever comes back, nothing is read or
-// written out of bounds (ASan) and a returned mesh can be released.
+// written out of bounds (ASan), a returned mesh holds only what the damaged
+// body can describe, and it can be released.
 TEST_F(VMapMeshTest, RandomlyDamagedBodiesNeverFault) {
   std::string full = richBody();
+  for (bool block : {false, true}) {
+    const std::string rec = meshtest::record(full);
+    MeshPtr sound = parse(rec, block ? VMAPMESH_BLOCK : VMAPMESH_WIRE);
+    ASSERT_TRUE(sound);
+    ASSERT_TRUE(sWithinBody(*sound, rec, full, block));
+  }
   std::mt19937 rng(7);
   int parsed = 0;
   for (int i = 0; i < 2000; ++i) {
     std::string b = full;
     int flips = 1 + static_cast<int>(rng() % 4);
     for (int f = 0; f < flips; ++f) b[rng() % b.size()] = static_cast<char>(rng() & 0xFF);
-    MeshPtr m = parse(meshtest::record(b), static_cast<int>(i & 1));
-    if (m) ++parsed;
+    const bool block = (i & 1) != 0;
+    const std::string rec = meshtest::record(b);
+    MeshPtr m = parse(rec, block ? VMAPMESH_BLOCK : VMAPMESH_WIRE);
+    if (!m) continue;
+    ++parsed;
+    ASSERT_TRUE(sWithinBody(*m, rec, b, block)) << "damage " << i;
   }
   // Some damage only changes values; the parser keeps those meshes.
   EXPECT_GT(parsed, 0);

@@ -139,7 +139,18 @@ TEST_F(TimeStampTest, FetchedKeptAndAnnounced) {
   EXPECT_EQ(dbFile(), kind1Db({kServedStamp, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(TimeStampTest, NewerVectorDataDropsTheDiskCacheAtFini) {
+// Stamps kept from before against the service's: newer vector data wipes the
+// vector disk cache at the next fini, current data keeps it.
+struct CacheCase {
+  const char* name;
+  uint32_t kept;  // the first stored stamp
+  bool dropped;
+};
+
+class TimeStampCache : public TimeStampTest, public testing::WithParamInterface<CacheCase> {};
+
+TEST_P(TimeStampCache, VectorDiskCacheAtFini) {
+  const CacheCase& c = GetParam();
   setView(11);
   vmapControl = VMapControlCreate(map, MapApplyControlID(map), 2);
   ASSERT_TRUE(vmapControl);
@@ -150,44 +161,31 @@ TEST_F(TimeStampTest, NewerVectorDataDropsTheDiskCacheAtFini) {
   uint32_t cached = VMapGetVMeshCache(vmap)->manager.count;
   ASSERT_GT(cached, 0u);
 
-  // Older stamps kept from before: the service's are newer.
-  qtest::writeFile(jvm.root(2) / "gentimestamp.db", kind1Db({kServedStamp - 1, 0, 0, 0, 0, 0, 0, 0}));
+  qtest::writeFile(jvm.root(2) / "gentimestamp.db", kind1Db({c.kept, 0, 0, 0, 0, 0, 0, 0}));
   GenTmStamp* t = makeSource();
   ASSERT_TRUE(t);
   heard.vmap = vmap;
   GenTmStamp_Notify(t, StampListener::sNotify, &heard);
   ASSERT_TRUE(fetch(t));
   ASSERT_TRUE(heard.dateSeen);
-  EXPECT_EQ(vmap->cleanFlag, 1);
+  EXPECT_EQ(vmap->cleanFlag, c.dropped ? 1 : 0);
 
-  // The next fini wipes the cache: a fresh manager and no mesh file.
   VMapControlHandleFiniEvent(vmap);
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(jvm.root(2) / "vmeshcache")) files += e.path().filename() != "manager";
-  EXPECT_EQ(files, 0u);
-  EXPECT_EQ(fs::file_size(jvm.root(2) / "vmeshcache" / "manager"), 8012u);
+  if (c.dropped) {
+    // A fresh manager and no mesh file.
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(jvm.root(2) / "vmeshcache")) files += e.path().filename() != "manager";
+    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(fs::file_size(jvm.root(2) / "vmeshcache" / "manager"), 8012u);
+  }
   ASSERT_EQ(VMapControlHandleInitEvent(vmap), 1);
-  EXPECT_EQ(VMapGetVMeshCache(vmap)->manager.count, 0u);
+  EXPECT_EQ(VMapGetVMeshCache(vmap)->manager.count, c.dropped ? 0u : cached);
 }
 
-TEST_F(TimeStampTest, CurrentVectorDataKeepsTheDiskCache) {
-  setView(11);
-  vmapControl = VMapControlCreate(map, MapApplyControlID(map), 2);
-  VMap* vmap = VMapControlGetSelf(vmapControl);
-  MapInit(map);
-  VMapStart(vmap);
-  ASSERT_TRUE(until([&] { return !VMapIsBusy(vmap) && MapGetMapOptions(map)->canvsOptions.networkFlag == 1; }));
-  uint32_t cached = VMapGetVMeshCache(vmap)->manager.count;
-  qtest::writeFile(jvm.root(2) / "gentimestamp.db", kind1Db({kServedStamp, 0, 0, 0, 0, 0, 0, 0}));
-  GenTmStamp* t = makeSource();
-  heard.vmap = vmap;
-  GenTmStamp_Notify(t, StampListener::sNotify, &heard);
-  ASSERT_TRUE(fetch(t));
-  EXPECT_EQ(vmap->cleanFlag, 0);
-  VMapControlHandleFiniEvent(vmap);
-  ASSERT_EQ(VMapControlHandleInitEvent(vmap), 1);
-  EXPECT_EQ(VMapGetVMeshCache(vmap)->manager.count, cached);
-}
+INSTANTIATE_TEST_SUITE_P(Stamps, TimeStampCache,
+                         testing::Values(CacheCase{"NewerVectorDataDropsIt", kServedStamp - 1, true},
+                                         CacheCase{"CurrentVectorDataKeepsIt", kServedStamp, false}),
+                         [](const testing::TestParamInfo<CacheCase>& i) { return std::string(i.param.name); });
 
 struct ParseCase {
   const char* name;
