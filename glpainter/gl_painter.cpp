@@ -12,6 +12,8 @@
 #include "glpainter/gl_painter_draw.h"
 #include "glpainter/gl_rect_primitive.h"
 #include "glpainter/mypos_primitive.h"
+#include "glpainter/route_line_primitive.h"
+#include "glpainter/track_line.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 
@@ -99,7 +101,8 @@ GLPainter* glptCreate(float viewWidth, float viewHeight) {
   p->rectPrimitive = glpt_rc_create(p);
   // The building primitive joins here.
   p->circlePrimitive = glpt_myposcircle_create(p);
-  // The route-line and track-line primitives join here in that order.
+  p->naviLinePrimitive = glpt_naviline_create(p);
+  p->trackLinePrimitive = glpt_meet_trackline_create(p);
   p->ringPrimitive = glpt_myposition_create(p);
   return p;
 }
@@ -111,6 +114,10 @@ void glptDestroy(GLPainter* p) {
   glptDestination(p, nullptr);
   glpt_myposition_destroy(p->ringPrimitive);
   p->ringPrimitive = nullptr;
+  glpt_meet_trackline_destroy(p->trackLinePrimitive);
+  p->trackLinePrimitive = nullptr;
+  glpt_naviline_destroy(p->naviLinePrimitive);
+  p->naviLinePrimitive = nullptr;
   glpt_myposcircle_destroy(p->circlePrimitive);
   p->circlePrimitive = nullptr;
   glpt_rc_destroy(p->rectPrimitive);

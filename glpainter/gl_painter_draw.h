@@ -4,6 +4,7 @@
 
 #include "glpainter/gl_dispatch.h"
 #include "glpainter/gl_painter.h"
+#include "glpainter/route_line_geometry.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,6 +18,41 @@ void GLPainterMvp(GLPainter* p, float* out);
 #ifdef __cplusplus
 }
 
+// The painter's view as the route-line builders convert points.
+inline GLViewMetrics GLPainterViewMetrics(const GLPainter* p, int32_t flip) {
+  return GLViewMetrics{p->viewWidth, p->viewHeight, p->nearHalfHeight, flip};
+}
+
+// Size in bytes of the buffer, which is left bound to target.
+inline GLint GLBoundBufferSize(const GLDispatch* gl, GLenum target, const GLBuffer* buffer) {
+  GLint size = 0;
+  gl->BindBuffer(target, buffer->buffer);
+  glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+  return size;
+}
+
+// Makes program current with uMVPMatrix = projection x view x model and
+// returns the program that was current.
+inline GLint GLPainterUseProgram(const GLDispatch* gl, GLPainter* p, GLuint program, GLint matrixUniform) {
+  float mvp[16];
+  GLPainterMvp(p, mvp);
+  GLint saved = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &saved);
+  gl->UseProgram(program);
+  gl->UniformMatrix4fv(matrixUniform, 1, GL_FALSE, mvp);
+  return saved;
+}
+
+// Blending by source alpha, or none.
+inline void GLAlphaBlending(bool on) {
+  if (on) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
 // One textured program of a primitive as a draw needs it.
 struct GLTexturedProgram {
   GLuint program;
@@ -27,9 +63,9 @@ struct GLTexturedProgram {
 };
 
 enum class GLBlendRule {
-  None,          // leaves blending alone
-  Flag,          // on when the texture's blend flag is 1
-  FlagOrAlpha,   // also on when the alpha is below 1
+  None,         // leaves blending alone
+  Flag,         // on when the texture's blend flag is 1
+  FlagOrAlpha,  // also on when the alpha is below 1
 };
 
 enum class GLTargetRule {

@@ -5,12 +5,8 @@
 
 #include "glpainter/gl_painter_draw.h"
 #include "glpainter/gl_shaders.h"
+#include "glpainter/route_line_primitive.h"
 #include "platform/ov_stdlib.h"
-
-
-// The route line primitive's texture coordinates (weak: the route drawing
-// provides them when it is part of the build).
-extern "C" __attribute__((weak)) const float* glpt_navi_get_texcoord(GLNaviLinePrimitive* primitive);
 
 namespace {
 
@@ -332,9 +328,7 @@ void glptStrokeLineArr(GLPainter* p, GLTexture* t, const float* positions, int32
 }
 
 void glptStrokeLineRoundCap(GLPainter* p, const float* positions, int32_t vertexCount, GLTexture* t, float alpha) {
-  // The route line primitive joins the painter with the route drawing; until
-  // then its coordinates are absent and the call draws nothing.
-  if (!p || !p->naviLinePrimitive || !glpt_navi_get_texcoord) return;
+  if (!p || !p->naviLinePrimitive) return;
   const float* texCoords = glpt_navi_get_texcoord(p->naviLinePrimitive);
   if (!texCoords) return;
   sStroke(p, positions, vertexCount, t, texCoords, alpha);

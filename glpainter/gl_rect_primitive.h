@@ -70,7 +70,7 @@ void glptStrokeLine(GLPainter* p, const float* positions, int32_t vertexCount, G
 void glptStrokeLineArr(GLPainter* p, GLTexture* t, const float* positions, int32_t vertexCount,
                        const float* texCoords, float alpha);
 // As glptStrokeLine with the texture coordinates the route line primitive
-// built last; without a route line primitive there is nothing to stroke.
+// built last (nothing for a painter without one).
 void glptStrokeLineRoundCap(GLPainter* p, const float* positions, int32_t vertexCount, GLTexture* t, float alpha);
 
 GLBuffer* glptCreateBufferOfTexture(GLPainter* p, GLTexture* t, const float* records, int32_t count8);

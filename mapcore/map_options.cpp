@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mapcore/map_options_gl.h"
+#include "mapcore/map_options_route.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
@@ -195,6 +196,16 @@ void MapOptionsClose(MapOptions* o) {
   c.surface = nullptr;
   if (c.cairo) cairo_destroy(c.cairo);
   c.cairo = nullptr;
+  // The route's GL objects go while the GL side that made them is still there.
+  ov_free(o->naviTexCoords);
+  o->naviTexCoords = nullptr;
+  o->naviTexCoordCount = 0;
+  for (GLTexture** t : {&o->dashTexture, &o->arrowTexture, &o->busDashTexture2, &o->busDashTexture1}) {
+    gltexDestroy(*t);
+    *t = nullptr;
+  }
+  o->dashTextureReady = o->arrowTextureReady = o->busDashTexturesReady = 0;
+  MapOptionsNaviTexCancle(o);
   MapOptionsGLTearDown(o);
   PixelMeshMemoryDestroy(o->pixelMeshMemory);
   o->pixelMeshMemory = nullptr;

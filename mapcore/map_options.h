@@ -64,6 +64,24 @@ typedef struct GFPolyline {
   float* points;  // capacity pairs
 } GFPolyline;
 
+// Route colours: red, green, yellow, grey, pink, blue, brown.
+enum { MAP_NAVI_COLOURS = 7 };
+
+// One route colour's gradient texture with the cairo surface it was drawn on.
+typedef struct MapNaviTexture {
+  GLTexture* texture;
+  cairo_t* cairo;
+  cairo_surface_t* surface;
+} MapNaviTexture;
+
+// The route vertices of one colour gathered for a draw.
+typedef struct MapNaviVertices {
+  float* vertices;    // x, y, z each
+  uint32_t capacity;  // vertices
+  uint32_t count;
+  uint8_t colour;
+} MapNaviVertices;
+
 typedef struct MapOptions {
   uint8_t roadConditionShown;
   CanvsOptions canvsOptions;
@@ -79,7 +97,16 @@ typedef struct MapOptions {
   GLPainter* painter;
   GLFramebuffer* framebuffer;
   RoadConditionConfig* trafficConfig;
+  MapNaviTexture naviTextures[MAP_NAVI_COLOURS];
+  MapNaviVertices naviVertices[MAP_NAVI_COLOURS];
+  float* naviTexCoords;  // pairs
+  uint32_t naviTexCoordCount;
+  int16_t naviLineWidth;
   GFPolyline routePolyline;
+  GLTexture* dashTexture;
+  GLTexture* arrowTexture;
+  GLTexture* busDashTexture2;
+  GLTexture* busDashTexture1;
   uint8_t routeTexturesReady;
   uint8_t dashTextureReady;
   uint8_t arrowTextureReady;

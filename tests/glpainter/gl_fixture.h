@@ -54,6 +54,24 @@ class GlTest : public ::testing::Test {
   static qtest::Image screen() { return gl().ctx.readPixels(); }
 };
 
+// Fixture: a drawing painter of the whole screen over the cleared window.
+class PainterTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    p = glptCreate(kScreenW, kScreenH);
+    ASSERT_NE(p, nullptr);
+    glptSetScreenHeight(p, kScreenW, kScreenH);
+    glptClear(p, 0, 0, 0, 1);
+  }
+  void TearDown() override {
+    glptDestroy(p);
+    GlTest::TearDown();
+  }
+  GLPainter* p = nullptr;
+};
+
 // RGBA8 pixels (0xRRGGBBAA each) of a w x h texture, rows top-down.
 inline std::vector<uint8_t> rgbaPixels(int w, int h, uint32_t (*colourAt)(int x, int y)) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);

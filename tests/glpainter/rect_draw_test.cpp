@@ -1,6 +1,5 @@
 // Textured quads land where the painter says, read back from the real context.
 #include "glpainter/gl_rect_primitive.h"
-
 #include "platform/ov_stdlib.h"
 #include "tests/glpainter/gl_fixture.h"
 
@@ -10,7 +9,6 @@ using gltest::kScreenW;
 using gltest::near;
 
 constexpr uint32_t kBlack = 0x000000FF;
-
 
 class RectDraw : public gltest::GlTest {
  protected:
@@ -113,7 +111,8 @@ TEST(RectIndices, QuadsJoinedWithDegenerateTriangles) {
 GLBuffer* sGrid(GLPainter* p, GLTexture* t) {
   std::vector<float> records(70 * 8);
   for (int q = 0; q < 70; ++q) {
-    const float r[8] = {static_cast<float>(16 * (q % 10) + 2), static_cast<float>(16 * (q / 10) + 2), 12, 12, 0, 0, 8, 8};
+    const float r[8] = {
+        static_cast<float>(16 * (q % 10) + 2), static_cast<float>(16 * (q / 10) + 2), 12, 12, 0, 0, 8, 8};
     std::copy(r, r + 8, records.begin() + 8 * q);
   }
   return glptCreateBufferOfTexture(p, t, records.data(), 70 << 3);
@@ -211,8 +210,9 @@ TEST_F(RectDraw, LabelAnchorsAndStrokes) {
   GLBuffer* b = glptCreateBufferOfTexture_label(p, t, label, 8);
   glptDrawTextureBufferAlpha(p, t, b, 0, 1.0f);
   // A strip from client arrays: the rectangle (20, 80) to (60, 100).
-  const float pos[12] = {glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 80, 0), 0, glpt_from2DXto3DX(p, 20),
-                         glpt_from2DYto3DY(p, 100, 0), 0, glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 80, 0), 0,
+  const float pos[12] = {glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 80, 0),  0,
+                         glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 100, 0), 0,
+                         glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 80, 0),  0,
                          glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 100, 0), 0};
   const float tex[8] = {0, 0, 0, 1, 1, 0, 1, 1};
   glptStrokeLine(p, pos, 4, t, tex, 1.0f);
@@ -228,13 +228,21 @@ TEST_F(RectDraw, LabelAnchorsAndStrokes) {
 
 TEST_F(RectDraw, RoundCapStrokeNeedsTheRouteLinePrimitive) {
   GLTexture* t = gltest::solidTexture(0x00FF00FF);
-  const float pos[12] = {glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 80, 0), 0, glpt_from2DXto3DX(p, 20),
-                         glpt_from2DYto3DY(p, 100, 0), 0, glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 80, 0), 0,
+  const float pos[12] = {glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 80, 0),  0,
+                         glpt_from2DXto3DX(p, 20), glpt_from2DYto3DY(p, 100, 0), 0,
+                         glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 80, 0),  0,
                          glpt_from2DXto3DX(p, 60), glpt_from2DYto3DY(p, 100, 0), 0};
-  ASSERT_EQ(p->naviLinePrimitive, nullptr);
+  // The drawing painter carries the primitive: the stroke takes its texture coordinates.
+  ASSERT_NE(p->naviLinePrimitive, nullptr);
   glptStrokeLineRoundCap(p, pos, 4, t, 1.0f);
   glptStrokeLineRoundCap(nullptr, pos, 4, t, 1.0f);
+  EXPECT_TRUE(near(screen(), 40, 90, 0x00FF00FF));
+  // A coordinate painter has none, and strokes nothing.
+  GLPainter* bare = glptCreateWithOutFB(kScreenW, kScreenH);
+  glptClear(p, 0, 0, 0, 1);
+  glptStrokeLineRoundCap(bare, pos, 4, t, 1.0f);
   EXPECT_TRUE(near(screen(), 40, 90, kBlack));
+  glptDestroyWithOutFB(bare);
   gltexDestroy(t);
 }
 
