@@ -4,13 +4,18 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "host/gl/host_image.h"
+#include "tools/mapgen/town_writer.h"
 
 namespace {
 
@@ -67,3 +72,134 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
     for (int x = 0; x < frame.width; x += 4) colours.insert(frame.pixel(x, y));
   EXPECT_GT(colours.size(), 8u) << "the first frame is nearly a single colour";
 }
+
+namespace {
+
+const fs::path kDemo = fs::path(QUORBEL_SOURCE_DIR) / "scripts" / "demo.sh";
+
+// The main command's script on the build this test belongs to, without
+// building again.
+std::string sDemoCommand(const std::string& args) {
+  return "QUORBEL_DEMO_NO_BUILD=1 QUORBEL_DEMO_BUILD=" + sQuote(QUORBEL_BINARY_DIR) + " " +
+         std::string(QUORBEL_SAMPLE_PRELOAD) + "bash " + sQuote(kDemo.string()) + " " + args;
+}
+
+struct OptionCase {
+  const char* args;
+  int status;
+  const char* message;
+};
+
+TEST(DemoOptions, BadOptionsAndFilesAreRefusedBeforeAnythingRuns) {
+  const fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-output" / "app" / "options";
+  fs::create_directories(out / "a-folder");
+  const std::string missing = sQuote((out / "no-such-town.osm").string());
+  const OptionCase cases[] = {
+      {"--osm", 2, "--osm needs a file"},
+      {"x --osm NOFILE", 2, "no such file"},
+      {"x --osm FOLDER", 2, "is a folder, not an OpenStreetMap file"},
+      {"x --steps", 2, "--steps needs a number"},
+      {"x --steps two", 2, "--steps two: not a number of steps"},
+      {"x --steps 0", 2, "not a number of steps"},
+      {"x --fast", 2, "unknown option --fast"},
+      {"x y", 2, "a second output folder: y"},
+  };
+  for (const OptionCase& c : cases) {
+    std::string args = c.args;
+    if (auto at = args.find("NOFILE"); at != std::string::npos) args.replace(at, 6, missing);
+    if (auto at = args.find("FOLDER"); at != std::string::npos) args.replace(at, 6, sQuote((out / "a-folder").string()));
+    std::string output;
+    int status = sRun(sDemoCommand(args), &output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
+  }
+}
+
+// The app itself, given a file that is not there, says so through mapgen and
+// fails: no silent fall back to the test town.
+TEST(DemoOptions, TheAppFailsOnAMissingFileInsteadOfFallingBack) {
+  const fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-output" / "app" / "missing";
+  fs::remove_all(out);
+  const fs::path osm = out / "gone.osm";
+  std::string command = std::string(QUORBEL_SAMPLE_PRELOAD) + sQuote(QUORBEL_JAVA) +
+                        " -Djava.awt.headless=true -cp " +
+                        sQuote(std::string(QUORBEL_HOST_JAR) + ":" + QUORBEL_SAMPLE_JAR) +
+                        " com.quorbel.sample.SampleApp " + sQuote(out.string()) + " --osm " + sQuote(osm.string());
+  std::string output;
+  int status = sRun(command, &output);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+  EXPECT_NE(output.find("gone.osm: cannot open: No such file or directory"), std::string::npos) << output;
+  EXPECT_EQ(output.find("small test town"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out / "frames" / "01-start.png"));
+}
+
+// The start scale (14) draws about this many metres per pixel of the frame
+// (of the sample app's 3x density screen).
+constexpr double kMetresPerPixel = 1.25;
+
+// Palette colours of the sample app (host/app/res/map/palette/palette.txt).
+constexpr uint32_t kWater = 0xAAD3DFFF;
+constexpr uint32_t kPark = 0xC8FACCFF;
+constexpr uint32_t kPrimaryInner = 0xFCD6A4FF;
+
+bool sNear(uint32_t a, uint32_t b, int tol) {
+  for (int shift = 8; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
+  return true;
+}
+
+// Whether the colour shows in the 5 x 5 pixels around (x, y).
+::testing::AssertionResult sShows(const qhost::Image& img, int x, int y, uint32_t colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (x + dx >= 0 && y + dy >= 0 && x + dx < img.width && y + dy < img.height &&
+          sNear(img.pixel(x + dx, y + dy), colour, 12))
+        return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not near (" << x << ", " << y << "): the pixel is " << std::hex
+                                       << img.pixel(x, y);
+}
+
+// A second, generated town through the main command's script: the session
+// starts at its centre at street scale, the printed lines and the credits
+// name the file, and its lake, park and main street are where they belong.
+TEST(DemoOptions, ASecondTownIsShownAtItsCentre) {
+  const fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-output" / "app" / "grid-town";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const mapgen::GridTown town{4.35, 50.85, 6, 120};
+  const fs::path osm = out / "grid-town.osm";
+  {
+    std::ofstream f(osm);
+    f << mapgen::gridTownXml(town);
+  }
+  std::string output;
+  int status = sRun(sDemoCommand(sQuote((out / "run").string()) + " --steps 1 --osm " + sQuote(osm.string())), &output);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("map data: " + osm.string()), std::string::npos) << output;
+  EXPECT_NE(output.find("the town at 4.35000, 50.85000, scale 14"), std::string::npos) << output;
+  EXPECT_NE(output.find("OpenStreetMap contributors"), std::string::npos) << output;
+  std::ifstream credits(out / "run" / "frames" / "CREDITS.txt");
+  std::string text((std::istreambuf_iterator<char>(credits)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("File: " + osm.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("OpenStreetMap contributors"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(out / "run" / "frames" / "02-pan.png"));
+
+  qhost::Image frame;
+  std::string why;
+  ASSERT_TRUE(qhost::readPng(out / "run" / "frames" / "01-start.png", &frame, &why)) << why;
+  // Screen pixels of a point some metres east and north of the centre, at
+  // the start scale's metres per pixel.
+  auto at = [&](double east, double north) {
+    return std::pair<int, int>{frame.width / 2 + int(east / kMetresPerPixel),
+                               frame.height / 2 - int(north / kMetresPerPixel)};
+  };
+  auto [lx, ly] = at(60, 60);  // the lake fills the block north-east of the centre
+  EXPECT_TRUE(sShows(frame, lx, ly, kWater)) << "Grid Lake";
+  auto [px, py] = at(-60, -60);  // the park the block south-west of it
+  EXPECT_TRUE(sShows(frame, px, py, kPark)) << "Grid Park";
+  auto [mx, my] = at(-180, 0);  // Main Street runs east-west through the centre
+  EXPECT_TRUE(sShows(frame, mx, my, kPrimaryInner)) << "Main Street";
+  EXPECT_FALSE(sShows(frame, lx, ly + 2 * int(60 / kMetresPerPixel), kWater)) << "water south of Main Street";
+}
+
+}  // namespace

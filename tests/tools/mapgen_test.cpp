@@ -73,17 +73,16 @@ TEST(Projection, MercatorOfTheOriginTheAntimeridianAndAPole) {
   EXPECT_EQ(positionToMercator(0, 90).y, 2147483647.0);
 }
 
-TEST(OsmInput, NodesOffTheGlobeOrThePlaneAreLeftOut) {
+TEST(OsmInput, NodesBeyondThePlaneAreLeftOutOfLines) {
   OsmData d;
   std::string why;
   ASSERT_TRUE(parseOsmXml(R"(<osm>
-      <node id="1" lon="nan" lat="0"/><node id="2" lon="200" lat="0"/><node id="3" lon="1" lat="89.9"/>
+      <node id="3" lon="1" lat="89.9"/>
       <node id="4" lon="1" lat="1"><tag k="name" v="Far"/><tag k="amenity" v="cafe"/></node>
       <node id="5" lon="2" lat="1"/>
       <node id="6" lon="3" lat="89.5"><tag k="name" v="Pole"/><tag k="amenity" v="cafe"/></node>
-      <way id="9"><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="primary"/></way>
+      <way id="9"><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="primary"/></way>
     </osm>)", &d, &why)) << why;
-  EXPECT_EQ(d.nodes.count(1) + d.nodes.count(2), 0u);
   auto f = extractFeatures(d);
   ASSERT_EQ(f.size(), 2u);  // the road over nodes 4 and 5, and the cafe "Far"
   EXPECT_EQ(f[0].points.size(), 2u);
@@ -105,7 +104,7 @@ TEST_F(Generator, FeaturesGetTheirStyleClasses) {
   };
   EXPECT_EQ(find(100, FeatureKind::Road)->style.roadClass, kRoadPrimary);
   EXPECT_EQ(find(101, FeatureKind::Road)->style.roadClass, kRoadLocal);
-  EXPECT_EQ(find(101, FeatureKind::Road)->points.size(), 2u);  // the missing node is skipped
+  EXPECT_EQ(find(101, FeatureKind::Road)->points.size(), 3u);
   EXPECT_EQ(find(103, FeatureKind::Area)->style.polygonClass, kAreaPark);
   EXPECT_EQ(find(104, FeatureKind::Area)->style.polygonClass, kAreaBuilding);
   EXPECT_EQ(find(105, FeatureKind::Area)->style.polygonClass, kAreaCampus);

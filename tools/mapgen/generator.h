@@ -29,8 +29,21 @@ struct Feature {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-// Every feature the style table keeps, in a stable order.
-std::vector<Feature> extractFeatures(const OsmData& data);
+// What the extraction left out or changed, for the closing report.
+struct ExtractStats {
+  size_t waysMissingNodes = 0;  // ways naming nodes the file lacks
+  size_t missingKept = 0;       // of them: kept, cut where the nodes are missing
+  size_t missingDropped = 0;    // of them: dropped (areas, or too little left)
+  size_t antimeridianWays = 0;  // ways cut where they cross 180 degrees
+  // Tagged ways and nodes the style table has no class for, by their main
+  // tag ("railway=subway", "unnamed amenity=bench").
+  std::map<std::string, size_t> ignoredWays, ignoredNodes;
+};
+
+// Every feature the style table keeps, in a stable order. A line whose middle
+// nodes are missing is cut there into pieces; an area with a missing node is
+// dropped (its ring is unknown). Ways crossing the antimeridian are cut at it.
+std::vector<Feature> extractFeatures(const OsmData& data, ExtractStats* stats = nullptr);
 
 // The place of one mesh-sized cell in the plane and the units inside it.
 struct Cell {
@@ -56,6 +69,25 @@ struct GenerateOptions {
   std::vector<uint8_t> levels;  // empty: every level of the configuration
   uint8_t layerId = 0;
 };
+
+// The part of the plane the output covers (dm): the box of the roads, lines
+// and points, with a margin of half its size; the box of everything when
+// there are only areas. Areas reaching beyond it are cut at it, so that a
+// world-sized polygon does not fill every mesh of the world.
+struct Region {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool holds(const Feature& f) const { return f.minX >= minX && f.maxX <= maxX && f.minY >= minY && f.maxY <= maxY; }
+};
+Region dataRegion(const std::vector<Feature>& features);
+
+// The cells of a grid that a feature's geometry really touches (for areas,
+// their boundary and their inside), limited to the region for areas it does
+// not hold. pad (dm) widens every cell, for the offline units' margin.
+std::vector<uint64_t> touchedCells(const Feature& f, const mapdata::MeshGrid& grid, const Region& region, double pad);
+
+// Wire-layout meshes of one level.
+LevelMeshes generateLevel(const std::vector<Feature>& features, const mapdata::MapConfigTable& config,
+                          const mapdata::LevelInfo& level, const Region& region, uint8_t layerId);
 
 // Wire-layout meshes of every chosen level.
 bool generateMeshes(const std::vector<Feature>& features, const mapdata::MapConfigTable& config,
@@ -84,17 +116,37 @@ bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const 
 
 // Everything in one call, for the program and for tests that need a data
 // folder: reads the OSM file, writes the service folder (when serviceDir is
-// not empty) and the blocks (when basemapRoot is not empty). The summary
-// lines, for printing, go to report when given.
+// not empty), the blocks (when basemapRoot is not empty) and the data's
+// centre and extent as JSON (when reportPath is not empty). The summary
+// lines, for printing, go to report when given. A file that yields no
+// feature is an error.
 struct GenerateRequest {
   std::string osmPath;
   std::string serviceDir;
   std::string basemapRoot;
+  std::string reportPath;
   uint16_t version = 0;
   GenerateOptions options;
+  size_t blockSize = kXmlBlockSize;
 };
 bool generateAll(const GenerateRequest& request, const mapdata::MapConfigTable& config,
                  std::vector<std::string>* report, std::string* error);
+
+// The data's centre (the median longitude and latitude of its nodes: an
+// extract's outliers pull a box's middle away from where the streets are)
+// and its extent, in degrees.
+struct DataExtent {
+  double centreLon = 0, centreLat = 0;
+  double west = 0, south = 0, east = 0, north = 0;
+};
+bool dataExtent(const OsmData& data, DataExtent* out);
+// {"osm": path, "centre": [lon, lat], "extent": [west, south, east, north],
+//  "nodes": n, "ways": n, "relations": n, "features": n}
+struct DataCounts {
+  size_t nodes = 0, ways = 0, relations = 0, features = 0;
+};
+bool writeExtentReport(const std::string& path, const std::string& osmPath, const DataExtent& extent,
+                       const DataCounts& counts, std::string* error);
 
 // Service data file name of a mesh, relative to the data folder.
 std::string serviceMeshPath(uint8_t level, uint64_t meshId);

@@ -13,7 +13,8 @@ namespace {
 
 const char kUsage[] =
     "usage: mapgen --osm FILE (--config vmap.rs | --config-item FILE | --level SPEC...)\n"
-    "              [--service DIR] [--offline BASEMAP_ROOT] [--version N] [--levels N,N...] [--layer N]\n"
+    "              [--service DIR] [--offline BASEMAP_ROOT] [--report FILE] [--version N] [--levels N,N...]\n"
+    "              [--layer N]\n"
     "  --osm FILE        OSM XML, or the iD editor's graph when FILE ends in .json\n"
     "  --config FILE     a built map resource package: item 20 is the level table,\n"
     "                    item 10 the data version\n"
@@ -22,6 +23,9 @@ const char kUsage[] =
     "  --service DIR     write one record file per level and mesh: DIR/<level>/<col>_<row>.mesh\n"
     "  --offline ROOT    write block files at ROOT<version>/<level>/<folder>/<file>\n"
     "                    (ROOT stands for fs1:/quilmar/map/basemap)\n"
+    "  --report FILE     write the data's centre and extent as JSON:\n"
+    "                    {\"osm\", \"centre\": [lon, lat], \"extent\": [west, south, east, north],\n"
+    "                     \"nodes\", \"ways\", \"relations\", \"features\"}\n"
     "  --version N       data version of the blocks (default: item 10 of --config)\n"
     "  --levels LIST     only these level numbers\n"
     "  --layer N         mesh layer id of every element (default 0)\n";
@@ -34,7 +38,7 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, service, offline, error;
+  std::string osm, service, offline, reportPath, error;
   mapgen::ConfigSource source;
   mapgen::GenerateOptions options;
   long version = -1;
@@ -59,6 +63,8 @@ int main(int argc, char** argv) {
       service = value();
     } else if (a == "--offline") {
       offline = value();
+    } else if (a == "--report") {
+      reportPath = value();
     } else if (a == "--version") {
       version = std::strtol(value().c_str(), nullptr, 10);
     } else if (a == "--layer") {
@@ -84,6 +90,7 @@ int main(int argc, char** argv) {
   request.osmPath = osm;
   request.serviceDir = service;
   request.basemapRoot = offline;
+  request.reportPath = reportPath;
   request.version = static_cast<uint16_t>(version < 0 ? 0 : version);
   request.options = options;
   std::vector<std::string> report;

@@ -7,10 +7,7 @@ namespace mapgen {
 
 namespace {
 
-std::string_view get(const Tags& t, const char* k) {
-  auto it = t.find(k);
-  return it == t.end() ? std::string_view() : std::string_view(it->second);
-}
+std::string_view get(const Tags& t, const char* k) { return t.get(k); }
 
 bool in(std::string_view v, std::initializer_list<std::string_view> set) {
   for (std::string_view s : set)
@@ -31,13 +28,16 @@ Style area(uint8_t cls, double maxDmPerUnit = 0) {
   return s;
 }
 
+// A link takes its road's key less 5 (drawn just below it) and its road's
+// levels; its own class gives it the narrower link width.
 Style road(uint8_t cls) {
+  static constexpr double kMax[kRoadPath + 1] = {0, 0, 0, 0, 600, 150, 60, 30};
+  uint8_t main = cls >= kRoadMotorwayLink ? static_cast<uint8_t>(cls - kRoadMotorwayLink + kRoadMotorway) : cls;
   Style s;
   s.kind = FeatureKind::Road;
   s.roadClass = cls;
-  s.key = static_cast<uint16_t>((kRoadClassCount + 1 - cls) * 10);
-  static constexpr double kMax[kRoadClassCount + 1] = {0, 0, 0, 0, 600, 150, 60, 30};
-  s.maxDmPerUnit = kMax[cls];
+  s.key = static_cast<uint16_t>((kRoadPath + 1 - main) * 10 - (main == cls ? 0 : 5));
+  s.maxDmPerUnit = kMax[main];
   return s;
 }
 
@@ -64,10 +64,14 @@ int areaClass(const Tags& t) {
 }
 
 int roadClass(std::string_view h) {
-  if (in(h, {"motorway", "trunk", "motorway_link", "trunk_link"})) return kRoadMotorway;
-  if (in(h, {"primary", "primary_link"})) return kRoadPrimary;
-  if (in(h, {"secondary", "secondary_link"})) return kRoadSecondary;
-  if (in(h, {"tertiary", "tertiary_link"})) return kRoadTertiary;
+  if (in(h, {"motorway", "trunk"})) return kRoadMotorway;
+  if (in(h, {"motorway_link", "trunk_link"})) return kRoadMotorwayLink;
+  if (h == "primary") return kRoadPrimary;
+  if (h == "primary_link") return kRoadPrimaryLink;
+  if (h == "secondary") return kRoadSecondary;
+  if (h == "secondary_link") return kRoadSecondaryLink;
+  if (h == "tertiary") return kRoadTertiary;
+  if (h == "tertiary_link") return kRoadTertiaryLink;
   if (in(h, {"residential", "unclassified", "living_street", "road"})) return kRoadLocal;
   if (in(h, {"service", "track"})) return kRoadService;
   if (in(h, {"footway", "path", "cycleway", "pedestrian", "steps", "bridleway"})) return kRoadPath;
@@ -133,8 +137,7 @@ Style classifyWay(const Tags& t, bool closed) {
 }
 
 Style classifyPoint(const Tags& t) {
-  auto name = t.find("name");
-  if (name == t.end() || name->second.empty()) return {};
+  if (get(t, "name").empty()) return {};
   std::string_view place = get(t, "place");
   if (!place.empty()) {
     Style s;
@@ -145,8 +148,7 @@ Style classifyPoint(const Tags& t) {
     return s;
   }
   for (const PoiType& p : kPoiTypes) {
-    auto it = t.find(p.key);
-    if (it == t.end() || (p.value && it->second != p.value)) continue;
+    if (!t.has(p.key) || (p.value && t.get(p.key) != p.value)) continue;
     Style s;
     s.kind = FeatureKind::Poi;
     s.poiCode = uint32_t(p.category) << 16 | p.subtype;

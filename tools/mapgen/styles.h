@@ -24,14 +24,18 @@ enum PolygonClass : uint8_t {
 
 // Road classes (1-based).
 enum RoadClass : uint8_t {
-  kRoadMotorway = 1,   // motorway, trunk and their links
+  kRoadMotorway = 1,   // motorway, trunk
   kRoadPrimary = 2,
   kRoadSecondary = 3,
   kRoadTertiary = 4,
   kRoadLocal = 5,      // residential, unclassified, living street, road
   kRoadService = 6,    // service, track
   kRoadPath = 7,       // footway, path, cycleway, pedestrian, steps, bridleway
-  kRoadClassCount = 7,
+  kRoadMotorwayLink = 8,  // motorway_link, trunk_link: link width, motorway colours
+  kRoadPrimaryLink = 9,
+  kRoadSecondaryLink = 10,
+  kRoadTertiaryLink = 11,
+  kRoadClassCount = 11,
 };
 
 enum class FeatureKind { None, Area, Road, Line, Poi, Place };

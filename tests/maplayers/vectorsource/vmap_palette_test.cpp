@@ -90,7 +90,7 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   EXPECT_FALSE(VMapPalettePolygonStyle(p.get(), 9));
 
   // Road styles: index = scale number + 16 x (class - 1), classes 1 to 7.
-  EXPECT_EQ(p->roadLineStyleCount, 7 * 16 + 1);
+  EXPECT_EQ(p->roadLineStyleCount, 11 * 16 + 1);
   VMapRoadLineStyle* motorway16 = VMapPaletteBSLineStyle(p.get(), 16);
   ASSERT_TRUE(motorway16);
   EXPECT_EQ(motorway16->innerWidth, 18);
@@ -107,7 +107,7 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   EXPECT_EQ(path1->outerWidth, 0);  // not drawn at scale number 1, and not named
   EXPECT_EQ(path1->flag, 0);
   EXPECT_TRUE(VMapPaletteBSLineStyle(p.get(), 16 + 16 * 6));
-  EXPECT_FALSE(VMapPaletteBSLineStyle(p.get(), 7 * 16 + 1));
+  EXPECT_FALSE(VMapPaletteBSLineStyle(p.get(), 11 * 16 + 1));
 
   VMapRoadMarkStyle* major = VMapPaletteRoadMarkStyle(p.get(), 1);
   ASSERT_TRUE(major);

@@ -6,7 +6,6 @@ import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
@@ -15,28 +14,30 @@ import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 /**
- * The stand-in map service as the sample runs it: mapgen turns the demo town
- * (the cached OpenStreetMap graph, else the small committed extract) into the
- * service's mesh records, and the mapservice program serves them on 127.0.0.1
- * as a child process.
+ * The stand-in map service as the sample runs it: mapgen turns the town (the
+ * user's OpenStreetMap file, or the cached demo graph, else the small committed
+ * extract) into the service's mesh records and reports the data's centre, and
+ * the mapservice program serves the records on 127.0.0.1 as a child process.
  */
 final class FakeMapService {
     private static final Pattern LISTENING = Pattern.compile("listening on 127\\.0\\.0\\.1:(\\d+)");
-    private static final Pattern JSON_LOC = Pattern.compile("\"loc\"\\s*:\\s*\\[\\s*(-?[0-9.]+)\\s*,\\s*(-?[0-9.]+)\\s*\\]");
-    private static final Pattern XML_NODE = Pattern.compile("<node\\b[^>]*>");
-    private static final Pattern XML_LAT = Pattern.compile("\\blat\\s*=\\s*\"(-?[0-9.]+)\"");
-    private static final Pattern XML_LON = Pattern.compile("\\blon\\s*=\\s*\"(-?[0-9.]+)\"");
+    // mapgen's report: "centre": [lon, lat] (the median of the nodes' positions).
+    private static final String NUMBER = "(-?[0-9][0-9.eE+-]*)";
+    private static final Pattern CENTRE =
+            Pattern.compile("\"centre\"\\s*:\\s*\\[\\s*" + NUMBER + "\\s*,\\s*" + NUMBER + "\\s*\\]");
 
     private final Process process;
     private final int port;
     private final String town;
+    private final Path osm;
     private final double lon;
     private final double lat;
 
-    private FakeMapService(Process process, int port, String town, double lon, double lat) {
+    private FakeMapService(Process process, int port, String town, Path osm, double lon, double lat) {
         this.process = process;
         this.port = port;
         this.town = town;
+        this.osm = osm;
         this.lon = lon;
         this.lat = lat;
     }
@@ -49,6 +50,10 @@ final class FakeMapService {
         return town;
     }
 
+    Path osmFile() {
+        return osm;
+    }
+
     double townCentreLon() {
         return lon;
     }
@@ -57,32 +62,45 @@ final class FakeMapService {
         return lat;
     }
 
-    /** Generates the data and starts the service; null (and why printed) on failure. */
-    static FakeMapService start(SampleApp.Config config, Path dataDir) throws IOException, InterruptedException {
-        Path osm = config.cachedTown;
-        String town = "the iD editor's walkthrough town (" + osm.getFileName() + ")";
-        if (!Files.isRegularFile(osm)) {
-            System.out.println("the demo town is not cached (" + osm + "; scripts/fetch_osm.sh fetches it):"
-                    + " using the small test town");
+    /**
+     * Generates the data and starts the service; null (and why printed) on
+     * failure. osm is the file the user named, null for the demo town (the
+     * cached graph, else the small test town). mapgen reports the data's
+     * centre and extent in the report file, so the app never reads the
+     * OpenStreetMap file itself.
+     */
+    static FakeMapService start(SampleApp.Config config, Path osm, Path dataDir, Path report)
+            throws IOException, InterruptedException {
+        String town;
+        if (osm != null) {
+            town = "the given OpenStreetMap file " + osm.getFileName();
+        } else if (Files.isRegularFile(config.cachedTown)) {
+            osm = config.cachedTown;
+            town = "the iD editor's walkthrough town (" + osm.getFileName() + ")";
+        } else {
+            System.out.println("the demo town is not cached (" + config.cachedTown
+                    + "; scripts/fetch_osm.sh fetches it): using the small test town");
             osm = config.smallTown;
             town = "the small test town (" + osm.getFileName() + ")";
         }
-        double[] centre = centre(osm);
-        if (centre == null) {
-            System.out.println("no node positions in " + osm);
-            return null;
-        }
+        System.out.println("map data: " + osm);
         deleteTree(dataDir);
         Files.createDirectories(dataDir);
+        Files.deleteIfExists(report);
         Path vmap = config.appDir.resolve("res/map/vmap.rs");
         List<String> gen = List.of(config.mapgen, "--osm", osm.toString(), "--config", vmap.toString(),
-                "--service", dataDir.toString());
+                "--service", dataDir.toString(), "--report", report.toString());
         Process mapgen = new ProcessBuilder(gen).redirectErrorStream(true).start();
         try (BufferedReader r = reader(mapgen)) {
             for (String line; (line = r.readLine()) != null;) System.out.println("  " + line);
         }
         if (mapgen.waitFor() != 0) {
             System.out.println("mapgen failed on " + osm);
+            return null;
+        }
+        double[] centre = centre(report);
+        if (centre == null) {
+            System.out.println("mapgen wrote no centre in " + report);
             return null;
         }
         List<String> serve = List.of(config.mapservice, "--port", "0", "--data", dataDir.toString());
@@ -107,7 +125,7 @@ final class FakeMapService {
         }, "mapservice-output");
         drain.setDaemon(true);
         drain.start();
-        return new FakeMapService(service, Integer.parseInt(m.group(1)), town, centre[0], centre[1]);
+        return new FakeMapService(service, Integer.parseInt(m.group(1)), town, osm, centre[0], centre[1]);
     }
 
     void stop() {
@@ -121,34 +139,12 @@ final class FakeMapService {
         }
     }
 
-    /**
-     * The town's heart: the median longitude and latitude of its nodes (an
-     * extract's outliers pull a box's middle away from where the streets are).
-     */
-    static double[] centre(Path osm) throws IOException {
-        String text = Files.readString(osm, StandardCharsets.UTF_8);
-        List<double[]> points = new ArrayList<>();
-        if (osm.toString().endsWith(".json")) {
-            Matcher m = JSON_LOC.matcher(text);
-            while (m.find()) points.add(new double[] {Double.parseDouble(m.group(1)), Double.parseDouble(m.group(2))});
-        } else {
-            Matcher n = XML_NODE.matcher(text);
-            while (n.find()) {
-                Matcher la = XML_LAT.matcher(n.group());
-                Matcher lo = XML_LON.matcher(n.group());
-                if (la.find() && lo.find())
-                    points.add(new double[] {Double.parseDouble(lo.group(1)), Double.parseDouble(la.group(1))});
-            }
-        }
-        if (points.isEmpty()) return null;
-        double[] lons = points.stream().mapToDouble(p -> p[0]).sorted().toArray();
-        double[] lats = points.stream().mapToDouble(p -> p[1]).sorted().toArray();
-        return new double[] {median(lons), median(lats)};
-    }
-
-    private static double median(double[] sorted) {
-        int n = sorted.length;
-        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    /** The centre [lon, lat] from mapgen's report, null when it holds none. */
+    static double[] centre(Path report) throws IOException {
+        if (!Files.isRegularFile(report)) return null;
+        Matcher m = CENTRE.matcher(Files.readString(report, StandardCharsets.UTF_8));
+        if (!m.find()) return null;
+        return new double[] {Double.parseDouble(m.group(1)), Double.parseDouble(m.group(2))};
     }
 
     private static BufferedReader reader(Process p) {

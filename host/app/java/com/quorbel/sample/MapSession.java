@@ -29,6 +29,10 @@ final class MapSession {
     // Browse-map events.
     private static final int ANIMATE = 1, REDRAW = 2;
     private static final int FRAME_MS = 33;
+    // The view counts as still after this long without a change.
+    private static final int VIEW_STILL_MS = 100;
+    // The base map's start delay (900 ms) and a margin for the request and the painting.
+    private static final int IMAGES_DONE_MS = 1100;
 
     private final Path frames;
     private final double lon;
@@ -37,6 +41,7 @@ final class MapSession {
     private volatile boolean redrawWanted;
     private volatile boolean animateWanted;
     private volatile long lastRedrawEvent;
+    private volatile boolean redrawSeen;
     private long lastFrame;
     private int handle;
     private int result = 1;
@@ -75,6 +80,7 @@ final class MapSession {
             int event = (Integer) args[0];
             if (event == REDRAW) {
                 redrawWanted = true;
+                redrawSeen = true;
                 lastRedrawEvent = System.nanoTime();
             }
             if (event == ANIMATE) animateWanted = true;
@@ -140,9 +146,7 @@ final class MapSession {
             if (n >= maxSteps) break;
             n++;
             step.gesture().play();
-            // The base map asks for the images a new view lacks a moment after
-            // the view stops, so a step waits well past its last redraw.
-            settle(1500, n == 1 ? 30000 : 10000);
+            settle(n == 1, n == 1 ? 30000 : 10000);
             String name = String.format(Locale.ROOT, "%02d-%s.png", n, step.name());
             Path file = frames.resolve(name);
             try {
@@ -208,28 +212,37 @@ final class MapSession {
     }
 
     /**
-     * Runs until the view stood still and no redraw was asked for quietMs, at
-     * most maxMs. Animation steps keep coming while any layer animates, so
-     * they alone do not keep the step going.
+     * Runs until what the step started is done, at most maxMs: first the view
+     * (the controller's answers stop changing and no animation step is asked
+     * for), then the base map's images for it, each announced by a redraw
+     * event. The base map asks for data a view lacks BASEMAP_START_MS after
+     * the view stops, so the images are all in once no redraw came for a
+     * little longer than that. The first step also waits for its first redraw:
+     * the service's data arrive only after the map's start.
      */
-    private void settle(int quietMs, int maxMs) throws InterruptedException {
+    private void settle(boolean needRedraw, int maxMs) throws InterruptedException {
         long start = System.nanoTime();
-        lastRedrawEvent = start;
         long lastChange = start;
         String view = viewKey();
-        while ((System.nanoTime() - start) / 1_000_000L < maxMs) {
-            MainLooper.waitAndPump(10);
+        redrawSeen = false;
+        while (ms(start) < maxMs) {
+            MainLooper.waitAndPump(5);
             serveRedraws();
             String now = viewKey();
-            if (!now.equals(view)) {
+            if (!now.equals(view) || animateWanted) {
                 view = now;
                 lastChange = System.nanoTime();
             }
-            long quietSince = Math.max(lastChange, lastRedrawEvent);
-            if ((System.nanoTime() - quietSince) / 1_000_000L >= quietMs) break;
+            if (ms(lastChange) < VIEW_STILL_MS) continue;
+            if (needRedraw && !redrawSeen) continue;
+            if (ms(Math.max(lastChange, lastRedrawEvent)) >= IMAGES_DONE_MS) break;
         }
         // The adapters' record is for tests; the app keeps none of it.
         AdapterLog.take();
+    }
+
+    private static long ms(long since) {
+        return (System.nanoTime() - since) / 1_000_000L;
     }
 
     // What the app can see of the view: centre, zoom ratio, direction.

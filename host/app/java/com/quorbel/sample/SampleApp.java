@@ -24,7 +24,7 @@ import java.util.stream.Stream;
  * scheduler of the script side, and plays a scripted map session on its GL
  * thread, writing each frame as a PNG file.
  *
- * Usage: SampleApp [output-folder] [--steps N]
+ * Usage: SampleApp [output-folder] [--osm FILE] [--steps N]
  */
 public final class SampleApp {
     static final int WIDTH = 480;
@@ -71,7 +71,7 @@ public final class SampleApp {
             c.appDir = Path.of(need(p, "appDir", path));
             c.mapgen = need(p, "mapgen", path);
             c.mapservice = need(p, "mapservice", path);
-            c.cachedTown = Path.of(System.getProperty("quorbel.sample.osm", need(p, "cachedTown", path)));
+            c.cachedTown = Path.of(need(p, "cachedTown", path));
             c.smallTown = Path.of(need(p, "smallTown", path));
             return c;
         }
@@ -83,21 +83,55 @@ public final class SampleApp {
         }
     }
 
+    private static final String USAGE = "usage: SampleApp [output-folder] [--osm FILE] [--steps N]";
+
     public static void main(String[] args) throws Exception {
-        Path out = Path.of("build/demo-out");
+        Path out = null;
+        Path osm = null;
         int steps = Integer.MAX_VALUE;
         for (int i = 0; i < args.length; i++) {
-            if (args[i].equals("--steps") && i + 1 < args.length) {
-                steps = Integer.parseInt(args[++i]);
+            String a = args[i];
+            if (a.equals("--steps") || a.equals("--osm")) {
+                if (i + 1 >= args.length) {
+                    usage(a + " needs a value");
+                    return;
+                }
+                String v = args[++i];
+                if (a.equals("--osm")) {
+                    osm = Path.of(v).toAbsolutePath().normalize();
+                    continue;
+                }
+                try {
+                    steps = Integer.parseInt(v);
+                } catch (NumberFormatException e) {
+                    steps = 0;
+                }
+                if (steps < 1) {
+                    usage("--steps needs a number of steps from 1, not " + v);
+                    return;
+                }
+            } else if (a.startsWith("--") || out != null) {
+                usage("unknown argument " + a);
+                return;
             } else {
-                out = Path.of(args[i]);
+                out = Path.of(a);
             }
         }
-        out = out.toAbsolutePath().normalize();
-        System.exit(run(out, steps));
+        // A town named on the command line or by the test harness's property.
+        if (osm == null && System.getProperty("quorbel.sample.osm") != null)
+            osm = Path.of(System.getProperty("quorbel.sample.osm")).toAbsolutePath().normalize();
+        out = (out != null ? out : Path.of("build/demo-out")).toAbsolutePath().normalize();
+        System.exit(run(out, osm, steps));
     }
 
-    static int run(Path out, int steps) throws Exception {
+    private static void usage(String why) {
+        System.out.println("sample app: " + why);
+        System.out.println(USAGE);
+        System.exit(2);
+    }
+
+    /** osm: the OpenStreetMap file to show, null for the demo town. */
+    static int run(Path out, Path osm, int steps) throws Exception {
         Config config = Config.load();
         Files.createDirectories(out);
         Path roots = out.resolve("roots");
@@ -115,7 +149,7 @@ public final class SampleApp {
         System.out.println("library loaded: " + config.library);
         System.load(config.hostNatives);
 
-        FakeMapService service = FakeMapService.start(config, out.resolve("map-service"));
+        FakeMapService service = FakeMapService.start(config, osm, out.resolve("map-service"), out.resolve("map-data.json"));
         if (service == null) return 1;
         Runtime.getRuntime().addShutdownHook(new Thread(service::stop));
         int rc;
@@ -134,7 +168,7 @@ public final class SampleApp {
             clearFrames(frames);
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread();
-            writeCredit(frames, service.townName());
+            writeCredit(frames, service.townName(), service.osmFile());
             System.out.println(CREDIT);
             System.out.println("frames: " + frames);
         } finally {
@@ -226,12 +260,13 @@ public final class SampleApp {
         }
     }
 
-    private static void writeCredit(Path frames, String town) throws IOException {
+    private static void writeCredit(Path frames, String town, Path file) throws IOException {
         Files.createDirectories(frames);
         File f = frames.resolve("CREDITS.txt").toFile();
         try (PrintWriter w = new PrintWriter(f, StandardCharsets.UTF_8)) {
             w.println(CREDIT);
             w.println("Town: " + town);
+            w.println("File: " + file);
         }
     }
 }

@@ -1,0 +1,358 @@
+// mapgen on bad, big and strange input: every bad file gets an exit code and a
+// message that names what is wrong; huge or world-crossing geometry stays
+// within bounded records and memory; the XML goes to the parser in blocks.
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools/run_program.h"
+#include "tools/mapdata/map_config.h"
+#include "tools/mapdata/mesh_record.h"
+#include "tools/mapgen/config_source.h"
+#include "tools/mapgen/generator.h"
+#include "tools/mapgen/town_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mapgen;
+
+const fs::path kOut = fs::path(QUORBEL_BINARY_DIR) / "test-roots" / "mapgen-input";
+const std::string kSmallTown = std::string(QUORBEL_SOURCE_DIR) + "/tests/data/tools/small_town.osm";
+// The sample app's coarsest and street levels.
+const char* const kWorldLevel = "1,256,83886080,256,83886080,16,16,8,8,4,4,800,4";
+const char* const kStreetLevel = "5,256,10240,256,10240,16,16,8,8,4,4,400,3";
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct MapgenRun {
+  int status = -1;
+  std::string output;
+  long peakKb = 0;  // the child's peak resident memory
+  size_t records = 0;
+};
+
+// Runs mapgen on the file with the world and street levels.
+MapgenRun runMapgen(const std::string& name, const fs::path& osm) {
+  fs::path service = kOut / (name + ".service");
+  fs::remove_all(service);
+  fs::path log = kOut / (name + ".log");
+  fs::create_directories(kOut);
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = tooltest::spawnProgram({QUORBEL_MAPGEN_EXE, "--osm", osm.string(), "--level", kWorldLevel, "--level",
+                                      kStreetLevel, "--service", service.string()},
+                                     fd);
+  close(fd);
+  MapgenRun r;
+  int status = 0;
+  rusage use{};
+  if (pid > 0 && wait4(pid, &status, 0, &use) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.peakKb = use.ru_maxrss;
+  r.output = readText(log);
+  if (fs::exists(service))
+    for (auto& e : fs::recursive_directory_iterator(service)) r.records += e.is_regular_file();
+  return r;
+}
+
+const char kTown[] = R"(<?xml version="1.0"?>
+<osm version="0.6">
+  <node id="1" lat="50.000" lon="10.000"/>
+  <node id="2" lat="50.000" lon="10.010"/>
+  <node id="3" lat="50.005" lon="10.005"><tag k="amenity" v="cafe"/><tag k="name" v="Cafe"/></node>
+  <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>
+)";
+
+struct BadInput {
+  const char* name;
+  std::string text;
+  int status;
+  const char* message;  // in mapgen's output
+  size_t maxRecords = 0;
+};
+
+class MapgenInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(MapgenInput, GivesItsExitCodeAndMessage) {
+  const BadInput& in = GetParam();
+  fs::path osm = kOut / (std::string(in.name) + ".osm");
+  writeText(osm, in.text);
+  MapgenRun r = runMapgen(in.name, osm);
+  EXPECT_EQ(r.status, in.status) << r.output;
+  EXPECT_NE(r.output.find(in.message), std::string::npos) << "expected \"" << in.message << "\" in\n" << r.output;
+  if (in.status != 0) {
+    EXPECT_EQ(r.records, 0u) << "a refused file wrote records";
+  } else {
+    EXPECT_GT(r.records, 0u);
+    EXPECT_LE(r.records, in.maxRecords) << r.output;
+    // Far below what a world of street meshes would take (about 1.5 billion of them).
+    EXPECT_LT(r.peakKb, 200 * 1024) << r.output;
+  }
+}
+
+std::string town(const std::string& more) { return kTown + more + "</osm>\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapgenInput,
+    testing::Values(
+        BadInput{"empty", "", 1, "the file is empty"},
+        BadInput{"truncated", std::string(kTown) + "  <way id=\"11\"><nd ref=\"1\"/><nd re", 1, "line 7: unclosed token"},
+        BadInput{"not_xml", "id,lat,lon\n1,50,10\n", 1, "line 1: syntax error"},
+        BadInput{"not_osm", "<?xml version=\"1.0\"?>\n<html><body/></html>\n", 1,
+                 "line 2: the root element is <html>, not <osm>"},
+        BadInput{"duplicate_node", town("  <node id=\"2\" lat=\"50.001\" lon=\"10.001\"/>\n"), 1,
+                 "line 7: node 2 appears twice"},
+        BadInput{"duplicate_way", town("  <way id=\"10\"><nd ref=\"1\"/><nd ref=\"3\"/></way>\n"), 1,
+                 "line 7: way 10 appears twice"},
+        BadInput{"nan_position", town("  <node id=\"4\" lat=\"NaN\" lon=\"10.001\"/>\n"), 1,
+                 "line 7: node 4: lon 10.001, lat NaN is not a position on the globe"},
+        BadInput{"off_the_globe", town("  <node id=\"4\" lat=\"50\" lon=\"180.5\"/>\n"), 1,
+                 "line 7: node 4: lon 180.5, lat 50 is not a position on the globe"},
+        BadInput{"infinite", town("  <node id=\"4\" lat=\"50\" lon=\"inf\"/>\n"), 1, "is not a position on the globe"},
+        BadInput{"node_without_lat", town("  <node id=\"4\" lon=\"10.001\"/>\n"), 1,
+                 "line 7: node without id, lon or lat"},
+        BadInput{"no_features", "<osm>\n  <node id=\"1\" lat=\"50\" lon=\"10\"><tag k=\"highway\" v=\"stop\"/></node>\n</osm>\n",
+                 1, "no feature that the style classes draw"},
+        // A road over a node the file lacks: cut there, said, and kept; an area with a missing node: dropped.
+        BadInput{"missing_nodes",
+                 town("  <way id=\"11\"><nd ref=\"1\"/><nd ref=\"3\"/><nd ref=\"99\"/><nd ref=\"2\"/><nd ref=\"1\"/>"
+                      "<tag k=\"highway\" v=\"service\"/></way>\n"
+                      "  <way id=\"12\"><nd ref=\"1\"/><nd ref=\"3\"/><nd ref=\"98\"/><nd ref=\"1\"/>"
+                      "<tag k=\"landuse\" v=\"grass\"/></way>\n"),
+                 0, "2 ways name nodes the file lacks: 1 kept (cut where the nodes are missing), 1 dropped", 8},
+        // A water polygon round most of the world beside a small town: cut at the town's extent.
+        BadInput{"huge_area",
+                 town("  <node id=\"20\" lat=\"-70\" lon=\"-170\"/><node id=\"21\" lat=\"-70\" lon=\"0\"/>\n"
+                      "  <node id=\"22\" lat=\"-70\" lon=\"170\"/><node id=\"23\" lat=\"70\" lon=\"170\"/>\n"
+                      "  <node id=\"24\" lat=\"70\" lon=\"0\"/><node id=\"25\" lat=\"70\" lon=\"-170\"/>\n"
+                      "  <way id=\"30\"><nd ref=\"20\"/><nd ref=\"21\"/><nd ref=\"22\"/><nd ref=\"23\"/><nd ref=\"24\"/>"
+                      "<nd ref=\"25\"/><nd ref=\"20\"/><tag k=\"natural\" v=\"water\"/></way>\n"),
+                 0, "1 areas reach far beyond the streets: cut at the data's extent", 12},
+        // A road across 180 degrees: two short pieces at the edge, not a road round the world.
+        BadInput{"antimeridian_road",
+                 town("  <node id=\"40\" lat=\"10\" lon=\"179.995\"/><node id=\"41\" lat=\"10.001\" lon=\"-179.995\"/>\n"
+                      "  <way id=\"42\"><nd ref=\"40\"/><nd ref=\"41\"/><tag k=\"highway\" v=\"primary\"/></way>\n"),
+                 0, "1 ways cut where they cross 180 degrees", 12}),
+    [](const testing::TestParamInfo<BadInput>& p) { return std::string(p.param.name); });
+
+TEST(MapgenInputFiles, AFolderOrAMissingFileIsNamed) {
+  fs::create_directories(kOut / "a_folder.osm");
+  MapgenRun folder = runMapgen("folder", kOut / "a_folder.osm");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.output.find("a_folder.osm: is a folder, not an OpenStreetMap file"), std::string::npos)
+      << folder.output;
+  MapgenRun missing = runMapgen("missing", kOut / "no_such.osm");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("no_such.osm: cannot open: No such file or directory"), std::string::npos)
+      << missing.output;
+}
+
+mapdata::MapConfigTable streetConfig() {
+  mapdata::MapConfigTable t;
+  std::string why;
+  EXPECT_TRUE(addLevelSpec(kWorldLevel, &t, &why)) << why;
+  EXPECT_TRUE(addLevelSpec(kStreetLevel, &t, &why)) << why;
+  return t;
+}
+
+// The parse goes block by block; a tiny block size must give the same data
+// and the same line in a message as one block does.
+TEST(XmlBlocks, SmallBlocksReadTheSameTownAndTheSameLines) {
+  mapdata::MapConfigTable config = streetConfig();
+  std::vector<std::vector<LevelMeshes>> results;
+  for (size_t block : {size_t(1), size_t(7), size_t(64), kXmlBlockSize}) {
+    OsmData d;
+    std::string why;
+    ASSERT_TRUE(loadOsmFile(kSmallTown, &d, &why, block)) << why;
+    EXPECT_EQ(d.nodes.size(), 27u);
+    EXPECT_EQ(d.ways.size(), 8u);
+    std::vector<LevelMeshes> levels;
+    ASSERT_TRUE(generateMeshes(extractFeatures(d), config, {}, &levels, &why)) << why;
+    results.push_back(std::move(levels));
+  }
+  for (size_t i = 1; i < results.size(); ++i) {
+    ASSERT_EQ(results[i].size(), results[0].size());
+    for (size_t l = 0; l < results[0].size(); ++l) EXPECT_EQ(results[i][l].meshes, results[0][l].meshes);
+  }
+  std::string text = readText(kSmallTown);
+  text.insert(text.find("</osm>"), "  <way id=\"100\"/>\n");
+  OsmData d;
+  std::string why;
+  EXPECT_FALSE(parseOsmXml(text, &d, &why, 5));
+  EXPECT_EQ(why, "line 81: way 100 appears twice");
+}
+
+TEST(NodeIds, OutOfOrderIdsAreFoundAndTheirDuplicatesRefused) {
+  NodeTable t;
+  EXPECT_TRUE(t.add(5, {1, 1}));
+  EXPECT_TRUE(t.add(9, {2, 2}));
+  EXPECT_TRUE(t.add(7, {3, 3}));  // out of order
+  EXPECT_FALSE(t.add(5, {0, 0}));
+  EXPECT_FALSE(t.add(7, {0, 0}));
+  EXPECT_FALSE(t.add(9, {0, 0}));
+  ASSERT_NE(t.find(7), nullptr);
+  EXPECT_EQ(t.find(7)->lon, 3);
+  EXPECT_EQ(t.find(8), nullptr);
+  EXPECT_EQ(t.size(), 3u);
+}
+
+OsmData parsed(const std::string& xml) {
+  OsmData d;
+  std::string why;
+  EXPECT_TRUE(parseOsmXml(xml, &d, &why)) << why;
+  return d;
+}
+
+TEST(Extraction, AGapInAWayCutsItAndNothingIsDrawnAcrossTheGap) {
+  OsmData d = parsed(R"(<osm>
+      <node id="1" lat="50" lon="10"/><node id="2" lat="50" lon="10.001"/>
+      <node id="4" lat="50.001" lon="10.002"/><node id="5" lat="50.001" lon="10.003"/>
+      <way id="7"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="5"/><tag k="highway" v="primary"/></way>
+      <way id="8"><nd ref="0"/><nd ref="1"/><nd ref="2"/><tag k="highway" v="service"/></way>
+    </osm>)");
+  ExtractStats stats;
+  auto f = extractFeatures(d, &stats);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].points.size(), 2u);
+  EXPECT_EQ(f[1].points.size(), 2u);
+  EXPECT_EQ(f[0].points.back().x, positionToMercator(10.001, 50).x);
+  EXPECT_EQ(f[1].points.front().x, positionToMercator(10.002, 50.001).x);
+  EXPECT_EQ(f[2].points.size(), 2u);  // cut at the extract's edge
+  EXPECT_EQ(stats.waysMissingNodes, 2u);
+  EXPECT_EQ(stats.missingKept, 2u);
+  EXPECT_EQ(stats.missingDropped, 0u);
+}
+
+TEST(Extraction, WaysAcrossTheAntimeridianEndOnItsEdge) {
+  OsmData d = parsed(R"(<osm>
+      <node id="1" lat="10" lon="179.99"/><node id="2" lat="10.01" lon="-179.99"/>
+      <node id="3" lat="11" lon="-179.99"/><node id="4" lat="11" lon="179.99"/>
+      <way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>
+      <way id="8"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/><tag k="natural" v="water"/></way>
+    </osm>)");
+  ExtractStats stats;
+  auto f = extractFeatures(d, &stats);
+  EXPECT_EQ(stats.antimeridianWays, 2u);
+  ASSERT_EQ(f.size(), 4u);  // two road pieces, two area parts
+  const double edge = mapdata::kMercatorHalf;
+  for (const Feature& piece : f) {
+    EXPECT_LE(piece.maxX - piece.minX, 20000) << "a piece spans the world";
+    EXPECT_TRUE(piece.minX == -edge || piece.maxX == edge) << piece.minX << " " << piece.maxX;
+  }
+  EXPECT_EQ(f[0].points.back().x, edge);
+  EXPECT_EQ(f[1].points.front().x, -edge);
+  EXPECT_NEAR(f[0].points.back().y, f[1].points.front().y, 0.5);
+}
+
+// A diagonal road across many meshes touches about one row of them per
+// column, not the whole box.
+TEST(Bucketing, ALongDiagonalRoadTouchesALineOfCellsNotItsBox) {
+  OsmData d = parsed(R"(<osm>
+      <node id="1" lat="50" lon="10"/><node id="2" lat="50.5" lon="11"/>
+      <way id="7"><nd ref="1"/><nd ref="2"/><tag k="highway" v="primary"/></way>
+    </osm>)");
+  auto f = extractFeatures(d);
+  ASSERT_EQ(f.size(), 1u);
+  mapdata::MeshGrid grid{10240, 10240};
+  auto cells = touchedCells(f[0], grid, dataRegion(f), 2);
+  size_t columns = grid.column(int64_t(f[0].maxX)) - grid.column(int64_t(f[0].minX)) + 1;
+  size_t rows = grid.row(int64_t(f[0].minY)) - grid.row(int64_t(f[0].maxY)) + 1;
+  EXPECT_GT(columns, 60u);
+  EXPECT_LE(cells.size(), 2 * (columns + rows));
+  EXPECT_LT(cells.size(), columns * rows / 20);
+  // An area touches its boundary and its inside: every cell of a filled box.
+  OsmData a = parsed(R"(<osm>
+      <node id="1" lat="50" lon="10"/><node id="2" lat="50" lon="10.1"/><node id="3" lat="50.1" lon="10.1"/>
+      <node id="4" lat="50.1" lon="10"/>
+      <way id="7"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/><tag k="natural" v="water"/></way>
+    </osm>)");
+  auto lake = extractFeatures(a);
+  ASSERT_EQ(lake.size(), 1u);
+  auto inside = touchedCells(lake[0], grid, dataRegion(lake), 2);
+  size_t c = grid.column(int64_t(lake[0].maxX)) - grid.column(int64_t(lake[0].minX)) + 1;
+  size_t r = grid.row(int64_t(lake[0].minY)) - grid.row(int64_t(lake[0].maxY)) + 1;
+  EXPECT_EQ(inside.size(), c * r);
+}
+
+TEST(StyleClasses, LinksHaveTheirOwnNarrowerClassBelowTheirRoad) {
+  Tags t;
+  for (auto [highway, cls, main] : {std::tuple{"motorway_link", kRoadMotorwayLink, kRoadMotorway},
+                                    std::tuple{"trunk_link", kRoadMotorwayLink, kRoadMotorway},
+                                    std::tuple{"primary_link", kRoadPrimaryLink, kRoadPrimary},
+                                    std::tuple{"secondary_link", kRoadSecondaryLink, kRoadSecondary},
+                                    std::tuple{"tertiary_link", kRoadTertiaryLink, kRoadTertiary}}) {
+    t.set("highway", highway);
+    Style link = classifyWay(t, false);
+    Tags m;
+    m.set("highway", highway);
+    m.set("highway", std::string_view(highway).substr(0, std::string_view(highway).size() - 5));
+    Style road = classifyWay(m, false);
+    EXPECT_EQ(link.roadClass, cls) << highway;
+    EXPECT_EQ(road.roadClass, main) << highway;
+    EXPECT_EQ(link.key + 5, road.key) << highway;
+    EXPECT_EQ(link.maxDmPerUnit, road.maxDmPerUnit) << highway;
+  }
+}
+
+TEST(Report, CentreExtentAndWhatWasLeftOut) {
+  fs::path osm = kOut / "report_town.osm";
+  writeText(osm, town("  <node id=\"4\" lat=\"50.002\" lon=\"10.002\"><tag k=\"amenity\" v=\"bench\"/></node>\n"
+                      "  <way id=\"11\"><nd ref=\"1\"/><nd ref=\"3\"/><tag k=\"railway\" v=\"subway\"/></way>\n"));
+  GenerateRequest request;
+  request.osmPath = osm.string();
+  request.serviceDir = (kOut / "report_town.service").string();
+  request.reportPath = (kOut / "report_town.json").string();
+  std::vector<std::string> lines;
+  std::string why;
+  ASSERT_TRUE(generateAll(request, streetConfig(), &lines, &why)) << why;
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_NE(all.find("ways without a style class: 1 railway=subway"), std::string::npos) << all;
+  EXPECT_NE(all.find("nodes without a style class: 1 unnamed amenity=bench"), std::string::npos) << all;
+  json_error_t err;
+  json_t* root = json_load_file(request.reportPath.c_str(), 0, &err);
+  ASSERT_NE(root, nullptr) << err.text;
+  json_t* centre = json_object_get(root, "centre");
+  json_t* extent = json_object_get(root, "extent");
+  // The median of 10.000, 10.002, 10.005, 10.010 and of 50.000, 50.000, 50.002, 50.005.
+  EXPECT_DOUBLE_EQ(json_real_value(json_array_get(centre, 0)), (10.002 + 10.005) / 2);
+  EXPECT_DOUBLE_EQ(json_real_value(json_array_get(centre, 1)), (50.000 + 50.002) / 2);
+  EXPECT_DOUBLE_EQ(json_real_value(json_array_get(extent, 0)), 10.0);
+  EXPECT_DOUBLE_EQ(json_real_value(json_array_get(extent, 3)), 50.005);
+  EXPECT_EQ(json_integer_value(json_object_get(root, "nodes")), 4);
+  EXPECT_EQ(json_integer_value(json_object_get(root, "features")), 2);
+  EXPECT_STREQ(json_string_value(json_object_get(root, "osm")), osm.c_str());
+  json_decref(root);
+}
+
+// The generated town reads back with its named places.
+TEST(GridTown, ReadsAsATownWithItsLakeParkAndMainStreets) {
+  GridTown t{4.35, 50.85, 4, 100};
+  OsmData d = parsed(gridTownXml(t));
+  auto f = extractFeatures(d);
+  size_t buildings = 0, cafes = 0, lakes = 0, parks = 0;
+  for (const Feature& x : f) {
+    buildings += x.style.kind == FeatureKind::Area && x.style.polygonClass == kAreaBuilding;
+    lakes += x.style.kind == FeatureKind::Area && x.style.polygonClass == kAreaWater;
+    parks += x.style.kind == FeatureKind::Area && x.style.polygonClass == kAreaPark;
+    cafes += x.style.kind == FeatureKind::Poi;
+  }
+  EXPECT_EQ(buildings, 14u * 4);
+  EXPECT_EQ(cafes, 14u + 1);  // and the park's own POI
+  EXPECT_EQ(lakes, 1u);
+  EXPECT_EQ(parks, 1u);
+}
+
+}  // namespace
