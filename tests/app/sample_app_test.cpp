@@ -1,12 +1,12 @@
 // The Java sample app as the README's main command runs it, cut to its first
 // steps: a child JVM with the host and sample jars, the fake map service over
 // the small test town, frames written as PNG files.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,8 +37,38 @@ std::string sQuote(const std::string& s) {
   return r + "'";
 }
 
+// The start scale (14) draws about this many metres per pixel of the frame
+// (of the sample app's 3x density screen).
+constexpr double kMetresPerPixel = 1.25;
+
+// Palette colours of the sample app (host/app/res/map/palette/palette.txt).
+constexpr uint32_t kWater = 0xAAD3DFFF;
+constexpr uint32_t kPark = 0xC8FACCFF;
+constexpr uint32_t kPrimaryInner = 0xFCD6A4FF;
+
+bool sNear(uint32_t a, uint32_t b, int tol) {
+  for (int shift = 8; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
+  return true;
+}
+
+// Whether the colour shows in the 5 x 5 pixels around (x, y).
+::testing::AssertionResult sShows(const qhost::Image& img, int x, int y, uint32_t colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (x + dx >= 0 && y + dy >= 0 && x + dx < img.width && y + dy < img.height &&
+          sNear(img.pixel(x + dx, y + dy), colour, 12))
+        return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not near (" << x << ", " << y << "): the pixel is " << std::hex
+                                       << img.pixel(x, y);
+}
+
 }  // namespace
 
+// The first two steps over the small test town: the scheduler starts the
+// scripts before the map, each frame is printed with the controller's view,
+// the pan moves the centre the way the finger went, and the start frame shows
+// the town's places where they lie.
 TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   const fs::path out = fs::path(QUORBEL_BINARY_DIR) / "test-output" / "app" / "sample";
   fs::remove_all(out);
@@ -51,7 +81,40 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("frames: " + (out / "frames").string()), std::string::npos) << output;
   EXPECT_NE(output.find("OpenStreetMap contributors"), std::string::npos) << output;
-  EXPECT_NE(output.find("controller: map start -> 1"), std::string::npos) << output;
+
+  // The scripts start (111 unpack, then 112) before the controller does.
+  const size_t unpack = output.find("scheduler event 111");
+  const size_t started = output.find("scripts started (112");
+  const size_t mapStart = output.find("controller: map start -> 1");
+  ASSERT_NE(unpack, std::string::npos) << output;
+  ASSERT_NE(started, std::string::npos) << output;
+  ASSERT_NE(mapStart, std::string::npos) << output;
+  EXPECT_LT(unpack, started);
+  EXPECT_LT(started, mapStart);
+
+  // Each frame line ends with the controller's view: centre, scale, direction.
+  auto view = [&](const std::string& frameName, double* lon, double* lat, int* scale, int* direction) {
+    const size_t at = output.find("frame " + frameName + ":");
+    if (at == std::string::npos) return false;
+    const size_t c = output.find("; centre ", at);
+    const size_t eol = output.find('\n', at);
+    if (c == std::string::npos || c > eol) return false;
+    return std::sscanf(output.c_str() + c, "; centre %lf, %lf, scale %d, direction %d", lon, lat, scale, direction) == 4;
+  };
+  double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
+  int scale1 = 0, scale2 = 0, dir1 = -1, dir2 = -1;
+  ASSERT_TRUE(view("01-start.png", &lon1, &lat1, &scale1, &dir1)) << output;
+  ASSERT_TRUE(view("02-pan.png", &lon2, &lat2, &scale2, &dir2)) << output;
+  // mapgen's centre of the small town, at street scale, north up.
+  EXPECT_NEAR(lon1, 10.0047, 1e-4);
+  EXPECT_NEAR(lat1, 50.0016, 1e-4);
+  EXPECT_EQ(scale1, 14);
+  EXPECT_EQ(dir1, 0);
+  // Dragging left and up brings what lies east and south into view.
+  EXPECT_GT(lon2, lon1 + 0.001) << output;
+  EXPECT_LT(lat2, lat1) << output;
+  EXPECT_EQ(scale2, 14);
+  EXPECT_EQ(dir2, 0);
 
   const fs::path first = out / "frames" / "01-start.png";
   ASSERT_TRUE(fs::exists(first)) << output;
@@ -60,17 +123,23 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   qhost::Image frame;
   std::string why;
   ASSERT_TRUE(qhost::readPng(first, &frame, &why)) << why;
-  EXPECT_EQ(frame.width, 480);
-  EXPECT_EQ(frame.height, 800);
-
-  // With the street map layers in the library the frame holds the town's map.
-  if (!dlsym(RTLD_DEFAULT, "McBaseMapControlCreate")) {
-    GTEST_SKIP() << "the library has no base map layer yet: frames hold no map";
-  }
-  std::set<uint32_t> colours;
-  for (int y = 0; y < frame.height; y += 4)
-    for (int x = 0; x < frame.width; x += 4) colours.insert(frame.pixel(x, y));
-  EXPECT_GT(colours.size(), 8u) << "the first frame is nearly a single colour";
+  ASSERT_EQ(frame.width, 480);
+  ASSERT_EQ(frame.height, 800);
+  // Places of tests/data/tools/small_town.osm, as metres east and north of the centre.
+  auto at = [&](double lon, double lat) {
+    const double east = (lon - lon1) * 111320.0 * std::cos(lat1 * M_PI / 180.0);
+    const double north = (lat - lat1) * 111320.0;
+    return std::pair<int, int>{frame.width / 2 + int(east / kMetresPerPixel),
+                               frame.height / 2 - int(north / kMetresPerPixel)};
+  };
+  auto [px, py] = at(10.002, 50.00215);
+  EXPECT_TRUE(sShows(frame, px, py, kPark)) << "Town Park";
+  auto [wx, wy] = at(10.0080, 50.0034);
+  EXPECT_TRUE(sShows(frame, wx, wy, kWater)) << "Mill Pond";
+  auto [mx, my] = at(10.0020, 50.001);
+  EXPECT_TRUE(sShows(frame, mx, my, kPrimaryInner)) << "Main Street";
+  auto [ex, ey] = at(10.0047, 49.9990);
+  EXPECT_FALSE(sShows(frame, ex, ey, kPrimaryInner)) << "Main Street south of where it runs";
 }
 
 namespace {
@@ -131,32 +200,6 @@ TEST(DemoOptions, TheAppFailsOnAMissingFileInsteadOfFallingBack) {
   EXPECT_NE(output.find("gone.osm: cannot open: No such file or directory"), std::string::npos) << output;
   EXPECT_EQ(output.find("small test town"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(out / "frames" / "01-start.png"));
-}
-
-// The start scale (14) draws about this many metres per pixel of the frame
-// (of the sample app's 3x density screen).
-constexpr double kMetresPerPixel = 1.25;
-
-// Palette colours of the sample app (host/app/res/map/palette/palette.txt).
-constexpr uint32_t kWater = 0xAAD3DFFF;
-constexpr uint32_t kPark = 0xC8FACCFF;
-constexpr uint32_t kPrimaryInner = 0xFCD6A4FF;
-
-bool sNear(uint32_t a, uint32_t b, int tol) {
-  for (int shift = 8; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tol) return false;
-  return true;
-}
-
-// Whether the colour shows in the 5 x 5 pixels around (x, y).
-::testing::AssertionResult sShows(const qhost::Image& img, int x, int y, uint32_t colour) {
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (x + dx >= 0 && y + dy >= 0 && x + dx < img.width && y + dy < img.height &&
-          sNear(img.pixel(x + dx, y + dy), colour, 12))
-        return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "not near (" << x << ", " << y << "): the pixel is " << std::hex
-                                       << img.pixel(x, y);
 }
 
 // A second, generated town through the main command's script: the session
