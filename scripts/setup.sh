@@ -9,10 +9,10 @@ PACKAGES=(
   openjdk-17-jdk-headless
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcairo2-dev liblua5.1-0-dev libjansson-dev libcjson-dev
-  zlib1g-dev libminizip-dev libexpat1-dev libpng-dev
+  zlib1g-dev libminizip-dev libexpat1-dev libxml2-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcpp-httplib-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   libxerial-sqlite-jdbc-java libxerial-sqlite-jdbc-jni
 )
 
