@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "jni/app_records.h"
+#include "jni/script_natives.h"
 #include "jni/search_classes.h"
 #include "platform/database/ov_db.h"
 #include "platform/jni_bridge.h"
@@ -17,6 +18,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   // Search results cannot be delivered without their classes: refuse the load.
   if (!initialize(env)) return -1;
   cacheAppClasses(env);
+  ScriptNativesLoad(env);
   return env->GetVersion();
 }
 

@@ -5,7 +5,6 @@
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
-#include "scripthost/script_libraries.h"
 
 namespace {
 
@@ -43,6 +42,30 @@ int sOpenFailure(lua_State* L, int nameIndex, const char* shown, const char* rea
   lua_pushfstring(L, "cannot %s %s: %s", "open", shown, reason);
   lua_remove(L, nameIndex);
   return LUA_ERRFILE;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* script_alloc(void*, void* block, size_t, size_t newSize) {
+  if (newSize == 0) {
+    ov_free(block);
+    return nullptr;
+  }
+  if (newSize > 0x7FFFFFFFu) return nullptr;
+  return ov_realloc(block, static_cast<int32_t>(newSize));
+}
+
+int script_panic(lua_State*) { return 0; }
+
+lua_State* luaL_newstate(void) {
+  lua_State* L = lua_newstate(script_alloc, nullptr);
+  if (!L) return nullptr;
+  lua_atpanic(L, script_panic);
+  lua_pushthread(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, SCRIPT_MAIN_THREAD_KEY);
+  return L;
 }
 
 int script_open_base(lua_State* L) {
@@ -98,73 +121,11 @@ int script_open_math(lua_State* L) {
   return 0;
 }
 
-struct LibraryEntry {
-  const char* name;
-  lua_CFunction open;
-};
-
-}  // namespace
-
-extern "C" {
-
-void* script_alloc(void*, void* block, size_t, size_t newSize) {
-  if (newSize == 0) {
-    ov_free(block);
-    return nullptr;
-  }
-  if (newSize > 0x7FFFFFFFu) return nullptr;
-  return ov_realloc(block, static_cast<int32_t>(newSize));
-}
-
-int script_panic(lua_State*) { return 0; }
-
-lua_State* luaL_newstate(void) {
-  lua_State* L = lua_newstate(script_alloc, nullptr);
-  if (L) lua_atpanic(L, script_panic);
-  return L;
-}
-
-void luaL_openlibs(lua_State* L) {
-  const LibraryEntry list[] = {
-      {"", script_open_base},
-      {LUA_LOADLIBNAME, script_open_package},
-      {LUA_TABLIBNAME, luaopen_table},
-      {LUA_STRLIBNAME, luaopen_string},
-      {LUA_MATHLIBNAME, script_open_math},
-      {"httplib", luaopen_http},
-      {"filelib", luaopen_file},
-      {"socketlib", luaopen_socket},
-      {"timerlib", luaopen_timer},
-      {"gpslib", luaopen_gps},
-      {"tapilib", luaopen_tapi},
-      {"janssonlib", luaopen_jansson},
-      {"platgpslib", luaopen_platgps},
-      {"commlib", luaopen_commlib},
-      {"timelib", luaopen_time},
-      {"memorylib", luaopen_memory},
-      {"packedlib", luaopen_packed},
-      {"netmanagerlib", luaopen_netmanager},
-      {"resourcelib", luaopen_resource},
-      {"wcharlib", luaopen_wchar},
-      {"md5lib", luaopen_md5},
-      {"fontlib", luaopen_font},
-      {"encryptiongpslib", luaopen_encryptiongps},
-      {"citymaplib", luaopen_citymap},
-      {"navirealscenelib", luaopen_navirealscene},
-      {"dblib", luaopen_database},
-      {"httpuploadlib", luaopen_httpupload},
-      {"ttslib", luaopen_tts},
-      {"favsynclib", luaopen_favsync},
-      {"mediaplayerlib", luaopen_mediaplayer},
-      {"ttsmanagerlib", luaopen_ttsmanager},
-      {nullptr, nullptr},
-  };
-  for (const LibraryEntry* e = list; e->name; ++e) {
-    if (!e->open) continue;
-    lua_pushcfunction(L, e->open);
-    lua_pushstring(L, e->name);
-    lua_call(L, 1, 0);
-  }
+lua_State* ScriptMainThread(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, SCRIPT_MAIN_THREAD_KEY);
+  lua_State* main = lua_tothread(L, -1);
+  lua_pop(L, 1);
+  return main;
 }
 
 int luaL_loadfile(lua_State* L, const char* path) {

@@ -34,7 +34,9 @@ FAMILY_HEADERS = (
     "navi/navi_engine.h",
     "controller/bridges/friends.h",
     "jni/navi_notify.h",
-    "scripthost/script_libraries.h",
+    "scriptlibs/citymaplib.h",
+    "scriptlibs/navirealscenelib.h",
+    "scriptlibs/favsynclib.h",
 )
 
 # Trees that are not the library: stand-ins there may define family functions.

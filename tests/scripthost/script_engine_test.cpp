@@ -29,8 +29,8 @@ TEST_F(ScriptEngine, LibraryListHasNoIoOsOrDebugAndLeavesAbsentLibrariesOut) {
   EXPECT_EQ(run("return type(commlib.initNotifyFun)"), "function");
   EXPECT_EQ(run("return type(filelib.fopen)"), "function");
   // ... one not built is absent, not an empty table.
-  EXPECT_EQ(run("return httplib"), "nil");
-  EXPECT_EQ(run("return ttsmanagerlib"), "nil");
+  EXPECT_EQ(run("return citymaplib"), "nil");
+  EXPECT_EQ(run("return favsynclib"), "nil");
   // No native module loading for scripts.
   EXPECT_EQ(run("return package.loadlib"), "nil");
   EXPECT_EQ(run("return #package.loaders"), "2");
