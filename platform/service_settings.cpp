@@ -20,6 +20,7 @@ struct Entry {
 constexpr Entry kEntries[] = {
     {SERVICE_SETTING_MAP_URL, "http://127.0.0.1:8080/map", false, true},
     {SERVICE_SETTING_SYNC_PASSWORD, nullptr, true, false},
+    {SERVICE_SETTING_ROUTE_URL, "http://127.0.0.1:8082", false, true},
 };
 constexpr size_t kCount = sizeof(kEntries) / sizeof(kEntries[0]);
 

@@ -10,6 +10,8 @@ extern "C" {
 
 // Base URL of the vector map data service ("http://host[:port][/path]").
 #define SERVICE_SETTING_MAP_URL "map.url"
+// Base URL of the route planning service; requests go to it plus "/lbs_rvs".
+#define SERVICE_SETTING_ROUTE_URL "route.url"
 // Password of the favourite-sync account (secret, no default).
 #define SERVICE_SETTING_SYNC_PASSWORD "sync.password"
 

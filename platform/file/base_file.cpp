@@ -8,7 +8,8 @@
 
 namespace {
 constexpr int32_t kPathBuf = 256;
-}
+constexpr uint32_t kMaxInflated = 64u << 20;  // 64 MiB
+}  // namespace
 
 extern "C" {
 
@@ -89,7 +90,8 @@ uint8_t* Base_Decompression(const uint8_t* data, int32_t length, int32_t* sizeOu
   const uint8_t* t = data + length - 4;
   const uint32_t size = static_cast<uint32_t>(t[0]) | static_cast<uint32_t>(t[1]) << 8 |
                         static_cast<uint32_t>(t[2]) << 16 | static_cast<uint32_t>(t[3]) << 24;
-  if (size == 0 || size > 0x7FFFFFFFu) return nullptr;
+  // The size field comes from the sender: never allocate more than a payload can need.
+  if (size == 0 || size > kMaxInflated) return nullptr;
   auto* buf = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(size)));
   if (!buf) return nullptr;
   z_stream z;
@@ -103,17 +105,17 @@ uint8_t* Base_Decompression(const uint8_t* data, int32_t length, int32_t* sizeOu
   z.next_out = buf;
   z.avail_out = size;
   int r = Z_OK;
-  while (z.avail_out > 0 && z.avail_in > 0) {
-    r = inflate(&z, Z_NO_FLUSH);
-    if (r != Z_OK) break;
-  }
+  // inflate answers Z_OK only after progress; a cut stream or a full buffer
+  // before the stream's end stops it with Z_BUF_ERROR.
+  while (r == Z_OK) r = inflate(&z, Z_NO_FLUSH);
   inflateEnd(&z);
-  // A damaged stream yields nothing rather than a half-filled buffer.
-  if (r != Z_OK && r != Z_STREAM_END) {
+  // Data only for a whole stream of exactly the announced size: a damaged,
+  // cut or mis-sized stream yields nothing rather than a half-filled buffer.
+  if (r != Z_STREAM_END || z.avail_out != 0) {
     ov_free(buf);
     return nullptr;
   }
-  *out = static_cast<int32_t>(size - z.avail_out);
+  *out = static_cast<int32_t>(size);
   return buf;
 }
 

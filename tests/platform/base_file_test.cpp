@@ -1,9 +1,9 @@
 // The platform's file helpers that the scheduler and the navigation engine use.
-#include <gtest/gtest.h>
+#include "platform/file/base_file.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "platform/file/base_file.h"
 #include "platform/ov_stdlib.h"
 #include "tests/support/jvm_environment.h"
 
@@ -12,6 +12,21 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path r0(const char* rel) { return qtest::Jvm::get().root(0) / rel; }
+
+// One gzip member of the text (empty when zlib fails).
+std::string gzipOf(const std::string& text) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string gz(text.size() + 1024, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(gz.data());
+  z.avail_out = static_cast<uInt>(gz.size());
+  const int r = deflate(&z, Z_FINISH);
+  gz.resize(z.total_out);
+  deflateEnd(&z);
+  return r == Z_STREAM_END ? gz : std::string();
+}
 
 TEST(BaseFile, ReadAndWriteWholeFiles) {
   qtest::Jvm::get().clearRoots();
@@ -55,32 +70,65 @@ TEST(BaseFile, DeleteFolderRecursesAndStopsAtAPathThatDoesNotFit) {
 
 TEST(BaseFile, DecompressionInflatesGzipAndRefusesDamage) {
   const std::string text(5000, 'q');
-  z_stream z{};
-  ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string gz(8000, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(gz.data());
-  z.avail_out = static_cast<uInt>(gz.size());
-  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  gz.resize(z.total_out);
-  deflateEnd(&z);
+  const std::string gz = gzipOf(text);
+  ASSERT_FALSE(gz.empty());
 
   int32_t size = 0;
-  uint8_t* out = Base_Decompression(reinterpret_cast<const uint8_t*>(gz.data()), static_cast<int32_t>(gz.size()), &size);
+  uint8_t* out =
+      Base_Decompression(reinterpret_cast<const uint8_t*>(gz.data()), static_cast<int32_t>(gz.size()), &size);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size), text);
   ov_free(out);
 
   std::string damaged = gz;
   damaged[12] = static_cast<char>(damaged[12] ^ 0xFF);
-  EXPECT_EQ(Base_Decompression(reinterpret_cast<const uint8_t*>(damaged.data()), static_cast<int32_t>(damaged.size()), &size),
-            nullptr);
+  EXPECT_EQ(
+      Base_Decompression(reinterpret_cast<const uint8_t*>(damaged.data()), static_cast<int32_t>(damaged.size()), &size),
+      nullptr);
   std::string zeroSize = gz;
   zeroSize.replace(zeroSize.size() - 4, 4, std::string(4, '\0'));
-  EXPECT_EQ(Base_Decompression(reinterpret_cast<const uint8_t*>(zeroSize.data()), static_cast<int32_t>(zeroSize.size()), &size),
+  EXPECT_EQ(Base_Decompression(reinterpret_cast<const uint8_t*>(zeroSize.data()), static_cast<int32_t>(zeroSize.size()),
+                               &size),
             nullptr);
   EXPECT_EQ(size, 0);
+}
+
+// Only a whole stream of exactly the announced size is data; the size field
+// comes from the sender, so a size beyond 64 MiB is not even allocated.
+TEST(BaseFile, DecompressionTakesOnlyWholeStreamsOfTheAnnouncedSize) {
+  const std::string text = "route payload " + std::string(3000, 'r');
+  const std::string gz = gzipOf(text);
+  ASSERT_FALSE(gz.empty());
+  auto withSize = [&](const std::string& s, uint32_t n) {
+    std::string t = s;
+    for (int i = 0; i < 4; ++i) t[t.size() - 4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return t;
+  };
+  const std::string cut = withSize(gz.substr(0, gz.size() / 2) + gz.substr(gz.size() - 4), uint32_t(text.size()));
+  struct Case {
+    const char* name;
+    std::string input;
+  } refused[] = {
+      {"size one short", withSize(gz, uint32_t(text.size() - 1))},
+      {"size one over", withSize(gz, uint32_t(text.size() + 1))},
+      {"cut stream", cut},
+      {"over 64 MiB", withSize(gz, (64u << 20) + 1)},
+      {"four bytes", gz.substr(gz.size() - 4)},
+  };
+  for (const Case& c : refused) {
+    int32_t size = 99;
+    EXPECT_EQ(Base_Decompression(reinterpret_cast<const uint8_t*>(c.input.data()), static_cast<int32_t>(c.input.size()),
+                                 &size),
+              nullptr)
+        << c.name;
+    EXPECT_EQ(size, 0) << c.name;
+  }
+  int32_t size = 0;
+  uint8_t* out =
+      Base_Decompression(reinterpret_cast<const uint8_t*>(gz.data()), static_cast<int32_t>(gz.size()), &size);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size), text);
+  ov_free(out);
 }
 
 }  // namespace
