@@ -2,6 +2,7 @@
 #include <jni.h>
 
 #include "jni/app_records.h"
+#include "jni/citymap_natives.h"
 #include "jni/script_natives.h"
 #include "jni/search_classes.h"
 #include "platform/database/ov_db.h"
@@ -19,6 +20,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   if (!initialize(env)) return -1;
   cacheAppClasses(env);
   ScriptNativesLoad(env);
+  CityMapNativesLoad(env);
   return env->GetVersion();
 }
 

@@ -21,6 +21,14 @@ constexpr Entry kEntries[] = {
     {SERVICE_SETTING_MAP_URL, "http://127.0.0.1:8080/map", false, true},
     {SERVICE_SETTING_SYNC_PASSWORD, nullptr, true, false},
     {SERVICE_SETTING_ROUTE_URL, "http://127.0.0.1:8082", false, true},
+    {SERVICE_SETTING_CITYMAP_URL, "http://127.0.0.1:8084", false, true},
+    {SERVICE_SETTING_SEARCH_URL, "http://127.0.0.1:8083", false, true},
+    {SERVICE_SETTING_SEARCH_KEY1, nullptr, true, false},
+    {SERVICE_SETTING_SEARCH_KEY2, nullptr, true, false},
+    {SERVICE_SETTING_SEARCH_KEY3, nullptr, true, false},
+    {SERVICE_SETTING_SEARCH_KEY4, nullptr, true, false},
+    {SERVICE_SETTING_SEARCH_KEY5, nullptr, true, false},
+    {SERVICE_SETTING_SEARCH_KEY6, nullptr, true, false},
 };
 constexpr size_t kCount = sizeof(kEntries) / sizeof(kEntries[0]);
 

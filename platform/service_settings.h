@@ -12,6 +12,17 @@ extern "C" {
 #define SERVICE_SETTING_MAP_URL "map.url"
 // Base URL of the route planning service; requests go to it plus "/lbs_rvs".
 #define SERVICE_SETTING_ROUTE_URL "route.url"
+// Base URL of the offline city-map download service; packages come from its "/map_download".
+#define SERVICE_SETTING_CITYMAP_URL "citymap.url"
+// Base URL of the online search service, and the six 4-character pieces of
+// its signing key (secret, no default: nothing is signed or sent without them).
+#define SERVICE_SETTING_SEARCH_URL "search.url"
+#define SERVICE_SETTING_SEARCH_KEY1 "search.key1"
+#define SERVICE_SETTING_SEARCH_KEY2 "search.key2"
+#define SERVICE_SETTING_SEARCH_KEY3 "search.key3"
+#define SERVICE_SETTING_SEARCH_KEY4 "search.key4"
+#define SERVICE_SETTING_SEARCH_KEY5 "search.key5"
+#define SERVICE_SETTING_SEARCH_KEY6 "search.key6"
 // Password of the favourite-sync account (secret, no default).
 #define SERVICE_SETTING_SYNC_PASSWORD "sync.password"
 

@@ -11,7 +11,7 @@ PACKAGES=(
   libcairo2-dev liblua5.1-0-dev libjansson-dev libcjson-dev
   zlib1g-dev libminizip-dev libexpat1-dev libxml2-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libcpp-httplib-dev
+  libcpp-httplib-dev libssl-dev
   fonts-dejavu-core fonts-wqy-microhei
   libxerial-sqlite-jdbc-java libxerial-sqlite-jdbc-jni
 )

@@ -118,7 +118,7 @@ TEST_F(TimeStampTest, FetchedKeptAndAnnounced) {
   mapdata::MapRequest r = service->requests()[0];
   EXPECT_EQ(r.type, mapdata::kRequestTimeStamps);
   EXPECT_EQ(r.level, levelOf(11));
-  EXPECT_EQ(r.protocolA, 20);
+  EXPECT_EQ(r.protocolA, 1280);
 
   EXPECT_EQ(dbFile(), kind1Db({kServedStamp, 0, 0, 0, 0, 0, 0, 0}));
   GenTmStampDb db;

@@ -97,9 +97,9 @@ TEST_F(VMapSourceTest, FetchCycleRequestsWhatLacksStoresItAndTellsSubscribers) {
   mapdata::MapRequest r = service->requests()[0];
   EXPECT_EQ(r.type, mapdata::kRequestVectorMeshes);
   EXPECT_EQ(r.level, levelOf(kScale));
-  EXPECT_EQ(r.protocolA, 20);
+  EXPECT_EQ(r.protocolA, 1280);
   EXPECT_EQ(r.protocolB, 1);
-  EXPECT_EQ(VMapGetProtocolVersion(vmap), 20);
+  EXPECT_EQ(VMapGetProtocolVersion(vmap), 1280);
   std::set<uint64_t> asked(r.meshIds.begin(), r.meshIds.end());
   EXPECT_EQ(asked.size(), r.meshIds.size());
   EXPECT_EQ(asked, needed());
@@ -376,7 +376,7 @@ TEST_F(VMapSourceTest, DamagedPackageRecordKeepsTheOldPackage) {
   settle();
   EXPECT_EQ(qtest::readFile(mapfix::mapFolder() / "vmap.rs"), old);
   EXPECT_FALSE(std::filesystem::exists(mapsvc::replacedPackage().parent_path() / "vmap_temp.rs"));
-  EXPECT_EQ(VMapGetProtocolVersion(vmap), 20);
+  EXPECT_EQ(VMapGetProtocolVersion(vmap), 1280);
   EXPECT_EQ(base.count(LAYER_PROVIDER_PACKAGE), 0u);
   EXPECT_EQ(requests(), 1u);
 }
@@ -460,7 +460,7 @@ TEST_F(VMapSourceTest, PackageWithoutServicePathMakesNoSource) {
   EXPECT_EQ(VMapCreate(map), nullptr);
   EXPECT_EQ(loadVMapResourceFile(vmap), 0);
   EXPECT_NE(VMapGetPalette(vmap), nullptr);  // the old settings stay
-  EXPECT_EQ(VMapGetProtocolVersion(vmap), 20);
+  EXPECT_EQ(VMapGetProtocolVersion(vmap), 1280);
 }
 
 }  // namespace
