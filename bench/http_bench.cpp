@@ -1,6 +1,7 @@
 // The HTTP stack against the loopback server: many small GETs through the
 // session pool compared with the JDK's own client in the same run, and the
 // inflate of a large gzip body through the stack compared with bare zlib.
+// Every request here runs on the real clock.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kSmallGets = 60;
+constexpr double kTickMs = 5;  // the pool dispatches one request per tick
 
 struct Count {
   int ended = 0;
@@ -43,7 +45,8 @@ qtest::LoopbackServer& sServer() {
 
 std::string sLargePlain() {
   std::string s;
-  for (int i = 0; s.size() < 16u * 1024 * 1024; i++) s += "mesh record " + std::to_string(i) + " with some road names\n";
+  for (int i = 0; s.size() < 16u * 1024 * 1024; i++)
+    s += "mesh record " + std::to_string(i) + " with some road names\n";
   return s;
 }
 
@@ -103,17 +106,31 @@ void BM_JdkSmallGets(benchmark::State& state) {
 }
 BENCHMARK(BM_JdkSmallGets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The ratio in one number: pool time over JDK time for the same requests.
+// The ratios in numbers: pool time over its designed floor (one dispatch per
+// 5 ms tick: N x 5 ms) and over JDK time for the same requests.
 void BM_PoolOverJdkRatio(benchmark::State& state) {
   std::string url = sServer().url("/small");
-  double ratio = 0;
+  const double floor = kSmallGets * kTickMs;
+  double ratio = 0, overFloor = 0, poolSum = 0, jdkSum = 0;
   for (auto _ : state) {
     double pool = sPoolMs(url, kSmallGets);
     double jdk = sJdkMs(url, kSmallGets);
-    if (pool < 0 || jdk <= 0) state.SkipWithError("a request failed");
+    if (pool < 0 || jdk <= 0) {
+      state.SkipWithError("a request failed");
+      break;
+    }
     ratio += pool / jdk;
+    overFloor += pool / floor;
+    poolSum += pool;
+    jdkSum += jdk;
   }
-  state.counters["pool_over_jdk"] = ratio / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  if (n <= 0) return;
+  state.counters["pool_over_jdk"] = ratio / n;
+  state.counters["pool_over_floor"] = overFloor / n;
+  state.counters["pool_ms"] = poolSum / n;
+  state.counters["floor_ms"] = floor;
+  state.counters["jdk_ms"] = jdkSum / n;
 }
 BENCHMARK(BM_PoolOverJdkRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

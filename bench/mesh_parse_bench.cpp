@@ -1,5 +1,5 @@
 // Vector mesh records to parsed meshes (VMapMeshCreate, wire layout) against a
-// bare zlib inflate of the same records, timed in the same run and interleaved
+// lean bare zlib inflate of the same records (one reused raw-inflate state), timed in the same run and interleaved
 // so that both see the same machine. The "ratio" counter is parse time over
 // inflate time: what walking the layers, converting names and the post-passes
 // add to the inflate they cannot avoid.
@@ -84,7 +84,12 @@ const Records& sRecords() {
     }
     std::vector<std::pair<uint32_t, std::string>> all;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-      if (!e.is_regular_file()) continue;
+      // Vector meshes only: <dir>/<level>/<column>_<row>.mesh (other
+      // channels' records sit in named folders beside the levels).
+      const std::string level = e.path().parent_path().filename().string();
+      if (!e.is_regular_file() || e.path().parent_path().parent_path() != dir || level.empty() ||
+          level.find_first_not_of("0123456789") != std::string::npos)
+        continue;
       std::ifstream in(e.path(), std::ios::binary);
       std::string r((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (r.size() < kHead || sBodyLength(r) != r.size() - kHead) continue;
@@ -103,16 +108,25 @@ const Records& sRecords() {
   return records;
 }
 
+// The bare side: one raw-inflate state made once and reset per record, the
+// gzip member's fixed head skipped, no CRC: what the library's inflate does
+// at least, and nothing more.
 bool sInflate(const std::string& record, std::vector<uint8_t>& out) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 31) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record.data() + kHead));
-  zs.avail_in = sBodyLength(record);
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  int r = inflate(&zs, Z_FINISH);
-  inflateEnd(&zs);
-  return r == Z_STREAM_END;
+  static z_stream* zs = [] {
+    auto* z = new z_stream{};
+    return inflateInit2(z, -MAX_WBITS) == Z_OK ? z : nullptr;
+  }();
+  constexpr uint32_t kGzipHead = 10;
+  const auto* body = reinterpret_cast<const uint8_t*>(record.data()) + kHead;
+  const uint32_t length = sBodyLength(record);
+  // The generator writes members without optional fields (flags 0).
+  if (!zs || length < kGzipHead + 8 || body[0] != 0x1F || body[1] != 0x8B || body[3] != 0) return false;
+  inflateReset(zs);
+  zs->next_in = const_cast<Bytef*>(body + kGzipHead);
+  zs->avail_in = length - kGzipHead;
+  zs->next_out = out.data();
+  zs->avail_out = static_cast<uInt>(out.size());
+  return inflate(zs, Z_FINISH) == Z_STREAM_END;
 }
 
 // One iteration parses every chosen record, then inflates the same records
@@ -172,9 +186,9 @@ void BM_MeshParseVsInflate(benchmark::State& state) {
   const double meshes = static_cast<double>(state.iterations()) * static_cast<double>(rec.bytes.size());
   state.SetItemsProcessed(static_cast<int64_t>(meshes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(inflatedBytes));
-  state.counters["ratio"] = bare.count() > 0 ? std::chrono::duration<double>(parse).count() /
-                                                   std::chrono::duration<double>(bare).count()
-                                             : 0.0;
+  state.counters["ratio"] =
+      bare.count() > 0 ? std::chrono::duration<double>(parse).count() / std::chrono::duration<double>(bare).count()
+                       : 0.0;
   state.counters["parse_us"] = std::chrono::duration<double, std::micro>(parse).count() / meshes;
   state.counters["inflate_us"] = std::chrono::duration<double, std::micro>(bare).count() / meshes;
   state.counters["meshes"] = static_cast<double>(rec.bytes.size());

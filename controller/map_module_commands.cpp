@@ -101,7 +101,7 @@ void sTrafficToggle(MNCMap* m) {
     MNCMap_ShowRoadCondition(m, 0);
     sMNCMap_SaveRoadConditionType(kSettingTrafficOff);
     notice = kTrafficOff;
-  } else if (RoadConditionProvide && m->trafficSource && RoadConditionProvide(m->trafficSource)) {
+  } else if (m->trafficSource && RoadConditionProvide(m->trafficSource)) {
     MNCMap_ShowRoadCondition(m, 1);
     sMNCMap_SaveRoadConditionType(kSettingTrafficOn);
     notice = kTrafficOn;
@@ -113,8 +113,7 @@ void sTrafficToggle(MNCMap* m) {
 }
 
 MapRoadCondition* sTrafficLayerSelf(MNCMap* m) {
-  return (MapRoadConditionControlGetSelf && m->trafficLayer) ? MapRoadConditionControlGetSelf(m->trafficLayer)
-                                                             : nullptr;
+  return m->trafficLayer ? MapRoadConditionControlGetSelf(m->trafficLayer) : nullptr;
 }
 
 void sLocationStateReset(MNCMap* m) {
@@ -239,11 +238,11 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
       if (m->currentView == 1) m->reportedLocationState = 3;
       return 1;
     case MNC_MAP_CMD_LINE_PREVIEW:
-      if (MapRoadCondition* layer = sTrafficLayerSelf(m); layer && MapRoadConditionSetLinePreview)
+      if (MapRoadCondition* layer = sTrafficLayerSelf(m))
         MapRoadConditionSetLinePreview(layer, static_cast<uint8_t>(a1));
       return 1;
     case MNC_MAP_CMD_ROAD_CONDITION_PROVIDE:
-      sStore<uint8_t>(a1, (RoadConditionProvide && m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
+      sStore<uint8_t>(a1, (m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
       return 1;
     case MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION:
       MNCMap_Set_Voicecenter_RoadCondition(m);
@@ -314,7 +313,7 @@ void sMNCMap_NotifyWebRoadCondition(MNCMap* m, int value) {
 }
 
 const ov_wchar* MNCMap_GetRectName(MNCMap* m, int kind, const _Point* point) {
-  if (!m || !m->labelView || !point || !MapLabelControlGetRectName) return nullptr;
+  if (!m || !m->labelView || !point) return nullptr;
   _Point at = *point;
   for (int side : {40, 80}) {
     _Rectangle square{static_cast<int16_t>(point->x - side / 2), static_cast<int16_t>(point->y - side / 2),

@@ -38,13 +38,11 @@ void MNCMap_CreateLayers(MNCMap* module, int width, int height) {
   Map* map = module->header.map;
   module->timeStamp = GenTmStampControlCreate(map, MapApplyControlID(map), kLayerGroup);
   GenTmStamp* timeStampSource = sSelf(GenTmStampControlGetSelf, module->timeStamp);
-  if (ReadyRoadConditionCreate) module->trafficSource = ReadyRoadConditionCreate(map);
-  if (MapRoadConditionControlCreate) {
-    module->trafficLayer =
-        MapRoadConditionControlCreate(map, module->trafficSource, MapApplyControlID(map), kLayerGroup, 50, 200);
-    MapApplyControlID(map);  // one id stays reserved beside the traffic layer
-    if (module->trafficLayer) Map_Control(map, module->trafficLayer);
-  }
+  module->trafficSource = ReadyRoadConditionCreate(map);
+  module->trafficLayer =
+      MapRoadConditionControlCreate(map, module->trafficSource, MapApplyControlID(map), kLayerGroup, 50, 200);
+  MapApplyControlID(map);  // one id stays reserved beside the traffic layer
+  if (module->trafficLayer) Map_Control(map, module->trafficLayer);
   module->vmapSource = VMapControlCreate(map, MapApplyControlID(map), kLayerGroup);
   VMap* vectorSource = sSelf(VMapControlGetSelf, module->vmapSource);
   if (module->vmapSource) {
@@ -59,13 +57,10 @@ void MNCMap_CreateLayers(MNCMap* module, int width, int height) {
   }
   module->background = BackgroundControlCreate(map, MapApplyControlID(map));
   if (module->background) Map_Control(map, module->background);
-  if (MapLabelControlCreate) {
-    module->label = MapLabelControlCreate(map, MapApplyControlID(map), vectorSource);
-    if (module->label && Map_Control(map, module->label)) module->labelView = sSelf(LabelControlGetSelf, module->label);
-  }
-  if (BuildingNetParserControlCreate)
-    module->buildingSource = BuildingNetParserControlCreate(map, MapApplyControlID(map), kLayerGroup);
-  if (module->buildingSource && BuildingControlCreate) {
+  module->label = MapLabelControlCreate(map, MapApplyControlID(map), vectorSource);
+  if (module->label && Map_Control(map, module->label)) module->labelView = sSelf(LabelControlGetSelf, module->label);
+  module->buildingSource = BuildingNetParserControlCreate(map, MapApplyControlID(map), kLayerGroup);
+  if (module->buildingSource) {
     module->building = BuildingControlCreate(
         map, MapApplyControlID(map), sSelf(BuildingNetParserControlGetSelf, module->buildingSource), timeStampSource);
     if (module->building) Map_Control(map, module->building);
@@ -84,10 +79,11 @@ void MNCMap_DestroyLayers(MNCMap* module) {
   sDrop(map, module->trafficLayer, MapRoadConditionControlDestroy);
   sDrop(map, module->label, MapLabelControlDestroy);
   module->labelView = nullptr;
-  if (module->trafficSource && ReadyRoadConditionDestroy) ReadyRoadConditionDestroy(module->trafficSource);
+  ReadyRoadConditionDestroy(module->trafficSource);
   module->trafficSource = nullptr;
-  sDrop(map, module->buildingSource, BuildingNetParserControlDestroy);
+  // The building layer tells its source it goes, so it goes first.
   sDrop(map, module->building, BuildingControlDestroy);
+  sDrop(map, module->buildingSource, BuildingNetParserControlDestroy);
   sDrop(map, module->timeStamp, GenTmStampControlDestroy);
   sDrop(map, module->vmapSource, VMapControlDestroy);
 }

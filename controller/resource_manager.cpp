@@ -6,6 +6,7 @@
 
 #include "controller/mnc_common.h"
 #include "controller/script_snippet.h"
+#include "glpainter/argb_pixels.h"
 #include "platform/ov_debug.h"
 
 namespace {
@@ -33,36 +34,11 @@ MNCResNode* sNewNode(MNCResNode** head, uint16_t key) {
   return node;
 }
 
-// Image pixels are cairo ARGB32 words (premultiplied); textures take the same
-// premultiplied values as RGBA bytes.
-uint8_t* sRgbaOf(ov_img* image, uint16_t width, uint16_t height) {
-  const size_t count = static_cast<size_t>(width) * height;
-  auto* rgba = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(count * 4)));
-  if (!rgba) return nullptr;
-  const auto* words = static_cast<const uint32_t*>(ov_imglock(image));
-  if (!words) {
-    ov_free(rgba);
-    return nullptr;
-  }
-  // The painter blends premultiplied (ONE, ONE_MINUS_SRC_ALPHA), as the image
-  // memory already is: only the byte order changes.
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t w = words[i];
-    uint8_t* out = rgba + i * 4;
-    out[0] = static_cast<uint8_t>(w >> 16);
-    out[1] = static_cast<uint8_t>(w >> 8);
-    out[2] = static_cast<uint8_t>(w);
-    out[3] = static_cast<uint8_t>(w >> 24);
-  }
-  ov_imgunlock(image);
-  return rgba;
-}
-
 // Fills a texture item from an image; false when the image is empty or GL refuses.
 bool sMakeTexture(MNCResTexture* item, ov_img* image) {
   uint16_t width = ov_imggetwidth(image), height = ov_imggetheight(image);
   if (width == 0 || height == 0) return false;
-  uint8_t* rgba = sRgbaOf(image, width, height);
+  uint8_t* rgba = glptImageRgba(image, width, height);
   if (!rgba) return false;
   GLTexture* texture = gltexCreate(nullptr, static_cast<int32_t>(MNCCommon_GetMinPow2n(width)),
                                    static_cast<int32_t>(MNCCommon_GetMinPow2n(height)));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "glpainter/building_primitive.h"
 #include "glpainter/gl_dispatch.h"
 #include "glpainter/gl_matrix.h"
 #include "glpainter/gl_painter_draw.h"
@@ -99,7 +100,7 @@ GLPainter* glptCreate(float viewWidth, float viewHeight) {
   GLPainter* p = sCreate(viewWidth, viewHeight, true);
   if (!p) return nullptr;
   p->rectPrimitive = glpt_rc_create(p);
-  // The building primitive joins here.
+  p->buildingPrimitive = glpt_building_create(p);
   p->circlePrimitive = glpt_myposcircle_create(p);
   p->naviLinePrimitive = glpt_naviline_create(p);
   p->trackLinePrimitive = glpt_meet_trackline_create(p);
@@ -120,6 +121,8 @@ void glptDestroy(GLPainter* p) {
   p->naviLinePrimitive = nullptr;
   glpt_myposcircle_destroy(p->circlePrimitive);
   p->circlePrimitive = nullptr;
+  glpt_building_destroy(p->buildingPrimitive);
+  p->buildingPrimitive = nullptr;
   glpt_rc_destroy(p->rectPrimitive);
   p->rectPrimitive = nullptr;
   glfbDestroy(p->framebuffer);

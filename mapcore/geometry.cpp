@@ -152,12 +152,34 @@ template <typename R, typename L, typename IncludeL, typename OverlapLine, typen
 int sClipLine(const R& r, L* l, IncludeL includeL, OverlapLine overlapLine, Intersect intersect,
               Intersection intersection, Includes includesPoint, const L edges[4]) {
   if (includeL(&r, l) || !overlapLine(&r, l)) return 0;
+  using C = decltype(l->x0);
+  // A segment lying on an edge's row or column meets that edge in a run, not
+  // a point: the cut is the run's two ends, in the segment's direction.
+  for (int i = 0; i < 4; ++i) {
+    const L& e = edges[i];
+    const bool row = l->y0 == l->y1 && e.y0 == e.y1 && l->y0 == e.y0;
+    const bool column = l->x0 == l->x1 && e.x0 == e.x1 && l->x0 == e.x0;
+    if (!row && !column) continue;
+    const double a0 = row ? l->x0 : l->y0, a1 = row ? l->x1 : l->y1;
+    const double e0 = row ? e.x0 : e.y0, e1 = row ? e.x1 : e.y1;
+    const double lo = std::max(std::min(a0, a1), std::min(e0, e1));
+    const double hi = std::min(std::max(a0, a1), std::max(e0, e1));
+    if (lo > hi) return 0;
+    const C from = static_cast<C>(a1 >= a0 ? lo : hi), to = static_cast<C>(a1 >= a0 ? hi : lo);
+    if (row) {
+      l->x0 = from;
+      l->x1 = to;
+    } else {
+      l->y0 = from;
+      l->y1 = to;
+    }
+    return 1;
+  }
   FPoint pts[2];
   int n = 0;
   for (int i = 0; i < 4 && n < 2; ++i) {
     if (intersect(l, &edges[i])) pts[n++] = intersection(l, &edges[i]);
   }
-  using C = decltype(l->x0);
   auto put = [](C* x, C* y, const FPoint& p) {
     if constexpr (sizeof(C) == sizeof(int16_t)) {
       *x = saturate<int16_t>(p.x);

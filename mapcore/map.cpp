@@ -1,5 +1,7 @@
 #include "mapcore/map.h"
 
+#include <algorithm>
+
 #include "glpainter/cairo_gl_layer.h"
 #include "mapcore/map_an_engine.h"
 #include "platform/ov_debug.h"
@@ -11,13 +13,23 @@ constexpr uint32_t kFirstControlId = 10;
 constexpr uint32_t kBroadcastOrder[3] = {0, 2, 1};
 constexpr uint8_t kScaleIdLimit = 15;
 
-int sByDrawOrder(void* a, void* b) {
-  return static_cast<MapControl*>(a)->drawOrder < static_cast<MapControl*>(b)->drawOrder ? -1 : 1;
+// Orders a group by draw order, keeping registration order among equal ones
+// (the list's own sort is not stable): the entries' data are re-laid in place.
+bool sSortByDrawOrder(slist* list) {
+  const int n = slist_length(list);
+  if (n < 2) return true;
+  void** all = slist_to_array(list);
+  if (!all) return false;
+  std::stable_sort(all, all + n, [](void* a, void* b) {
+    return static_cast<MapControl*>(a)->drawOrder < static_cast<MapControl*>(b)->drawOrder;
+  });
+  int i = 0;
+  for (slist* e = list; e; e = slist_next(e)) e->data = all[i++];
+  ov_free(all);
+  return true;
 }
 
-int sSameId(void* entry, void* id) {
-  return static_cast<MapControl*>(entry)->controlId == *static_cast<uint32_t*>(id);
-}
+int sSameId(void* entry, void* id) { return static_cast<MapControl*>(entry)->controlId == *static_cast<uint32_t*>(id); }
 
 void sBroadcast(Map* map, uint32_t event) {
   for (uint32_t g : kBroadcastOrder) MapAnSendToControl(map->engine, g, event);
@@ -74,7 +86,10 @@ int Map_Control(Map* map, MapControl* control) {
   if (MapGetControlByControlID(map, control->controlId)) return 1;
   if (control->group > 2) return 0;
   if (!slist_append(&map->controls[control->group], control)) return 0;
-  slist_sort(&map->controls[control->group], sByDrawOrder);
+  if (!sSortByDrawOrder(map->controls[control->group])) {
+    slist_remove_data(&map->controls[control->group], sSameId, &control->controlId);
+    return 0;
+  }
   map->counts[control->group]++;
   return 1;
 }
@@ -84,7 +99,6 @@ int MapControlRegisterCancel(Map* map, MapControl* control) {
   uint32_t id = control->controlId;
   slist** list = &map->controls[control->group];
   int removed = slist_remove_data(list, sSameId, &id);
-  slist_sort(list, sByDrawOrder);
   map->counts[control->group] -= static_cast<uint32_t>(removed);
   MapAnDelControl(map->engine, id);
   return 1;

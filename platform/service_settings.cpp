@@ -20,6 +20,7 @@ struct Entry {
 constexpr Entry kEntries[] = {
     {SERVICE_SETTING_MAP_URL, "http://127.0.0.1:8080/map", false, true},
     {SERVICE_SETTING_SYNC_PASSWORD, nullptr, true, false},
+    {SERVICE_SETTING_TRAFFIC_URL, "http://127.0.0.1:8081/lbs_rts", false, true},
     {SERVICE_SETTING_ROUTE_URL, "http://127.0.0.1:8082", false, true},
     {SERVICE_SETTING_CITYMAP_URL, "http://127.0.0.1:8084", false, true},
     {SERVICE_SETTING_SEARCH_URL, "http://127.0.0.1:8083", false, true},

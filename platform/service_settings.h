@@ -10,6 +10,8 @@ extern "C" {
 
 // Base URL of the vector map data service ("http://host[:port][/path]").
 #define SERVICE_SETTING_MAP_URL "map.url"
+// Base URL of the real-time traffic service; the traffic package's item 120 is joined to it.
+#define SERVICE_SETTING_TRAFFIC_URL "traffic.url"
 // Base URL of the route planning service; requests go to it plus "/lbs_rvs".
 #define SERVICE_SETTING_ROUTE_URL "route.url"
 // Base URL of the offline city-map download service; packages come from its "/map_download".

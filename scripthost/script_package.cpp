@@ -2,18 +2,21 @@
 
 #include <unzip.h>
 
-#include "platform/file/base_file.h"
 #include "platform/archive/archive_path.h"
 #include "platform/archive/qlz_archive.h"
 #include "platform/archive/quicklz/quicklz.h"
 #include "platform/archive/unzip_extract.h"
+#include "platform/file/base_file.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/universal_tool.h"
 
 namespace {
 
-constexpr int32_t kNameBuf = 256;
+// The zip check takes names exactly as far as the extractor does.
+constexpr int32_t kNameBuf = archive::kZipNameBuf;
+// The lz archive reader keeps stored paths of up to 255 bytes.
+constexpr int32_t kLzNameBuf = 256;
 constexpr uint32_t kPiece = 2048;
 
 bool sSafeName(const char* name, int32_t length, const char* prefix) {
@@ -33,8 +36,9 @@ bool sZipNamesSafe(const char* zipPath, const char* prefix) {
   for (; ok && r == UNZ_OK; r = unzGoToNextFile(zip)) {
     unz_file_info info;
     char name[kNameBuf];
-    ok = unzGetCurrentFileInfo(zip, &info, name, kNameBuf, nullptr, 0, nullptr, 0) == UNZ_OK &&
-         info.size_filename < static_cast<uLong>(kNameBuf) &&
+    ok = unzGetCurrentFileInfo(zip, &info, name, kNameBuf - 1, nullptr, 0, nullptr, 0) == UNZ_OK;
+    name[kNameBuf - 1] = '\0';
+    ok = ok && info.size_filename < static_cast<uLong>(kNameBuf) &&
          sSafeName(name, static_cast<int32_t>(info.size_filename), prefix);
     if (!ok) ov_dbgprintf("package %s: unsafe or damaged entry", zipPath);
   }
@@ -81,9 +85,9 @@ bool sLzWhole(const char* lzPath, const char* prefix) {
     const uint32_t blockBytes = sGet32(head + 4);
     const uint32_t pathLength = sGet32(head + 8);
     const uint64_t end = at + 12 + static_cast<uint64_t>(pathLength) + blockBytes;
-    ok = pathLength < static_cast<uint32_t>(kNameBuf) && end <= static_cast<uint64_t>(length);
+    ok = pathLength < static_cast<uint32_t>(kLzNameBuf) && end <= static_cast<uint64_t>(length);
     if (!ok) break;
-    char name[kNameBuf];
+    char name[kLzNameBuf];
     ov_memcpy(name, head + 12, static_cast<int32_t>(pathLength));
     name[pathLength] = '\0';
     ok = sSafeName(name, static_cast<int32_t>(pathLength), prefix) &&
@@ -103,7 +107,13 @@ extern "C" {
 
 int ScriptPackageUnzip(const char* zipPath, const char* destination, const char* prefix) {
   if (!zipPath || !sZipNamesSafe(zipPath, prefix)) return 0;
-  return UniversalTool_UnzipDoExtract(zipPath, destination, 0, 0) == 0 ? 1 : 0;
+  // A package counts as unpacked only when every entry was written: the
+  // scheduler deletes it afterwards.
+  if (!UnzipOpenFile(zipPath)) return 0;
+  const int whole = archive::UnzipFileToWhole(destination);
+  const int closed = UnzipCloseFile();
+  if (!whole) ov_dbgprintf("package %s: not every entry unpacked", zipPath);
+  return whole && closed ? 1 : 0;
 }
 
 int ScriptPackageUnlz(const char* lzPath, const char* destination, const char* prefix) {

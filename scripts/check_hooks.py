@@ -28,15 +28,11 @@ import tempfile
 
 # The public headers of the families not built yet, each with its weak macro.
 FAMILY_HEADERS = (
-    "maplayers/labels/map_labels.h",
-    "maplayers/traffic/road_condition.h",
-    "maplayers/buildings/buildings.h",
     "navi/navi_engine.h",
     "controller/bridges/friends.h",
     "jni/navi_notify.h",
     "scriptlibs/citymaplib.h",
     "scriptlibs/navirealscenelib.h",
-    "scriptlibs/favsynclib.h",
 )
 
 # Trees that are not the library: stand-ins there may define family functions.
@@ -181,8 +177,8 @@ def check(root, library=None):
 
 def self_test():
     files = {
-        "maplayers/labels/map_labels.h": "#define L_WEAK __attribute__((weak))\nL_WEAK int LabelA(int x);\n",
-        "maplayers/labels/labels.cpp": '#include "maplayers/labels/map_labels.h"\nint LabelA(int x) { return x; }\n',
+        "navi/navi_engine.h": "#define L_WEAK __attribute__((weak))\nL_WEAK int LabelA(int x);\n",
+        "navi/navi_engine.cpp": '#include "navi/navi_engine.h"\nint LabelA(int x) { return x; }\n',
         "controller/a.cpp": 'extern "C" {\nint Copied(int a,\n  int b);\n__attribute__((weak)) void Weak(void);\n'
         "static int sLocal(int a);\nint Mine(void) { return 0; }\n}\n"
         'extern "C" int AlsoCopied(void);\n',
@@ -202,7 +198,7 @@ def self_test():
         "controller/a.cpp: __attribute__((weak)) outside",
         "controller/a.cpp: declares AlsoCopied, defined in platform/",
         "controller/a.cpp: declares Copied, defined in platform/",
-        "maplayers/labels/map_labels.h: LabelA is defined in maplayers/labels/",
+        "navi/navi_engine.h: LabelA is defined in navi/",
     ]
     missing = [w for w in want if not any(g.startswith(w) for g in got)]
     if missing or len(got) != len(want):

@@ -24,7 +24,7 @@ import tempfile
 
 # The layers from the bottom; a unit may include the units listed for it and,
 # through them, everything below those. Units of one rank (slotcache and
-# mapdata; basemap, labels, traffic and buildings; services and scriptlibs)
+# mapdata; basemap, labels, traffic and buildings)
 # do not include each other.
 BELOW = {
     "platform": [],
@@ -41,7 +41,7 @@ BELOW = {
     "scripthost": ["platform"],
     "controller": ["navi", "scripthost"],
     "services": ["controller"],
-    "scriptlibs": ["controller"],
+    "scriptlibs": ["controller", "services"],
     "jni": ["services", "scriptlibs"],
 }
 

@@ -251,11 +251,17 @@ uint16_t BaseMapGridWidth(uint16_t screenWidth, uint16_t screenHeight, uint16_t 
 uint8_t BaseMapFallbackBound(const MapConfig* config, uint8_t scaleId) {
   const MapScale* s = MapConfigScale(config, scaleId);
   if (!s || s->level <= 1) return 0;
-  // The scales of the level before, which holds the coarser images.
+  // The scales of the level before, which holds the coarser images: the
+  // nearest lower level that has scales (levels without scales hold no data).
+  uint8_t before = 0;
+  for (uint8_t i = 0; i < MapConfigScaleCount(config); ++i) {
+    const MapScale* other = MapConfigScale(config, i);
+    if (other && other->level < s->level && other->level > before) before = other->level;
+  }
   int first = -1, last = -1;
   for (uint8_t i = 0; i < MapConfigScaleCount(config); ++i) {
     const MapScale* other = MapConfigScale(config, i);
-    if (!other || other->level != s->level - 1) continue;
+    if (!other || other->level != before) continue;
     if (first < 0) first = i;
     last = i;
   }

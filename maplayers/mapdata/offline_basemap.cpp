@@ -141,6 +141,14 @@ UnitRead sReadUnitRecord(BaseMapLocal* local, ov_file* file, const UnitPlace& pl
   return UnitRead::Record;
 }
 
+bool sLevelHasScales(const MapConfig* config, uint8_t level) {
+  for (uint8_t i = 0; i < MapConfigScaleCount(config); ++i) {
+    const MapScale* s = MapConfigScale(config, i);
+    if (s && s->level == level) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -163,8 +171,9 @@ BaseMapLocal* BaseMapCreate(const MapConfig* config, uint16_t version) {
   }
   for (uint8_t i = 0; i < local->levelCount; ++i) {
     const uint8_t* p = MapConfigGetBaseMapLevelParam(config, i);
-    // A level without parameters keeps zeros: it has no block files.
-    if (p) ov_memcpy(local->levelParams + kParamSize * i, p, kParamSize);
+    // A level without parameters or without scales keeps zeros: it has no block files.
+    if (p && sLevelHasScales(config, static_cast<uint8_t>(i + 1)))
+      ov_memcpy(local->levelParams + kParamSize * i, p, kParamSize);
   }
   local->config = config;
   local->version = version;

@@ -103,12 +103,60 @@ T* sGrow(T*& array, uint16_t& count, uint32_t add) {
   return first;
 }
 
+}  // namespace
+
+// A block of point arrays. Parsing a dense mesh allocates thousands of small
+// arrays; taking them from a few blocks spares most of the malloc and free.
+struct VMapMeshArena {
+  VMapMeshArena* next;
+  uint32_t used;
+  uint32_t size;
+  uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+namespace {
+
+void* sArenaAlloc(VMapMesh* mesh, uint32_t bytes, uint32_t chunk) {
+  bytes = (bytes + 7u) & ~7u;
+  VMapMeshArena* a = mesh->arena;
+  if (!a || a->size - a->used < bytes) {
+    const uint32_t size = std::max(bytes, chunk);
+    auto* c = static_cast<VMapMeshArena*>(ov_malloc(static_cast<int32_t>(sizeof(VMapMeshArena) + size)));
+    if (!c) return nullptr;
+    c->used = 0;
+    c->size = size;
+    // An array larger than a block gets its own, kept behind the current one.
+    if (a && size > chunk) {
+      c->next = a->next;
+      a->next = c;
+    } else {
+      c->next = a;
+      mesh->arena = c;
+    }
+    a = c;
+  }
+  void* p = a->data() + a->used;
+  a->used += bytes;
+  return p;
+}
+
+void sFreeArray(const VMapMesh* mesh, void* p) {
+  if (!p) return;
+  for (VMapMeshArena* a = mesh->arena; a; a = a->next)
+    if (p >= a->data() && p < a->data() + a->size) return;
+  ov_free(p);
+}
+
 struct Parser {
   maplayers::ByteReader r;
   uint8_t zoomCount;
   int width;  // coordinate width W
   bool block;
-  bool failed = false;  // out of memory or a forbidden value
+  bool failed = false;       // out of memory or a forbidden value
+  VMapMesh* mesh = nullptr;  // owns the arena the point arrays come from
+  uint32_t chunk = 4096;     // arena block size
+
+  void* array(uint32_t bytes) { return sArenaAlloc(mesh, bytes, chunk); }
 
   // n points at the cursor; the caller has checked that their bytes are there.
   void readPoints(uint32_t n, VMapPoint* out) {
@@ -156,7 +204,7 @@ struct Parser {
     *out = nullptr;
     if (n == 0) return true;
     if (!r.need(n * 2 * width)) return false;
-    *out = static_cast<VMapPoint*>(ov_malloc(static_cast<int32_t>((n + extra) * sizeof(VMapPoint))));
+    *out = static_cast<VMapPoint*>(array(static_cast<uint32_t>((n + extra) * sizeof(VMapPoint))));
     if (!*out) {
       failed = true;
       return false;
@@ -225,8 +273,8 @@ struct Parser {
     uint8_t* bytes = z->inlineBytes;
     uint32_t room = VMAPMESH_INLINE_BYTES;
     if (block && n > 0) {
-      z->points = static_cast<VMapPoint*>(ov_malloc(n * static_cast<int32_t>(sizeof(VMapPoint))));
-      z->pointBytes = static_cast<uint8_t*>(ov_malloc(n));
+      z->points = static_cast<VMapPoint*>(array(n * static_cast<uint32_t>(sizeof(VMapPoint))));
+      z->pointBytes = static_cast<uint8_t*>(array(n));
       if (!z->points || !z->pointBytes) {
         failed = true;
         return false;
@@ -322,6 +370,9 @@ VMapMesh* sNewMesh() {
 
 bool sParseBody(VMapMesh* mesh, const uint8_t* body, uint32_t size, bool block) {
   Parser ps{maplayers::ByteReader{body, body + size}, 0, 1, block};
+  ps.mesh = mesh;
+  // Points take about as many bytes as the body holds: blocks of that size.
+  ps.chunk = std::clamp<uint32_t>(size, 1024, 64 * 1024);
   ps.zoomCount = ps.r.u8();
   mesh->layerCount = ps.r.u8();
   if (!ps.r.ok) return false;
@@ -439,19 +490,19 @@ VMapMeshLayer* VMapMeshGetLayer(VMapMesh* mesh, uint16_t index) { return &mesh->
 uint8_t VMapMeshGetLayerCount(VMapMesh* mesh) { return mesh ? mesh->layerCount : 0; }
 
 void vMapMeshCleanAll(VMapMesh* mesh) {
-  if (!mesh || !mesh->layers) return;
-  for (uint8_t i = 0; i < mesh->layerCount; ++i) {
+  if (!mesh) return;
+  for (uint8_t i = 0; mesh->layers && i < mesh->layerCount; ++i) {
     VMapMeshLayer* l = &mesh->layers[i];
-    for (uint16_t k = 0; k < l->polygonCount; ++k) ov_free(l->polygons[k].points);
-    for (uint16_t k = 0; k < l->roadCount; ++k) ov_free(l->roads[k].points);
-    for (uint16_t k = 0; k < l->lineCount; ++k) ov_free(l->lines[k].points);
+    for (uint16_t k = 0; k < l->polygonCount; ++k) sFreeArray(mesh, l->polygons[k].points);
+    for (uint16_t k = 0; k < l->roadCount; ++k) sFreeArray(mesh, l->roads[k].points);
+    for (uint16_t k = 0; k < l->lineCount; ++k) sFreeArray(mesh, l->lines[k].points);
     for (uint16_t k = 0; k < l->zoomSetCount; ++k) {
       VMapMeshZoomPointSet* z = &l->zoomSets[k];
       ov_free(z->text);
       // Unused entries hold null arrays, so all of them can be released.
       for (VMapMeshZoomEntry& e : z->zooms) {
-        ov_free(e.points);
-        ov_free(e.pointBytes);
+        sFreeArray(mesh, e.points);
+        sFreeArray(mesh, e.pointBytes);
       }
     }
     ov_free(l->pois);
@@ -464,6 +515,10 @@ void vMapMeshCleanAll(VMapMesh* mesh) {
   ov_free(mesh->layers);
   mesh->layers = nullptr;
   mesh->layerCount = 0;
+  while (VMapMeshArena* a = mesh->arena) {
+    mesh->arena = a->next;
+    ov_free(a);
+  }
 }
 
 void VMapMeshDestroy(VMapMesh* mesh) {

@@ -158,6 +158,9 @@ typedef struct VMapMesh {
   uint8_t zoomCount;   // Z: zoom levels the per-zoom data covers
   uint8_t layerCount;
   VMapMeshLayer* layers;
+  // Blocks the parser took the point arrays from, freed with the mesh; arrays
+  // outside them (meshes built elsewhere) are freed one by one.
+  struct VMapMeshArena* arena;
 } VMapMesh;
 
 // Parses a whole MeshRecord (14-byte head and gzip body; the caller has all

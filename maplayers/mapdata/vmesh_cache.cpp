@@ -2,6 +2,7 @@
 #include "maplayers/mapdata/vmesh_cache.h"
 
 #include "mapcore/geometry.h"
+#include "maplayers/mapdata/mesh_eviction.h"
 #include "maplayers/mapdata/vmesh_files.h"
 #include "maplayers/mapdata/vmesh_record.h"
 #include "platform/ov_debug.h"
@@ -17,47 +18,20 @@ namespace {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 
-// Screen distance of a mesh of the level from the canvas centre. A level the
-// configuration does not know is as far as can be, so it goes first.
-int64_t sDistance(const MapConfig* config, uint8_t level, uint32_t idLow, uint32_t idHigh, const _Point* centrePoint,
-                  int32_t centreX, int32_t centreY) {
-  if (!config || !centrePoint) return 0;
-  const MapLevel* lv = MapConfigLevel(config, level);
-  if (!lv || lv->firstScaleCode == 0) return INT64_MAX;
-  auto scale = static_cast<uint8_t>(lv->firstScaleCode - 1);
-  _Mercator centre{centreX, centreY};
-  _Mercator origin = MapConfigVMeshIDToMercator(config, scale, MapConfigCombineXYToMeshID(idHigh, idLow));
-  _Point p = MapConfigMercatorToPoint(config, scale, &centre, centrePoint, &origin);
-  _Line line{centrePoint->x, centrePoint->y, p.x, p.y};
-  return LineLength(&line);
-}
-
-// The farthest candidate (the first of equals): first among those of another
-// level than the new mesh's, then among all. Every candidate counts, even one
-// right at the centre, so that one evictable entry is never passed over.
-template <typename Candidate, typename Distance>
-uint32_t sFarthest(uint32_t count, uint8_t newLevel, Candidate candidate, Distance distance) {
-  for (int pass = 0; pass < 2; ++pass) {
-    uint32_t best = kNoSlot;
-    int64_t bestDistance = -1;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t level;
-      if (!candidate(i, &level) || (pass == 0 && level == newLevel)) continue;
-      int64_t d = distance(i);
-      if (d > bestDistance) {
-        bestDistance = d;
-        best = i;
-      }
-    }
-    if (best != kNoSlot) return best;
-  }
-  return kNoSlot;
-}
+using maplayers::MeshScreenDistance;
 
 // ---- Disk cache ---------------------------------------------------------
 
-bool sWriteManager(const VMeshCacheManager* m, int mode) {
-  ov_file* f = ov_fopen(VMESH_CACHE_MANAGER, mode);
+constexpr int32_t kPathBuffer = 256;
+
+// "<folder>/manager"; the folder's length is bounded at creation.
+struct ManagerPath {
+  char text[kPathBuffer];
+  explicit ManagerPath(const VMeshCache* c) { ov_snprintf(text, kPathBuffer, "%s/manager", c->folder); }
+};
+
+bool sWriteManager(const VMeshCache* c, const VMeshCacheManager* m, int mode) {
+  ov_file* f = ov_fopen(ManagerPath(c).text, mode);
   if (!f) return false;
   bool ok = ov_fwrite(f, m, VMESHCACHE_MANAGER_SIZE) == VMESHCACHE_MANAGER_SIZE;
   ov_fclose(f);
@@ -65,15 +39,15 @@ bool sWriteManager(const VMeshCacheManager* m, int mode) {
 }
 
 // A fresh manager file holding the image; the partial file goes on failure.
-bool sCreateManager(const VMeshCacheManager* m) {
-  ov_fmkdir(VMESH_CACHE_FOLDER);
-  if (sWriteManager(m, OV_FCREATE)) return true;
-  ov_fremove(VMESH_CACHE_MANAGER);
+bool sCreateManager(const VMeshCache* c, const VMeshCacheManager* m) {
+  ov_fmkdir(c->folder);
+  if (sWriteManager(c, m, OV_FCREATE)) return true;
+  ov_fremove(ManagerPath(c).text);
   return false;
 }
 
-bool sReadManager(VMeshCacheManager* m) {
-  ov_file* f = ov_fopen(VMESH_CACHE_MANAGER, OV_FREAD);
+bool sReadManager(const VMeshCache* c, VMeshCacheManager* m) {
+  ov_file* f = ov_fopen(ManagerPath(c).text, OV_FREAD);
   if (!f) return false;
   bool ok = ov_fread(f, m, VMESHCACHE_MANAGER_SIZE) == VMESHCACHE_MANAGER_SIZE;
   ov_fclose(f);
@@ -89,8 +63,8 @@ uint32_t sFind(const VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t idHi
   return kNoSlot;
 }
 
-bool sRemoveMeshFile(const VMeshCacheEntry& e) {
-  char* name = CombineFileName(e.level, e.meshIdLow, e.meshIdHigh);
+bool sRemoveMeshFile(const VMeshCache* c, const VMeshCacheEntry& e) {
+  char* name = CombineCacheFileName(c->folder, e.level, e.meshIdLow, e.meshIdHigh);
   if (!name) return false;
   bool ok = !ov_fexist(name) || ov_fremove(name);
   ov_free(name);
@@ -107,7 +81,7 @@ uint32_t sNow() {
 // count is unchanged then) or dropped with sDropSlot.
 uint32_t sTakeEntry(VMeshCache* c, uint32_t i) {
   OV_ASSERT(i < VMESHCACHE_ENTRIES);
-  if (!sRemoveMeshFile(c->manager.entries[i])) return kNoSlot;
+  if (!sRemoveMeshFile(c, c->manager.entries[i])) return kNoSlot;
   ov_memset(&c->manager.entries[i], 0, sizeof(VMeshCacheEntry));
   return i;
 }
@@ -128,7 +102,7 @@ uint32_t sFindSlot(VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t idHigh
   uint32_t held = sFind(c, level, idLow, idHigh);
   if (held != kNoSlot) return sTakeEntry(c, held);
   if (!force && m.count < VMESHCACHE_ENTRIES) return m.count;
-  uint32_t victim = sFarthest(
+  uint32_t victim = maplayers::FarthestCandidate(
       m.count, level,
       [&](uint32_t i, uint8_t* lv) {
         *lv = m.entries[i].level;
@@ -136,14 +110,15 @@ uint32_t sFindSlot(VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t idHigh
       },
       [&](uint32_t i) {
         const VMeshCacheEntry& e = m.entries[i];
-        return sDistance(c->config, e.level, e.meshIdLow, e.meshIdHigh, centrePoint, centreX, centreY);
+        return MeshScreenDistance(c->config, e.level, e.meshIdLow, e.meshIdHigh, centrePoint, centreX, centreY);
       });
   return victim == kNoSlot ? kNoSlot : sTakeEntry(c, victim);
 }
 
 // Writes the mesh file of the slot's mesh; false when it cannot be created or written whole.
-bool sWriteMeshFile(uint8_t level, uint32_t idLow, uint32_t idHigh, const void* record, uint32_t size) {
-  char* name = CombineFileName(level, idLow, idHigh);
+bool sWriteMeshFile(const VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t idHigh, const void* record,
+                    uint32_t size) {
+  char* name = CombineCacheFileName(c->folder, level, idLow, idHigh);
   if (!name) return false;
   ov_file* f = ov_fopen(name, OV_FCREATE);
   bool ok = f != nullptr;
@@ -211,13 +186,20 @@ uint64_t sAt(const VMeshNode* list, uint32_t index, uint8_t* scaleOut) {
 extern "C" {
 
 VMeshCache* VMeshCacheCreate(const MapConfig* config, uint16_t protocolKey) {
+  return MeshDiskCacheCreate(config, protocolKey, VMESH_CACHE_FOLDER);
+}
+
+VMeshCache* MeshDiskCacheCreate(const MapConfig* config, uint16_t protocolKey, const char* folder) {
+  if (!folder || ov_strlen(folder) > 200) return nullptr;
   auto* c = static_cast<VMeshCache*>(ov_calloc(1, sizeof(VMeshCache)));
   if (!c) return nullptr;
+  c->folder = folder;
+  const ManagerPath manager(c);
   bool keep = false;
-  if (ov_fexist(VMESH_CACHE_MANAGER)) {
-    if (ov_fgetsize(VMESH_CACHE_MANAGER) == VMESHCACHE_MANAGER_SIZE) {
-      if (!sReadManager(&c->manager)) {
-        ov_dbgprintf("vmesh: cache manager %s cannot be read", VMESH_CACHE_MANAGER);
+  if (ov_fexist(manager.text)) {
+    if (ov_fgetsize(manager.text) == VMESHCACHE_MANAGER_SIZE) {
+      if (!sReadManager(c, &c->manager)) {
+        ov_dbgprintf("vmesh: cache manager %s cannot be read", manager.text);
         ov_free(c);
         return nullptr;
       }
@@ -226,13 +208,13 @@ VMeshCache* VMeshCacheCreate(const MapConfig* config, uint16_t protocolKey) {
     }
     if (!keep) {
       ov_dbgprintf("vmesh: cache dropped (key %u, %u entries)", c->manager.protocolKey, c->manager.count);
-      RemoveAllFile(VMESH_CACHE_FOLDER);
+      RemoveAllFile(folder);
     }
   }
   if (!keep) {
     ov_memset(&c->manager, 0, sizeof(c->manager));
     c->manager.protocolKey = protocolKey;
-    if (!sCreateManager(&c->manager)) {
+    if (!sCreateManager(c, &c->manager)) {
       ov_free(c);
       return nullptr;
     }
@@ -243,19 +225,19 @@ VMeshCache* VMeshCacheCreate(const MapConfig* config, uint16_t protocolKey) {
 
 void VMeshCacheDestroy(VMeshCache* cache) {
   if (!cache) return;
-  if (!ov_fexist(VMESH_CACHE_MANAGER) || !sWriteManager(&cache->manager, OV_FREADWRITE))
-    RemoveAllFile(VMESH_CACHE_FOLDER);
+  if (!ov_fexist(ManagerPath(cache).text) || !sWriteManager(cache, &cache->manager, OV_FREADWRITE))
+    RemoveAllFile(cache->folder);
   ov_free(cache);
 }
 
 int VMeshCacheCleanAll(VMeshCache* cache) {
   if (!cache) return 0;
-  RemoveAllFile(VMESH_CACHE_FOLDER);
+  RemoveAllFile(cache->folder);
   uint16_t key = cache->manager.protocolKey;
   ov_memset(&cache->manager, 0, sizeof(cache->manager));
   cache->manager.protocolKey = key;
   cache->manager.wipeMark = 1;
-  bool ok = sCreateManager(&cache->manager);
+  bool ok = sCreateManager(cache, &cache->manager);
   cache->manager.wipeMark = 0;
   return ok ? 1 : 0;
 }
@@ -275,7 +257,7 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
     if (sizeOut) *sizeOut = 0;
     return nullptr;
   }
-  char* name = CombineFileName(level, meshIdLow, meshIdHigh);
+  char* name = CombineCacheFileName(cache->folder, level, meshIdLow, meshIdHigh);
   if (!name) return nullptr;
   void* data = nullptr;
   // A file of another length than listed is damaged; so is one holding another mesh.
@@ -311,12 +293,12 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
     VMeshCacheCleanAll(cache);
     return 0;
   }
-  if (!sWriteMeshFile(level, meshIdLow, meshIdHigh, record, size)) {
+  if (!sWriteMeshFile(cache, level, meshIdLow, meshIdHigh, record, size)) {
     sDropSlot(cache, slot);
     slot = sFindSlot(cache, level, meshIdLow, meshIdHigh, centrePoint, centreX, centreY, true);
-    if (slot == kNoSlot || !sWriteMeshFile(level, meshIdLow, meshIdHigh, record, size)) {
+    if (slot == kNoSlot || !sWriteMeshFile(cache, level, meshIdLow, meshIdHigh, record, size)) {
       if (slot != kNoSlot) sDropSlot(cache, slot);
-      if (ov_fexist(VMESH_CACHE_MANAGER)) sWriteManager(&m, OV_FREADWRITE);
+      if (ov_fexist(ManagerPath(cache).text)) sWriteManager(cache, &m, OV_FREADWRITE);
       return 0;
     }
   }
@@ -328,7 +310,7 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
   e.size = size;
   e.pinned = 1;
   if (slot == m.count) m.count++;
-  if (ov_fexist(VMESH_CACHE_MANAGER) && sWriteManager(&m, OV_FREADWRITE)) return 1;
+  if (ov_fexist(ManagerPath(cache).text) && sWriteManager(cache, &m, OV_FREADWRITE)) return 1;
   VMeshCacheCleanAll(cache);
   return 0;
 }
@@ -405,15 +387,15 @@ int VMeshDataMemorySaveMapMesh(VMeshDataMemory* memory, MapOptions* mapOptions, 
   if (slot == VMESHDATAMEMORY_ABSENT && memory->count < memory->capacity) slot = memory->count;
   if (slot == VMESHDATAMEMORY_ABSENT) {
     VMeshDataSlot* slots = memory->slots;
-    slot = sFarthest(
+    slot = maplayers::FarthestCandidate(
         memory->count, level,
         [&](uint32_t i, uint8_t* lv) {
           *lv = slots[i].level;
           return !slots[i].pinned;
         },
         [&](uint32_t i) {
-          return sDistance(memory->config, slots[i].level, slots[i].meshIdLow, slots[i].meshIdHigh, centrePoint,
-                           centreX, centreY);
+          return MeshScreenDistance(memory->config, slots[i].level, slots[i].meshIdLow, slots[i].meshIdHigh,
+                                    centrePoint, centreX, centreY);
         });
     if (slot == kNoSlot) return 0;
   }

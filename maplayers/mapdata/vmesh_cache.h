@@ -52,12 +52,16 @@ typedef struct VMeshCacheManager {
 typedef struct VMeshCache {
   VMeshCacheManager manager;
   const MapConfig* config;  // for screen distances; not owned
+  const char* folder;       // VMESH_CACHE_FOLDER, or another channel's folder (a static string)
 } VMeshCache;
 
 // Opens the cache, or creates it empty. A manager of the wrong size, of
 // another protocol key or listing more entries than it holds wipes the
 // folder first. Null when the manager cannot be read or written.
 VMeshCache* VMeshCacheCreate(const MapConfig* config, uint16_t protocolKey);
+// The same cache in another folder (a static string of at most 200 bytes),
+// for the channels that keep whole mesh records the same way (buildings).
+VMeshCache* MeshDiskCacheCreate(const MapConfig* config, uint16_t protocolKey, const char* folder);
 // Writes the manager back and frees the cache; when the manager is gone or
 // cannot be written the whole folder is removed instead.
 void VMeshCacheDestroy(VMeshCache* cache);

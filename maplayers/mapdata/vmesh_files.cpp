@@ -41,13 +41,18 @@ void sRemoveFolderTree(const char* path) {
 extern "C" {
 
 char* CombineFileName(uint8_t scaleId, uint32_t meshIdLow, uint32_t meshIdHigh) {
+  return CombineCacheFileName(VMESH_CACHE_FOLDER, scaleId, meshIdLow, meshIdHigh);
+}
+
+char* CombineCacheFileName(const char* folder, uint8_t scaleId, uint32_t meshIdLow, uint32_t meshIdHigh) {
   // The level and the id are kept apart by a separator, so level 3 of mesh
   // 11 and level 31 of mesh 1 cannot share a file.
+  if (!folder) return nullptr;
   unsigned long long id = (static_cast<unsigned long long>(meshIdHigh) << 32) | meshIdLow;
-  int n = ov_snprintf(nullptr, 0, "%s/%u_%llu", VMESH_CACHE_FOLDER, static_cast<unsigned>(scaleId), id);
-  if (n < 0) return nullptr;
+  int n = ov_snprintf(nullptr, 0, "%s/%u_%llu", folder, static_cast<unsigned>(scaleId), id);
+  if (n < 0 || n >= kNameBuffer) return nullptr;
   auto* name = static_cast<char*>(ov_malloc(n + 1));
-  if (name) ov_snprintf(name, n + 1, "%s/%u_%llu", VMESH_CACHE_FOLDER, static_cast<unsigned>(scaleId), id);
+  if (name) ov_snprintf(name, n + 1, "%s/%u_%llu", folder, static_cast<unsigned>(scaleId), id);
   return name;
 }
 

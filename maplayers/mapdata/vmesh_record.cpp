@@ -15,10 +15,18 @@ constexpr uint64_t kMaxBody = 0x7FFFFFFF;  // the request API takes an int32 len
 // Bytes of the whole records at the start of run (never more than length):
 // each record needs its head and its body; 14 + L is summed in 64 bits so a
 // huge L cannot wrap into a small record.
-uint32_t sWholeRecords(const uint8_t* run, uint32_t length) {
+// A fixed-size kind counts its own size (its head may be shorter than 14).
+uint32_t sWholeRecords(const uint8_t* run, uint32_t length, const MeshRecordSplitter* s = nullptr) {
   uint64_t at = 0;
-  while (length - at >= MESHRECORD_HEAD_SIZE) {
-    uint64_t size = MESHRECORD_HEAD_SIZE + static_cast<uint64_t>(readuint32(run + at + 10));
+  const bool fixed = s && s->fixedLength > 0;
+  while (length - at >= 1) {
+    uint64_t size;
+    if (fixed && run[at] == s->fixedKind) {
+      size = s->fixedLength;
+    } else {
+      if (length - at < MESHRECORD_HEAD_SIZE) break;
+      size = MESHRECORD_HEAD_SIZE + static_cast<uint64_t>(readuint32(run + at + 10));
+    }
     if (size > length - at) break;
     at += size;
   }
@@ -29,7 +37,7 @@ uint32_t sWholeRecords(const uint8_t* run, uint32_t length) {
 int sHandOn(MeshRecordSplitter* s, const uint8_t* data, uint32_t from, uint32_t end, MeshRecordRunProc proc,
             void* user) {
   if (end <= from) return MESHRECORD_SPLIT_NONE;
-  uint32_t sum = sWholeRecords(data + from, end - from);
+  uint32_t sum = sWholeRecords(data + from, end - from, s);
   if (sum == 0) return MESHRECORD_SPLIT_NONE;
   if (!proc || !proc(user, data + from, sum)) {
     s->positioned = 0;
@@ -141,6 +149,18 @@ uint8_t* MapRequestCreate(const char* deviceId, uint32_t deviceIdLength, uint16_
   return body;
 }
 
+int MeshRecordInstallPackage(const char* path, const char* tempPath, const void* bytes, uint32_t length,
+                             MeshRecordPackageCheck check, void* user) {
+  if (!path || !tempPath || (!bytes && length)) return 0;
+  ov_fremove(tempPath);  // a leftover of an interrupted installation
+  bool ok = sWriteFile(tempPath, bytes, length) && (check ? check(user, tempPath) != 0 : sReadablePackage(tempPath));
+  // The rename replaces the old file in one step; until then it stays as it was.
+  if (ok && ov_frename(tempPath, path)) return 1;
+  ov_fremove(tempPath);
+  ov_dbgprintf("vmesh: package %s of %u bytes refused, old one kept", path, length);
+  return 0;
+}
+
 int MeshRecordReplacePackage(const char* path, const char* tempPath, const void* bytes, uint32_t length) {
   if (!path || !tempPath || (!bytes && length)) return 0;
   bool hadOld = ov_fexist(path) != 0;
@@ -178,6 +198,16 @@ int MeshRecordStoreRun(const MeshRecordStore* store, const void* run, uint32_t l
   return MESHRECORD_STORE_DONE;
 }
 
+void MeshRecordSplitterFixedKind(MeshRecordSplitter* s, uint8_t kind, uint16_t fixedLength) {
+  if (!s) return;
+  s->fixedKind = kind;
+  s->fixedLength = fixedLength;
+}
+
+uint32_t MeshRecordSplitterWholeRecords(const MeshRecordSplitter* s, const void* run, uint32_t length) {
+  return run ? sWholeRecords(static_cast<const uint8_t*>(run), length, s) : 0;
+}
+
 void MeshRecordSplitterHeader(MeshRecordSplitter* s, int32_t totalLength) {
   if (!s) return;
   s->total = totalLength < 0 ? -1 : totalLength;
@@ -203,7 +233,7 @@ int MeshRecordSplitterComplete(MeshRecordSplitter* s, const void* data, MeshReco
   if (!s || !data) return MESHRECORD_SPLIT_NONE;
   uint32_t end = s->total < 0 ? s->received : static_cast<uint32_t>(s->total);
   uint32_t from = s->positioned ? s->consumed : 0;
-  if (from < end && sWholeRecords(static_cast<const uint8_t*>(data) + from, end - from) < end - from)
+  if (from < end && sWholeRecords(static_cast<const uint8_t*>(data) + from, end - from, s) < end - from)
     ov_dbgprintf("vmesh: response ends inside a record");
   return sHandOn(s, static_cast<const uint8_t*>(data), from, end, proc, user);
 }

@@ -111,6 +111,14 @@ enum {
 // inside the run ends the walk without being handed on.
 int MeshRecordStoreRun(const MeshRecordStore* store, const void* run, uint32_t length);
 
+// Installs a resource package from the given bytes without touching the old
+// one until the new one is proven: the bytes go to tempPath, check (null: the
+// reader opens it) decides on the written file, and only then does tempPath
+// replace path. On any failure tempPath is removed, path kept, 0 returned.
+typedef int (*MeshRecordPackageCheck)(void* user, const char* path);
+int MeshRecordInstallPackage(const char* path, const char* tempPath, const void* bytes, uint32_t length,
+                             MeshRecordPackageCheck check, void* user);
+
 // Replaces a resource package with the given bytes: the old file (when there
 // is one) is renamed to tempPath, the bytes are written to path and opened as
 // a resource package (magic and a readable directory); only then is the old
@@ -125,11 +133,17 @@ typedef int (*MeshRecordRunProc)(void* user, const uint8_t* run, uint32_t length
 
 // Keeps the consume position as an offset into the receive buffer, so the
 // buffer may move (grow) between events.
+// A channel whose records of one kind have a fixed size and no length field
+// (the traffic time records) names that kind and size once with
+// MeshRecordSplitterFixedKind; a zero-filled splitter has none, and the
+// header event keeps it.
 typedef struct MeshRecordSplitter {
-  int32_t total;       // announced total length, -1 when the server gave none
-  uint32_t received;   // bytes received at the last progress event
-  uint32_t consumed;   // consume position (offset), valid when positioned
-  uint8_t positioned;  // a consume position exists
+  int32_t total;         // announced total length, -1 when the server gave none
+  uint32_t received;     // bytes received at the last progress event
+  uint32_t consumed;     // consume position (offset), valid when positioned
+  uint8_t positioned;    // a consume position exists
+  uint8_t fixedKind;     // kind of the fixed-size records (valid when fixedLength is not 0)
+  uint16_t fixedLength;  // their whole size, head included; 0: none
 } MeshRecordSplitter;
 
 enum {
@@ -137,6 +151,13 @@ enum {
   MESHRECORD_SPLIT_NONE = 0,     // no whole record to hand on
   MESHRECORD_SPLIT_STORED = 1,   // a run was stored
 };
+
+// Records of kind are fixedLength bytes long, whatever their bytes 10..13 say
+// (fixedLength 0: no such kind). The channel sets it once.
+void MeshRecordSplitterFixedKind(MeshRecordSplitter* s, uint8_t kind, uint16_t fixedLength);
+// Bytes of the whole records at the start of length bytes of run, sized as the
+// splitter's channel sizes them (null: every record 14 + L).
+uint32_t MeshRecordSplitterWholeRecords(const MeshRecordSplitter* s, const void* run, uint32_t length);
 
 // Header event: forgets the consume position, remembers the announced length.
 void MeshRecordSplitterHeader(MeshRecordSplitter* s, int32_t totalLength);

@@ -18,6 +18,19 @@ int LayerProviderSubscribe(slist** list, uint16_t* count, LayerProviderCallback 
   return 1;
 }
 
+int LayerProviderUnsubscribe(slist** list, uint16_t* count, LayerProviderCallback callback, void* user) {
+  if (!list) return 0;
+  for (slist* e = *list; e; e = slist_next(e)) {
+    auto* s = static_cast<LayerProviderSubscriber*>(slist_data(e));
+    if (!s || s->callback != callback || s->user != user) continue;
+    slist_remove_entry(list, e);
+    ov_free(s);
+    if (count && *count) (*count)--;
+    return 1;
+  }
+  return 0;
+}
+
 void LayerProviderNotifyAll(slist* list, uint32_t kind, void* argument) {
   for (slist* e = list; e; e = slist_next(e)) {
     auto* s = static_cast<LayerProviderSubscriber*>(slist_data(e));

@@ -31,6 +31,8 @@ typedef struct LayerProviderSubscriber {
 
 // Appends a subscriber to the list; 1, or 0 when out of memory.
 int LayerProviderSubscribe(slist** list, uint16_t* count, LayerProviderCallback callback, void* user);
+// Removes the first entry with that callback and user; 1 when one was removed.
+int LayerProviderUnsubscribe(slist** list, uint16_t* count, LayerProviderCallback callback, void* user);
 // Calls every subscriber in registration order.
 void LayerProviderNotifyAll(slist* list, uint32_t kind, void* argument);
 // Frees every entry and the list.

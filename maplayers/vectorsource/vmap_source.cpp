@@ -119,49 +119,7 @@ void sArmRetry(VMap* v, uint32_t ms) {
 
 void sNeededMeshes(VMap* v) {
   VMeshMemoryCleanAll(v->meshMemory);
-  MapOptions* o = sOptions(v);
-  if (!o || !v->config) return;
-  ScreenOptions* screen = MapOptionsGetScreenOptions(o);
-  CanvsOptions* canvas = MapOptionsGetCanvsOptions(o);
-  MeshOptions* meshes = MapOptionsGetMeshOptions(o);
-  MapScale* scale = MapConfigScale(v->config, screen->scaleId);
-  if (!screen->converter || !scale) return;
-  auto w = static_cast<int16_t>(screen->screenWidth);
-  auto h = static_cast<int16_t>(screen->screenHeight);
-  const _Point corners[4] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-  _Mercator tl{}, br{};
-  for (int i = 0; i < 4; ++i) {
-    _Mercator m = MapCoordinateConvertImageToMercator(screen->converter, &corners[i]);
-    if (i == 0 || m.x < tl.x) tl.x = m.x;
-    if (i == 0 || m.y > tl.y) tl.y = m.y;
-    if (i == 0 || m.x > br.x) br.x = m.x;
-    if (i == 0 || m.y < br.y) br.y = m.y;
-  }
-  uint8_t s = screen->scaleId;
-  _Mercator first = MapConfigPixelMeshIDToMercator(v->config, s, MapConfigMercatorToPixelMeshID(v->config, s, &tl));
-  _Mercator last = MapConfigPixelMeshIDToMercator(v->config, s, MapConfigMercatorToPixelMeshID(v->config, s, &br));
-  double reach = static_cast<double>(meshes->edgeHeight) * scale->dpp;
-  last.x = mapcore::saturate<int32_t>(static_cast<double>(last.x) + reach);
-  last.y = mapcore::saturate<int32_t>(static_cast<double>(last.y) - reach);
-  MeshId a = MapConfigMercatorToVMeshID(v->config, s, &first);
-  MeshId b = MapConfigMercatorToVMeshID(v->config, s, &last);
-  uint32_t x0 = MapConfigDepartXFromMeshID(a), y0 = MapConfigDepartYFromMeshID(a);
-  uint32_t x1 = MapConfigDepartXFromMeshID(b), y1 = MapConfigDepartYFromMeshID(b);
-  if (x1 < x0 || y1 < y0) return;
-  if ((static_cast<int64_t>(x1 - x0) + 1) * (static_cast<int64_t>(y1 - y0) + 1) > kMaxNeeded) {
-    ov_dbgprintf("vmap: view spans %u x %u meshes; not fetched\n", x1 - x0 + 1, y1 - y0 + 1);
-    return;
-  }
-  MapBorder* border = MapConfigBorder(v->config, sLevelOfScale(v, canvas->scaleId));
-  if (!border) return;
-  for (uint32_t x = x0; x <= x1; ++x) {
-    for (uint32_t y = y0; y <= y1; ++y) {
-      _Mercator origin = MapConfigVMeshIDToMercator(v->config, canvas->scaleId, MapConfigCombineXYToMeshID(x, y));
-      if (origin.x < border->xMin || origin.x > border->xMax || origin.y < border->yMin || origin.y > border->yMax)
-        continue;
-      VMeshMemoryNeedMesh(v->meshMemory, y, x, s);
-    }
-  }
+  if (MapOptions* o = sOptions(v)) VMapNeedScreenMeshes(o, v->config, v->meshMemory, kMaxNeeded);
 }
 
 void sFilterLacking(VMap* v) {
@@ -556,6 +514,69 @@ void VMapReplacePalette(VMap* v, VMapPalette* palette) {
   Lock paint(cairo);
   VMapPaletteDestroy(v->palette);
   v->palette = palette;
+}
+
+
+// ---- The vector meshes a screen needs (the vector and building sources, the building view) ----
+
+void VMapScreenBox(MapCoordinateConvert* converter, int16_t width, int16_t height, _Mercator* topLeft,
+                   _Mercator* bottomRight) {
+  const _Point corners[4] = {{0, 0}, {0, height}, {width, height}, {width, 0}};
+  _Mercator tl{}, br{};
+  for (int i = 0; i < 4; ++i) {
+    _Mercator m = MapCoordinateConvertImageToMercator(converter, &corners[i]);
+    if (i == 0 || m.x < tl.x) tl.x = m.x;
+    if (i == 0 || m.y > tl.y) tl.y = m.y;
+    if (i == 0 || m.x > br.x) br.x = m.x;
+    if (i == 0 || m.y < br.y) br.y = m.y;
+  }
+  *topLeft = tl;
+  *bottomRight = br;
+}
+
+int VMapNeedMeshRectangle(const MapConfig* config, VMeshMemory* lists, uint8_t scaleId, uint8_t borderScaleId,
+                          const _Mercator* first, const _Mercator* last, int64_t maxMeshes) {
+  MeshId a = MapConfigMercatorToVMeshID(config, scaleId, first);
+  MeshId b = MapConfigMercatorToVMeshID(config, scaleId, last);
+  uint32_t x0 = MapConfigDepartXFromMeshID(a), y0 = MapConfigDepartYFromMeshID(a);
+  uint32_t x1 = MapConfigDepartXFromMeshID(b), y1 = MapConfigDepartYFromMeshID(b);
+  if (x1 < x0 || y1 < y0) return 0;
+  if ((static_cast<int64_t>(x1 - x0) + 1) * (static_cast<int64_t>(y1 - y0) + 1) > maxMeshes) {
+    ov_dbgprintf("vmap: view spans %u x %u meshes; not fetched\n", x1 - x0 + 1, y1 - y0 + 1);
+    return 0;
+  }
+  MapScale* borderScale = MapConfigScale(config, borderScaleId);
+  MapBorder* border = borderScale ? MapConfigBorder(config, borderScale->level) : nullptr;
+  if (!border) return 0;
+  for (uint32_t x = x0; x <= x1; ++x) {
+    for (uint32_t y = y0; y <= y1; ++y) {
+      _Mercator origin = MapConfigVMeshIDToMercator(config, borderScaleId, MapConfigCombineXYToMeshID(x, y));
+      if (origin.x < border->xMin || origin.x > border->xMax || origin.y < border->yMin || origin.y > border->yMax)
+        continue;
+      VMeshMemoryNeedMesh(lists, y, x, scaleId);
+    }
+  }
+  return 1;
+}
+
+int VMapNeedScreenMeshes(MapOptions* options, const MapConfig* config, VMeshMemory* lists, int64_t maxMeshes) {
+  if (!options || !config || !lists) return 0;
+  ScreenOptions* screen = MapOptionsGetScreenOptions(options);
+  CanvsOptions* canvas = MapOptionsGetCanvsOptions(options);
+  MeshOptions* meshes = MapOptionsGetMeshOptions(options);
+  MapScale* scale = MapConfigScale(config, screen->scaleId);
+  if (!screen->converter || !scale) return 0;
+  _Mercator tl{}, br{};
+  VMapScreenBox(screen->converter, static_cast<int16_t>(screen->screenWidth),
+                static_cast<int16_t>(screen->screenHeight), &tl, &br);
+  // From the origin of the top-left's pixel mesh to one pixel mesh edge past the bottom-right's.
+  const uint8_t s = screen->scaleId;
+  _Mercator first = MapConfigPixelMeshIDToMercator(config, s, MapConfigMercatorToPixelMeshID(config, s, &tl));
+  _Mercator last = MapConfigPixelMeshIDToMercator(config, s, MapConfigMercatorToPixelMeshID(config, s, &br));
+  double reach = static_cast<double>(meshes->edgeHeight) * scale->dpp;
+  last.x = mapcore::saturate<int32_t>(static_cast<double>(last.x) + reach);
+  last.y = mapcore::saturate<int32_t>(static_cast<double>(last.y) - reach);
+  return VMapNeedMeshRectangle(config, lists, s, canvas->scaleId, &first, &last, maxMeshes);
 }
 
 }  // extern "C"

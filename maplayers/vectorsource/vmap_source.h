@@ -8,6 +8,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "mapcore/coordinate_convert.h"
 #include "mapcore/map.h"
 #include "maplayers/vectorsource/layer_provider.h"
 #include "maplayers/mapdata/offline_basemap.h"
@@ -111,6 +112,20 @@ void VMapSetCleanFlag(VMap* vmap, uint8_t flag);
 void VMapSetBackupScale(VMap* vmap, uint8_t scale);
 // Puts a new palette in place of the old one (destroyed) while no worker draws.
 void VMapReplacePalette(VMap* vmap, VMapPalette* palette);
+
+// The vector meshes a screen needs, shared by the vector and building sources
+// and the building view. The Mercator box of a converter's width x height
+// screen: top-left (min x, max y) and bottom-right (max x, min y).
+void VMapScreenBox(MapCoordinateConvert* converter, int16_t width, int16_t height, _Mercator* topLeft,
+                   _Mercator* bottomRight);
+// Needs (keyed by scaleId) the vector meshes from that of first to that of
+// last whose origin at borderScaleId lies inside that scale's border; 0 and
+// nothing needed for an empty rectangle or one of more than maxMeshes.
+int VMapNeedMeshRectangle(const MapConfig* config, VMeshMemory* lists, uint8_t scaleId, uint8_t borderScaleId,
+                          const _Mercator* first, const _Mercator* last, int64_t maxMeshes);
+// The meshes of the screen as the sources fetch them: from the pixel mesh of
+// its top-left corner to one pixel mesh edge past that of its bottom-right.
+int VMapNeedScreenMeshes(MapOptions* options, const MapConfig* config, VMeshMemory* lists, int64_t maxMeshes);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,7 @@
 namespace {
 
 constexpr int32_t kPiece = 1 << 20;
-// Entry names of up to 254 bytes.
-constexpr int32_t kNameBuf = 255;
+constexpr int32_t kNameBuf = archive::kZipNameBuf;
 
 unzFile gZip = nullptr;
 
@@ -66,56 +65,55 @@ int fclose_file_func(voidpf, voidpf stream) {
 
 int ferror_file_func(voidpf, voidpf) { return 0; }
 
+enum class EntryResult { Done, Skipped, Damaged, Stop };
+
 // Writes the open entry to path: created empty, then each piece appended
-// with its own open and close. false when the entry cannot be read.
-bool sCopyEntry(const char* path, uint8_t* buf) {
+// with its own open and close. Damaged when the entry cannot be read.
+EntryResult sCopyEntry(const char* path, uint8_t* buf) {
   ov_fremove(path);
   ov_file* f = ov_fopen(path, OV_FCREATE);
   if (!f) {
     ov_dbgprintf("unzip: cannot create %s, skipped", path);
-    return true;
+    return EntryResult::Skipped;
   }
   ov_fclose(f);
   for (;;) {
     const int n = unzReadCurrentFile(gZip, buf, kPiece);
-    if (n == 0) return true;
+    if (n == 0) return EntryResult::Done;
     if (n < 0) {
       ov_dbgprintf("unzip: %s damaged (%d)", path, n);
-      return false;
+      return EntryResult::Damaged;
     }
     f = ov_fopen(path, OV_FAPPEND);
-    if (!f) {
-      ov_dbgprintf("unzip: cannot write %s", path);
-      return true;
-    }
-    const int32_t written = ov_fwrite(f, buf, n);
-    ov_fclose(f);
+    const int32_t written = f ? ov_fwrite(f, buf, n) : -1;
+    if (f) ov_fclose(f);
     if (written != n) {
       ov_dbgprintf("unzip: cannot write %s", path);
-      return true;
+      return EntryResult::Skipped;
     }
   }
 }
-
-enum class EntryResult { Done, Damaged, Stop };
 
 // One entry. A damaged entry leaves what was written of it and the extraction
 // goes on with the next one, but the whole run no longer counts as complete.
 EntryResult sExtractEntry(const char* destination, uint8_t* buf) {
   if (unzOpenCurrentFile(gZip) != UNZ_OK) return EntryResult::Stop;
   unz_file_info info;
+  // minizip fills the whole buffer and leaves it unterminated when the name
+  // does not fit, so the last byte is kept for the terminator.
   char name[kNameBuf];
-  if (unzGetCurrentFileInfo(gZip, &info, name, kNameBuf, nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo(gZip, &info, name, kNameBuf - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
     unzCloseCurrentFile(gZip);
     return EntryResult::Stop;
   }
+  name[kNameBuf - 1] = '\0';
   // A cut name (too long, or with a zero byte) is not the name stored.
   const bool whole = info.size_filename < static_cast<uLong>(kNameBuf) &&
                      archive::pathLength(name) == static_cast<int32_t>(info.size_filename);
   if (!whole || archive::hasParentSegment(name) || (destination && archive::hasRoot(name))) {
-    ov_dbgprintf("unzip: unsafe entry %s skipped", name);
+    ov_dbgprintf("unzip: unsafe entry %.*s skipped", kNameBuf - 1, name);
     unzCloseCurrentFile(gZip);
-    return EntryResult::Done;
+    return EntryResult::Skipped;
   }
 
   const int32_t cap = archive::pathLength(destination) + kNameBuf + 2;
@@ -129,7 +127,7 @@ EntryResult sExtractEntry(const char* destination, uint8_t* buf) {
   else
     archive::joinPath(path, cap, name, nullptr, nullptr);
 
-  bool ok = true;
+  EntryResult result = EntryResult::Done;
   if (archive::endsWithSeparator(name)) {
     ov_fmkdir(path);
   } else {
@@ -143,19 +141,43 @@ EntryResult sExtractEntry(const char* destination, uint8_t* buf) {
       ov_fmkdir(path);
       path[cut + 1] = keep;
     }
-    ok = sCopyEntry(path, buf);
+    result = sCopyEntry(path, buf);
   }
   ov_free(path);
-  if (unzCloseCurrentFile(gZip) != UNZ_OK && ok) {
+  if (unzCloseCurrentFile(gZip) != UNZ_OK && result == EntryResult::Done) {
     ov_dbgprintf("unzip: entry %s failed its check", name);
-    ok = false;
+    result = EntryResult::Damaged;
   }
-  return ok ? EntryResult::Done : EntryResult::Damaged;
+  return result;
+}
+
+// Every entry of the open archive; 1 when the list was walked to its end with
+// no damaged entry (and, when strict, none skipped).
+int sUnzipAll(const char* destination, bool strict) {
+  if (!gZip) return 0;
+  auto* buf = static_cast<uint8_t*>(ov_malloc(kPiece));
+  if (!buf) return 0;
+  unz_global_info global;
+  int result = unzGetGlobalInfo(gZip, &global) == UNZ_OK ? 1 : 0;
+  if (result && global.number_entry > 0) {
+    bool incomplete = false;
+    int r = unzGoToFirstFile(gZip);
+    for (; r == UNZ_OK; r = unzGoToNextFile(gZip)) {
+      const EntryResult e = sExtractEntry(destination, buf);
+      if (e == EntryResult::Stop) break;
+      incomplete = incomplete || e == EntryResult::Damaged || (strict && e == EntryResult::Skipped);
+    }
+    result = r == UNZ_END_OF_LIST_OF_FILE && !incomplete ? 1 : 0;
+  }
+  ov_free(buf);
+  return result;
 }
 
 }  // namespace
 
 namespace archive {
+
+int UnzipFileToWhole(const char* destination) { return sUnzipAll(destination, true); }
 
 void fill_fopen_filefunc(zlib_filefunc_def* table) {
   if (!table) return;
@@ -188,25 +210,7 @@ int UnzipOpenFile(const char* zipPath) {
   return 1;
 }
 
-int UnzipFileTo(const char* destination) {
-  if (!gZip) return 0;
-  auto* buf = static_cast<uint8_t*>(ov_malloc(kPiece));
-  if (!buf) return 0;
-  unz_global_info global;
-  int result = unzGetGlobalInfo(gZip, &global) == UNZ_OK ? 1 : 0;
-  if (result && global.number_entry > 0) {
-    bool damaged = false;
-    int r = unzGoToFirstFile(gZip);
-    for (; r == UNZ_OK; r = unzGoToNextFile(gZip)) {
-      const EntryResult e = sExtractEntry(destination, buf);
-      if (e == EntryResult::Stop) break;
-      damaged = damaged || e == EntryResult::Damaged;
-    }
-    result = r == UNZ_END_OF_LIST_OF_FILE && !damaged ? 1 : 0;
-  }
-  ov_free(buf);
-  return result;
-}
+int UnzipFileTo(const char* destination) { return sUnzipAll(destination, false); }
 
 int UnzipCloseFile(void) {
   if (!gZip) return 1;

@@ -20,8 +20,17 @@ int UnzipCloseFile(void);
 }
 
 #include <minizip/ioapi.h>
+#include <stdint.h>
 
 namespace archive {
+// The one entry name limit of zip extraction and of every check made before
+// it: names of up to kZipNameBuf - 1 (254) bytes.
+constexpr int32_t kZipNameBuf = 255;
+
+// Like UnzipFileTo, but 1 only when every entry was written: an entry skipped
+// (unsafe or cut name, a file that cannot be made) fails the run too.
+int UnzipFileToWhole(const char* destination);
+
 // Fills the unzip library's 32-bit file-function table with the platform
 // callbacks. Kept in this namespace: minizip exports a C function of the
 // same name, and the two must never be confused by the linker.

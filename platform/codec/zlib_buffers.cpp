@@ -37,42 +37,43 @@ int sCompress(const unsigned char* src, uint32_t srclen, unsigned char* dst, uin
   return 0;
 }
 
+// One inflate over src into dst; prefix, when given, is fed first. Z_OK when
+// the stream ended, dst filled up or the input was used up.
+int sInflatePass(const unsigned char* src, uint32_t srclen, unsigned char* dst, uint32_t cap, int windowBits,
+                 const Bytef* prefix, uInt prefixLength, uint32_t* produced) {
+  z_stream zs{};
+  if (inflateInit2(&zs, windowBits) != Z_OK) return Z_MEM_ERROR;
+  zs.next_out = dst;
+  zs.avail_out = cap;
+  int r = Z_OK;
+  if (prefix) {
+    zs.next_in = const_cast<Bytef*>(prefix);
+    zs.avail_in = prefixLength;
+    r = inflate(&zs, Z_SYNC_FLUSH);
+  }
+  zs.next_in = const_cast<Bytef*>(src);
+  zs.avail_in = srclen;
+  while (r == Z_OK && zs.avail_in > 0 && zs.avail_out > 0) r = inflate(&zs, Z_SYNC_FLUSH);
+  *produced = static_cast<uint32_t>(zs.total_out);
+  inflateEnd(&zs);
+  return r == Z_STREAM_END ? Z_OK : r;
+}
+
 int sDecompress(const unsigned char* src, uint32_t srclen, unsigned char* dst, uint32_t* dstlen, int windowBits,
                 bool retryAsZlib) {
   if (!src || !dst || !dstlen) return -1;
-  z_stream zs{};
-  if (inflateInit2(&zs, windowBits) != Z_OK) return -1;
-  zs.next_in = const_cast<Bytef*>(src);
-  zs.avail_in = srclen;
-  zs.next_out = dst;
-  zs.avail_out = *dstlen;
-  bool retried = !retryAsZlib;
-  int result = 0;
-  while (zs.avail_in > 0 && zs.avail_out > 0) {
-    int r = inflate(&zs, Z_SYNC_FLUSH);
-    if (r == Z_STREAM_END) break;
-    if (r == Z_OK) continue;
-    if (r == Z_DATA_ERROR && !retried) {
-      // Some servers send raw deflate as "deflate": offer a zlib header once
-      // and go on with the rest of the input.
-      retried = true;
-      static const Bytef kZlibHeader[2] = {0x78, 0x01};
-      Bytef* resumeAt = zs.next_in;
-      uInt resumeLeft = zs.avail_in;
-      zs.next_in = const_cast<Bytef*>(kZlibHeader);
-      zs.avail_in = sizeof kZlibHeader;
-      int h = inflate(&zs, Z_SYNC_FLUSH);
-      zs.next_in = resumeAt;
-      zs.avail_in = resumeLeft;
-      if (h == Z_OK) continue;
-    }
-    result = -1;
-    break;
+  uint32_t produced = 0;
+  int r = sInflatePass(src, srclen, dst, *dstlen, windowBits, nullptr, 0, &produced);
+  if (r == Z_DATA_ERROR && retryAsZlib && produced == 0) {
+    // Some servers send raw deflate as "deflate". zlib takes no more input
+    // after a data error, so a fresh stream is offered a zlib header, then
+    // the whole body. An error after output had begun is damage, not that.
+    static const Bytef kZlibHeader[2] = {0x78, 0x01};
+    r = sInflatePass(src, srclen, dst, *dstlen, MAX_WBITS, kZlibHeader, sizeof kZlibHeader, &produced);
   }
-  uint32_t produced = static_cast<uint32_t>(zs.total_out);
-  inflateEnd(&zs);
-  if (result == 0) *dstlen = produced;
-  return result;
+  if (r != Z_OK) return -1;
+  *dstlen = produced;
+  return 0;
 }
 
 }  // namespace

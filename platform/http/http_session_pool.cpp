@@ -163,15 +163,38 @@ HttpSession* sNewSession(HttpSessionGroup* g) {
   return s;
 }
 
-void sFreeGroup(HttpSessionGroup* g) {
+// Destroys the group's host objects and empties its session list.
+void sEmptyGroup(HttpSessionGroup* g) {
   for (int32_t i = 0; i < g->sessions->length; i++) {
     auto* s = static_cast<HttpSession*>(GetElement(g->sessions, i));
     sys_httpdestroy(s->host);
     ov_free(s);
   }
+  while (g->sessions->length > 0) RemoveElementAt(g->sessions, g->sessions->length - 1);
+}
+
+void sFreeGroup(HttpSessionGroup* g) {
+  sEmptyGroup(g);
   DestroyVector(g->sessions);
   ov_free(g->host);
   ov_free(g);
+}
+
+// A group none of whose sessions is sending; null when every group is at work.
+HttpSessionGroup* sIdleGroup(netManager* pool) {
+  for (int32_t i = 0; i < pool->groups->length; i++) {
+    auto* g = static_cast<HttpSessionGroup*>(GetElement(pool->groups, i));
+    bool busy = false;
+    for (int32_t j = 0; j < g->sessions->length && !busy; j++)
+      busy = static_cast<HttpSession*>(GetElement(g->sessions, j))->busy;
+    // A task waiting to be resent keeps its session too.
+    for (int32_t j = 0; j < pool->tasks->length && !busy; j++) {
+      auto* t = static_cast<HttpTask*>(GetElement(pool->tasks, j));
+      busy = t->state != kWaiting && ((t->sessionId >> 8) & 0xFF) == g->index;
+    }
+    if (!busy) return g;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -213,8 +236,19 @@ extern "C" HttpSession* getFreeHttpSession(netManager* pool, HttpTask* t) {
     return found;
   }
   if (pool->groups->length >= kMaxGroups) {
-    ov_free(host);
-    return nullptr;
+    // Every group is taken: a group with no session at work goes to the new
+    // (host, port), so a process that has talked to more than five services
+    // is not locked out for good.
+    HttpSessionGroup* idle = sIdleGroup(pool);
+    if (!idle) {
+      ov_free(host);
+      return nullptr;
+    }
+    sEmptyGroup(idle);
+    ov_free(idle->host);
+    idle->host = host;
+    idle->port = port;
+    return sNewSession(idle);
   }
   auto* g = static_cast<HttpSessionGroup*>(ov_calloc(1, sizeof(HttpSessionGroup)));
   if (!g) {
@@ -318,7 +352,9 @@ void sEndRequest(HttpTask* t, HttpSession* s, int event, int value, intptr_t dat
       stop = t->attempts < kUnfilteredAttempts ? 0 : -1;
     if (!sAlive(t, serial)) return;  // the plug-in ended the request itself
     if (stop == 0) {
-      // The session stays with the task; the dispatcher sends it again.
+      // The session stays with the task; the dispatcher sends it again on its
+      // next tick rather than at once from inside this event, so a server that
+      // refuses connections instantly cannot turn resends into a tight loop.
       s->busy = 1;
       t->state = kResendDue;
       doWithNextTask(pool);

@@ -10,6 +10,7 @@
 #include "services/sync/sync_anchors.h"
 #include "services/sync/sync_changelog.h"
 #include "services/sync/sync_database.h"
+#include "services/sync/sync_run.h"
 #include "services/sync/sync_session.h"
 
 using namespace syncml;
@@ -272,6 +273,8 @@ SMLManager* SMLMmanagerCreate(const char* user, const char* password, uint32_t s
     SMLManagerDestroy(m);
     return nullptr;
   }
+  sessionnotify(m->dataSession, SyncML_Notify, m);
+  sessionnotify(m->resolverSession, SyncML_Notify, m);
   // New ids go above every id stored so far.
   int32_t count = 0;
   for (SCBaseList* n = SMDBGetdata(m->database, storeId, &count); n; n = n->next)
@@ -303,6 +306,7 @@ void SMLManagerDestroy(SMLManager* m) {
   DestroyAnchor(m->anchor);
   FreeSaveUpData(m->saveUp);
   FreeLGList(m->lgList);
+  FreeLGList(m->keptPairs);
   FreeModifyDataList(m->modifyList);
   FreeSCLogList(m->scLogList);
   ov_free(m->msgBuffer);
@@ -391,7 +395,9 @@ int SMLManagerApplyItem(SMLManager* m, ItemList* items, SyncRefList** targetRefs
     if (target && target->locName) time = sNumber(target->locName);
     bool fresh = false;
     if (localId == 0) {
-      localId = syncmgr::newLuid(m, true);
+      // A record a failed run already logged keeps its id.
+      localId = syncrun::keptLuid(m, serverId);
+      if (localId == 0) localId = syncmgr::newLuid(m, true);
       fresh = true;
     }
     SCBaseData* record = nullptr;

@@ -175,6 +175,9 @@ typedef struct SMLManager {
   // records never share an id.
   uint32_t storedLuidMax;
   uint32_t lastLuid;
+  // Map pairs a failed run could not send ("<folder>/MapSyncML"), loaded at
+  // the start of a run; dropped when a run completes.
+  LGList* keptPairs;
 } SMLManager;
 
 #ifdef __cplusplus

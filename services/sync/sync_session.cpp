@@ -55,6 +55,8 @@ void sTransmit(SyncSession* s, const char* data, int32_t length) {
 // A length the owner took from the peer's header; refused beyond the cap.
 int sLengthAllowed(int32_t length, int32_t least) { return length >= least && length <= SESSION_MAX_REPLY; }
 
+void sTakeReply(SyncSession* s);
+
 void sSent(SyncSession* s, int32_t n) {
   if (!s->sendBuffer) return;  // no exchange under way
   if (n > 0) s->sendCount += n;
@@ -64,16 +66,19 @@ void sSent(SyncSession* s, int32_t n) {
     return;
   }
   sRestartTimeout(s);
-  sFreeBuffers(s);
+  // A reply may arrive before the host reports the send: it stays buffered.
+  ov_free(s->sendBuffer);
+  s->sendBuffer = nullptr;
   s->sendTotal = 0;
   s->sendCount = 0;
-  s->recvCount = 0;
   s->headerPending = 1;
   if (!sReport(s, SESSION_EV_SENT, &s->headerLength)) return;
   if (s->fn && !sLengthAllowed(s->headerLength, 1)) {
     ov_dbgprintf("sync session: reply header length %d refused", s->headerLength);
     sError(s, SESSION_ERR_MEMORY);
+    return;
   }
+  if (s->recvCount > 0) sTakeReply(s);
 }
 
 void sReceived(SyncSession* s, const char* data, int32_t length) {
@@ -96,6 +101,16 @@ void sReceived(SyncSession* s, const char* data, int32_t length) {
     s->recvBuffer = grown;
     s->recvCount += take;
   }
+  // Until the send is reported the owner has not said how long the header is.
+  if (s->sendBuffer) {
+    sRestartTimeout(s);
+    return;
+  }
+  sTakeReply(s);
+}
+
+// Header and body events for what the buffer holds.
+void sTakeReply(SyncSession* s) {
   if (s->headerPending && s->recvCount >= s->headerLength) {
     if (!sReport(s, SESSION_EV_HEADER, &s->bodyLength)) return;
     if (s->fn && !sLengthAllowed(s->bodyLength, 0)) {

@@ -92,6 +92,23 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   EXPECT_LT(unpack, started);
   EXPECT_LT(started, mapStart);
 
+  // Favourites: three places go to the sync server; the server renames one
+  // and the second sync brings the rename. Every sync callback reaches the
+  // app (scheduler events 301 progress, 302 finished).
+  const size_t added = output.find("places added: 3");
+  const size_t firstSync = output.find("first sync ended with callback 2");
+  const size_t rename = output.find("server renames Harbour Cafe");
+  const size_t secondSync = output.find("second sync ended with callback 2");
+  const size_t arrived = output.find("the rename arrived from the server");
+  ASSERT_NE(arrived, std::string::npos) << output;
+  EXPECT_LT(added, firstSync);
+  EXPECT_LT(firstSync, rename);
+  EXPECT_LT(rename, secondSync);
+  EXPECT_LT(secondSync, arrived);
+  EXPECT_NE(output.find("scheduler event 301 (0)"), std::string::npos) << output;
+  EXPECT_NE(output.find("scheduler event 302 (1)"), std::string::npos) << output;
+  EXPECT_NE(output.find("Harbour Cafe by the Pier", secondSync), std::string::npos) << "the favourites after it";
+
   // Each frame line ends with the controller's view: centre, scale, direction.
   auto view = [&](const std::string& frameName, double* lon, double* lat, int* scale, int* direction) {
     const size_t at = output.find("frame " + frameName + ":");
@@ -132,7 +149,8 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
     return std::pair<int, int>{frame.width / 2 + int(east / kMetresPerPixel),
                                frame.height / 2 - int(north / kMetresPerPixel)};
   };
-  auto [px, py] = at(10.002, 50.00215);
+  // South of the park's middle, where its icon and name are drawn.
+  auto [px, py] = at(10.002, 50.0019);
   EXPECT_TRUE(sShows(frame, px, py, kPark)) << "Town Park";
   auto [wx, wy] = at(10.0080, 50.0034);
   EXPECT_TRUE(sShows(frame, wx, wy, kWater)) << "Mill Pond";
@@ -238,7 +256,7 @@ TEST(DemoOptions, ASecondTownIsShownAtItsCentre) {
   };
   auto [lx, ly] = at(60, 60);  // the lake fills the block north-east of the centre
   EXPECT_TRUE(sShows(frame, lx, ly, kWater)) << "Grid Lake";
-  auto [px, py] = at(-60, -60);  // the park the block south-west of it
+  auto [px, py] = at(-60, -80);  // the park the block south-west of it, below its icon and name
   EXPECT_TRUE(sShows(frame, px, py, kPark)) << "Grid Park";
   auto [mx, my] = at(-180, 0);  // Main Street runs east-west through the centre
   EXPECT_TRUE(sShows(frame, mx, my, kPrimaryInner)) << "Main Street";

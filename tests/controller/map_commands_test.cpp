@@ -244,6 +244,8 @@ class Traffic : public Commands {
     layer.group = 2;
     layer.handler = [](void*, uint32_t, void*) { return 0; };
     ASSERT_EQ(Map_Control(map(), &layer), 1);
+    // The module's own traffic layer comes back before the module goes.
+    realLayer = m->trafficLayer;
     m->trafficLayer = &layer;
     fn = ScriptCallbackRegister(sWeb);
     user = ScriptUserRegister(&notices);
@@ -255,6 +257,10 @@ class Traffic : public Commands {
     ov_free(text);
   }
   void TearDown() override {
+    if (m && m->trafficLayer == &layer) {
+      MapControlRegisterCancel(map(), &layer);
+      m->trafficLayer = realLayer;
+    }
     Commands::TearDown();
     ScriptCallbackRelease(fn);
     ScriptUserRelease(user);
@@ -273,6 +279,7 @@ class Traffic : public Commands {
   uint8_t flag() { return MapOptionsGetRoadCondition(MapGetMapOptions(map())); }
 
   MapControl layer{};
+  MapControl* realLayer = nullptr;
   uint32_t fn = 0, user = 0;
   std::vector<std::string> notices;
 };

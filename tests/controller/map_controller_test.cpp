@@ -94,7 +94,10 @@ qtest::GlContext& sGl() {
   return gl;
 }
 
-void sInstallPackages() { qtest::installAppPackages(); }
+// The app ships the building package beside the map packages.
+void sInstallPackages() {
+  qtest::installAppPackages({"res/map/vmap.rs", "res/map/trmap.rs", "res/logic/logic.rs", "res/map/buildmap.rs"});
+}
 
 struct BrowseLog {
   std::vector<int> events;

@@ -300,12 +300,11 @@ TEST_F(Pool, FiveHostGroupsAtMost) {
     ASSERT_TRUE(drive([&] { return r[i].ended(); }));
   }
   EXPECT_EQ(netManagerGroupCount(), 5);
+  // A sixth host takes over a group none of whose sessions is at work.
   ASSERT_EQ(ov_httpget(handle(r[5], true), urls[5].c_str()), 1);
-  for (int i = 0; i < 100; i++) jvm.advance(5);
-  settle([&] { return false; }, 100);
-  EXPECT_EQ(r[5].events.size(), 0u) << "a sixth host never leaves the queue";
+  ASSERT_TRUE(drive([&] { return r[5].ended(); })) << "a sixth host is served by an idle group";
   EXPECT_EQ(netManagerGroupCount(), 5);
-  EXPECT_EQ(netManagerTaskCount(), 1);
+  EXPECT_EQ(netManagerTaskCount(), 0);
 }
 
 TEST_F(Pool, GroupsAreKeyedByHostAndPort) {
@@ -497,3 +496,26 @@ TEST_F(Pool, HeaderListAndRangeFlag) {
 }
 
 }  // namespace
+
+// Five (host, port) groups at most: once they are all taken, a group with no
+// session at work goes to the next service, so the seventh service of a run
+// is still reached.
+TEST_F(Pool, MoreServicesThanGroupsReuseIdleGroups) {
+  std::vector<std::unique_ptr<qtest::LoopbackServer>> services;
+  for (int i = 0; i < 7; ++i) {
+    services.push_back(std::make_unique<qtest::LoopbackServer>());
+    services.back()->ok("/n", "service " + std::to_string(i));
+  }
+  for (int i = 0; i < 7; ++i) {
+    Recorder r;
+    ASSERT_EQ(ov_httpget(handle(r), services[i]->url("/n").c_str()), 1) << i;
+    ASSERT_TRUE(drive([&] { return r.ended(); })) << i;
+    EXPECT_EQ(r.body, "service " + std::to_string(i));
+    EXPECT_LE(netManagerGroupCount(), 5);
+  }
+  // The first service's group was handed on; it is reached again all the same.
+  Recorder again;
+  ASSERT_EQ(ov_httpget(handle(again), services[0]->url("/n").c_str()), 1);
+  ASSERT_TRUE(drive([&] { return again.ended(); }));
+  EXPECT_EQ(again.body, "service 0");
+}

@@ -312,12 +312,13 @@ TEST(SampleMapPackage, HoldsTheDocumentedScales) {
   MapConfig* c = MapConfigCreate(bytes.data(), size);
   ASSERT_NE(c, nullptr);
   const double r = c->fontZoomRatio / 100.0;
-  ASSERT_EQ(MapConfigLevelCount(c), 5);
+  // Nine levels: the navigation engine's 3, 6 and 9 among them; 4, 5, 7 and 8 without scales.
+  ASSERT_EQ(MapConfigLevelCount(c), 9);
   ASSERT_EQ(MapConfigScaleCount(c), 16);
   EXPECT_EQ(MapConfigDefaultScaleID(c), 11);
   EXPECT_EQ(MapConfigTrafficViewRange(c).first, 9);
   EXPECT_EQ(MapConfigTrafficViewRange(c).second, 15);
-  const uint32_t levelOf[16] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};
+  const uint32_t levelOf[16] = {1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 6, 6, 6, 9, 9, 9};
   for (uint8_t s = 0; s < 16; ++s) {
     const MapScale* sc = MapConfigScale(c, s);
     EXPECT_DOUBLE_EQ(sc->dpp, (327680 >> s) / r) << int(s);
@@ -328,12 +329,17 @@ TEST(SampleMapPackage, HoldsTheDocumentedScales) {
     EXPECT_GE(sc->meshPixelWidth, 256);
     EXPECT_LE(sc->meshPixelWidth, 2048 * r);
   }
-  EXPECT_EQ(MapConfigLevel(c, 5)->meshWidth, 10240u);
+  EXPECT_EQ(MapConfigLevel(c, 9)->meshWidth, 10240u);
+  EXPECT_EQ(MapConfigLevel(c, 6)->meshWidth, 81920u);
+  for (uint8_t l : {4, 5, 7, 8}) {
+    EXPECT_EQ(MapConfigLevel(c, l)->firstScaleCode, 0) << int(l);
+    EXPECT_GT(MapConfigLevel(c, l)->meshWidth, 0u) << int(l);
+  }
   EXPECT_EQ(MapConfigLocalMapParam(c, 3)[4], 4);
   ASSERT_EQ(MapConfigLayerCount(c), 4);
   EXPECT_EQ(sWide(MapConfigLayer(c, 2)->name), "road");
   // The whole plane is the border of every level.
-  for (uint8_t l = 1; l <= 5; ++l) EXPECT_EQ(MapConfigBorder(c, l), &c->borderA);
+  for (uint8_t l = 1; l <= 9; ++l) EXPECT_EQ(MapConfigBorder(c, l), &c->borderA);
   EXPECT_EQ(c->borderA.xMax, kHalf);
   MapConfigDestroy(c);
 }

@@ -57,9 +57,10 @@ TEST_F(Options, CreatedFromTheSamplePackages) {
   EXPECT_EQ(MapOptionsGetMapConfig(options)->screenWidth, 480);
   EXPECT_EQ(PixelMeshMemoryScaleMemoryCount(MapOptionsGetPixelMeshMemory(options)), 1);
   RoadConditionConfig* tr = MapOptionsGetRoadConditionConfigOptions(options);
-  ASSERT_EQ(RoadConditionConfigGetCityCountOptions(tr), 3);
+  ASSERT_EQ(RoadConditionConfigGetCityCountOptions(tr), 5);
   EXPECT_EQ(RoadConditionConfigRoadConditionCityRangeOptions(tr, 2)->id, 3u);
-  EXPECT_EQ(RoadConditionConfigRoadConditionCityRangeOptions(tr, 3), nullptr);
+  EXPECT_EQ(RoadConditionConfigRoadConditionCityRangeOptions(tr, 4)->id, 5u);
+  EXPECT_EQ(RoadConditionConfigRoadConditionCityRangeOptions(tr, 5), nullptr);
   EXPECT_EQ(MapOptionsGetGLPainter(options), nullptr);  // made by MapOptionsInit
 }
 

@@ -68,6 +68,10 @@ inline std::map<int32_t, std::string> manifestItems(const std::string& manifest)
       while (hex >> b) bytes.push_back(static_cast<char>(std::stoul(b, nullptr, 16)));
     } else if (kind == "file") {
       bytes = fileBytes(path.parent_path() / value);
+    } else if (kind == "buildfile") {
+      // Made by the build beside the package: <build>/app/res/<manifest's folder>.
+      const auto rel = std::filesystem::path(manifest).parent_path().lexically_relative("host/app/res");
+      bytes = fileBytes(std::filesystem::path(QUORBEL_BINARY_DIR) / "app" / "res" / rel / value);
     } else {
       bytes = value;
     }

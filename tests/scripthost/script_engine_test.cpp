@@ -30,7 +30,8 @@ TEST_F(ScriptEngine, LibraryListHasNoIoOsOrDebugAndLeavesAbsentLibrariesOut) {
   EXPECT_EQ(run("return type(filelib.fopen)"), "function");
   // ... one not built is absent, not an empty table.
   EXPECT_EQ(run("return citymaplib"), "nil");
-  EXPECT_EQ(run("return favsynclib"), "nil");
+  EXPECT_EQ(run("return navirealscenelib"), "nil");
+  EXPECT_EQ(run("return type(favsynclib.create)"), "function");
   // No native module loading for scripts.
   EXPECT_EQ(run("return package.loadlib"), "nil");
   EXPECT_EQ(run("return #package.loaders"), "2");

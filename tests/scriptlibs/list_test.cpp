@@ -25,13 +25,13 @@ TEST(LibraryList, OpensTheBuiltLibrariesInOrder) {
   lua_setmetatable(L, LUA_GLOBALSINDEX);
   luaL_openlibs(L);
   lua_close(L);
-  // citymaplib, navirealscenelib and favsynclib wait for their services.
+  // citymaplib and navirealscenelib wait for their services.
   const std::vector<std::string> want = {
       "_G",           "coroutine", "package",          "table",     "string",        "math",        "httplib",
       "filelib",      "socketlib", "timerlib",         "gpslib",    "tapilib",       "janssonlib",  "platgpslib",
       "commlib",      "timelib",   "memorylib",        "packedlib", "netmanagerlib", "resourcelib", "wcharlib",
-      "md5lib",       "fontlib",   "encryptiongpslib", "dblib",     "httpuploadlib", "ttslib",      "mediaplayerlib",
-      "ttsmanagerlib"};
+      "md5lib",       "fontlib",   "encryptiongpslib", "dblib",     "httpuploadlib", "ttslib",      "favsynclib",
+      "mediaplayerlib", "ttsmanagerlib"};
   EXPECT_EQ(gTablesSet, want);
 }
 

@@ -258,6 +258,24 @@ TEST_F(SyncSessionTest, ShortSendContinuesFromTheRightOffset) {
   EXPECT_TRUE(owner.errors.empty());
 }
 
+TEST_F(SyncSessionTest, AReplyBeforeTheSendIsReportedWaitsForIt) {
+  HeldPeer peer;
+  open();
+  connectTo(peer.port());
+  peer.accept();
+  owner.events.clear();
+  // The host's send is held up (nobody reads), so the reply arrives first.
+  const std::string message(24 << 20, 'm');
+  sessionsend(owner.session, message.data(), static_cast<int32_t>(message.size()));
+  feedBytes(sFrame("early"));
+  EXPECT_EQ(owner.count(SESSION_EV_HEADER), 0) << "the header length is not known yet";
+  EXPECT_EQ(peer.read(message.size()).size(), message.size());
+  ASSERT_TRUE(jvm.waitFor([&] { return owner.count(SESSION_EV_COMPLETE) == 1; }));
+  EXPECT_EQ(owner.events, (std::vector<int32_t>{SESSION_EV_SENT, SESSION_EV_HEADER, SESSION_EV_COMPLETE}));
+  EXPECT_EQ(owner.bodies, std::vector<std::string>{"early"});
+  EXPECT_TRUE(owner.errors.empty());
+}
+
 TEST_F(SyncSessionTest, CloseCodesMapToErrors) {
   struct Case {
     int close;

@@ -17,6 +17,18 @@
 #include "tools/mapgen/generator.h"
 #include "tools/mapgen/town_writer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakLimitKb = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kPeakLimitKb = 1024 * 1024;
+#else
+constexpr long kPeakLimitKb = 200 * 1024;
+#endif
+#else
+constexpr long kPeakLimitKb = 200 * 1024;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,8 +109,9 @@ TEST_P(MapgenInput, GivesItsExitCodeAndMessage) {
   } else {
     EXPECT_GT(r.records, 0u);
     EXPECT_LE(r.records, in.maxRecords) << r.output;
-    // Far below what a world of street meshes would take (about 1.5 billion of them).
-    EXPECT_LT(r.peakKb, 200 * 1024) << r.output;
+    // Far below what a world of street meshes would take (about 1.5 billion of
+    // them); the sanitizers' shadow memory adds several times the program's own.
+    EXPECT_LT(r.peakKb, kPeakLimitKb) << r.output;
   }
 }
 
@@ -176,8 +189,8 @@ TEST(XmlBlocks, SmallBlocksReadTheSameTownAndTheSameLines) {
     OsmData d;
     std::string why;
     ASSERT_TRUE(loadOsmFile(kSmallTown, &d, &why, block)) << why;
-    EXPECT_EQ(d.nodes.size(), 27u);
-    EXPECT_EQ(d.ways.size(), 8u);
+    EXPECT_EQ(d.nodes.size(), 49u);
+    EXPECT_EQ(d.ways.size(), 12u);
     std::vector<LevelMeshes> levels;
     ASSERT_TRUE(generateMeshes(extractFeatures(d), config, {}, &levels, &why)) << why;
     results.push_back(std::move(levels));
@@ -187,11 +200,14 @@ TEST(XmlBlocks, SmallBlocksReadTheSameTownAndTheSameLines) {
     for (size_t l = 0; l < results[0].size(); ++l) EXPECT_EQ(results[i][l].meshes, results[0][l].meshes);
   }
   std::string text = readText(kSmallTown);
-  text.insert(text.find("</osm>"), "  <way id=\"100\"/>\n");
+  const size_t at = text.find("</osm>");
+  text.insert(at, "  <way id=\"100\"/>\n");
+  // The line of the inserted way, wherever the fixture ends.
+  const long line = std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1;
   OsmData d;
   std::string why;
   EXPECT_FALSE(parseOsmXml(text, &d, &why, 5));
-  EXPECT_EQ(why, "line 81: way 100 appears twice");
+  EXPECT_EQ(why, "line " + std::to_string(line) + ": way 100 appears twice");
 }
 
 TEST(NodeIds, OutOfOrderIdsAreFoundAndTheirDuplicatesRefused) {

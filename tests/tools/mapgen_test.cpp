@@ -93,10 +93,10 @@ TEST_F(Generator, FeaturesGetTheirStyleClasses) {
   auto count = [&](FeatureKind k) {
     return std::count_if(features_.begin(), features_.end(), [k](const Feature& f) { return f.style.kind == k; });
   };
-  EXPECT_EQ(count(FeatureKind::Road), 2);
+  EXPECT_EQ(count(FeatureKind::Road), 3);  // Main Street, its route number "B 27", Oak Lane
   EXPECT_EQ(count(FeatureKind::Line), 1);
-  EXPECT_EQ(count(FeatureKind::Area), 4);   // park, building, school, pond
-  EXPECT_EQ(count(FeatureKind::Poi), 3);    // cafe, school and park; the unnamed bakery is left out
+  EXPECT_EQ(count(FeatureKind::Area), 8);   // park, five buildings, school, pond
+  EXPECT_EQ(count(FeatureKind::Poi), 4);    // cafe, restaurant, school and park; the unnamed bakery is left out
   EXPECT_EQ(count(FeatureKind::Place), 1);
   auto find = [&](uint32_t id, FeatureKind k) {
     return std::find_if(features_.begin(), features_.end(),
@@ -152,7 +152,7 @@ TEST_F(Generator, AreasAreClippedIntoTheirMeshesAndBuildingsOnlyAtFineLevels) {
     EXPECT_TRUE(water);
   }
   auto pois = all<mapdata::PoiPoint>(0, [](const MeshLayer& l) { return l.pois; });
-  ASSERT_EQ(pois.size(), 3u);
+  ASSERT_EQ(pois.size(), 4u);
   EXPECT_TRUE(all<mapdata::PoiPoint>(1, [](const MeshLayer& l) { return l.pois; }).empty());
   auto lines = all<mapdata::NamedLine>(1, [](const MeshLayer& l) { return l.lines; });
   ASSERT_FALSE(lines.empty());

@@ -153,14 +153,25 @@ TEST_F(Service, OtherTypesAndMalformedBodiesGetStatus400) {
   traffic.type = kRequestTrafficMeshes;
   traffic.meshIds = {1};
   traffic.times = {0};
-  MapRequest buildings;
-  buildings.type = kRequestBuildings;
-  buildings.meshIds = {1};
-  for (const std::string& body :
-       {encodeRequest(traffic), encodeRequest(buildings), std::string("\x05" "ab"), meshRequest(3, {1}) + "x"}) {
+  for (const std::string& body : {encodeRequest(traffic), std::string("\x05" "ab"), meshRequest(3, {1}) + "x"}) {
     Reply r = post(service_->port(), body);
     EXPECT_EQ(r.status, 400);
   }
+}
+
+TEST_F(Service, BuildingMeshesWithoutDataAnswerEmptyRecords) {
+  MapRequest buildings;
+  buildings.type = kRequestBuildings;
+  buildings.level = 5;
+  buildings.meshIds = {1, 2};
+  Reply r = post(service_->port(), encodeRequest(buildings));
+  ASSERT_EQ(r.status, 200);
+  std::vector<RecordView> recs;
+  ASSERT_TRUE(splitRecords(r.body, &recs));
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].head.meshId, 2u);
+  EXPECT_EQ(recs[1].head.level, 5);
+  EXPECT_EQ(recs[1].head.length, 0u);
 }
 
 TEST_F(Service, LeftOutMeshesAreMissingFromTheAnswer) {

@@ -104,14 +104,15 @@ bool parseSpeedProfile(const std::string& text, std::vector<SpeedPoint>* out) {
   while (std::getline(in, item, ',')) {
     SpeedPoint p;
     const size_t colon = item.find(':');
+    // The parts outlive the parse: end points into them.
+    const std::string along = colon == std::string::npos ? std::string() : item.substr(0, colon);
+    const std::string kmh = colon == std::string::npos ? item : item.substr(colon + 1);
     char* end = nullptr;
-    if (colon == std::string::npos) {
-      p.kmh = std::strtod(item.c_str(), &end);
-    } else {
-      p.along = std::strtod(item.substr(0, colon).c_str(), &end);
+    if (colon != std::string::npos) {
+      p.along = std::strtod(along.c_str(), &end);
       if (*end) return false;
-      p.kmh = std::strtod(item.substr(colon + 1).c_str(), &end);
     }
+    p.kmh = std::strtod(kmh.c_str(), &end);
     if (*end || p.kmh <= 0 || p.along < 0) return false;
     out->push_back(p);
   }

@@ -1,4 +1,5 @@
 #include "tools/mapgen/generator.h"
+#include "tools/mapgen/labels_extra.h"
 
 #include <jansson.h>
 
@@ -11,6 +12,7 @@
 
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/offline_block.h"
+#include "tools/mapgen/buildings.h"
 
 namespace mapgen {
 
@@ -133,8 +135,6 @@ std::vector<std::vector<Pt>> clipLine(const std::vector<FP>& in, double xMax, do
   return pieces;
 }
 
-std::vector<uint8_t> zoomBytes(uint8_t z) { return std::vector<uint8_t>(z, 1); }
-
 // Code points of a UTF-8 text, cut to at most max of them.
 std::string cutCodePoints(const std::string& s, size_t max) {
   size_t count = 0;
@@ -208,7 +208,10 @@ void addWayFeature(std::vector<Feature>* out, const Style& s, std::vector<Merc> 
   f.name = area ? std::string() : lineLabel(nameOf(tags));
   f.id = static_cast<uint32_t>(id);
   setBox(&f);
+  Feature route;
+  const bool numbered = routeNumberFeature(f, tags, &route);
   out->push_back(std::move(f));
+  if (numbered) out->push_back(std::move(route));
   // A named area with a POI meaning also gets its POI at the ring's centre.
   if (area) {
     Style poi = classifyPoint(tags);
@@ -444,9 +447,9 @@ bool cutCell(const std::vector<const Feature*>& features, const Cell& cell, uint
         at.x = std::min(at.x, static_cast<int>(std::ceil(cell.unitsX)) - 1);
         at.y = std::min(at.y, static_cast<int>(std::ceil(cell.unitsY)) - 1);
         if (s.kind == FeatureKind::Poi)
-          out->pois.push_back({s.key, s.pointStyle, s.poiCode, 1, f->name, zoomBytes(zoomCount), at});
+          out->pois.push_back({s.key, s.pointStyle, s.poiCode, 1, f->name, labelZoomBytes(s, zoomCount), at});
         else
-          out->labels.push_back({s.key, s.placeClass, 0, 1, f->name, zoomBytes(zoomCount), at});
+          out->labels.push_back({s.key, s.placeClass, 0, 1, f->name, labelZoomBytes(s, zoomCount), at});
         break;
       }
       case FeatureKind::None: break;
@@ -543,8 +546,10 @@ std::vector<const mapdata::LevelInfo*> chosenLevels(const mapdata::MapConfigTabl
                                                     const GenerateOptions& options, std::string* error) {
   std::vector<const mapdata::LevelInfo*> out;
   for (const mapdata::LevelInfo& l : config.levels)
-    if (options.levels.empty() ||
-        std::find(options.levels.begin(), options.levels.end(), l.number) != options.levels.end())
+    // A level without scales is never drawn: it gets no data.
+    if (config.scaleCount(l.number) > 0 &&
+        (options.levels.empty() ||
+         std::find(options.levels.begin(), options.levels.end(), l.number) != options.levels.end()))
       out.push_back(&l);
   if (out.empty() && error) *error = "no level of the configuration chosen";
   return out;
@@ -666,6 +671,14 @@ bool generateMeshes(const std::vector<Feature>& features, const mapdata::MapConf
   Region region = dataRegion(features);
   for (const mapdata::LevelInfo* l : levels) out->push_back(generateLevel(features, config, *l, region, options.layerId));
   return true;
+}
+
+std::vector<std::vector<int64_t>> multipolygonOuterRings(const OsmData& data, const OsmRelation& relation) {
+  return outerRings(data, relation);
+}
+
+bool writeDataFile(const std::string& path, const std::string& bytes, std::string* error) {
+  return writeBytes(fs::path(path), bytes, error);
 }
 
 std::string serviceMeshPath(uint8_t level, uint64_t id) {
@@ -801,6 +814,7 @@ bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config
   }
   // The features hold all the cutting needs: the parsed data goes now.
   const DataCounts counts{data.nodes.size(), data.ways.size(), data.relations.size(), features.size()};
+  const std::vector<BuildingShape> buildings = extractBuildings(data);
   data = OsmData{};
   Region region = dataRegion(features);
   size_t cut = std::count_if(features.begin(), features.end(), [&](const Feature& f) {
@@ -826,6 +840,7 @@ bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config
       say("level " + std::to_string(level) + " has a zero base-map parameter: no offline blocks for it");
     say(std::to_string(result.files) + " block files under " + r.basemapRoot + std::to_string(r.version));
   }
+  if (!writeRequestedBuildings(r, config, buildings, report, error)) return false;
   if (!r.reportPath.empty()) {
     if (!writeExtentReport(r.reportPath, r.osmPath, extent, counts, error)) return false;
     say("centre and extent in " + r.reportPath);

@@ -125,6 +125,8 @@ struct GenerateRequest {
   std::string serviceDir;
   std::string basemapRoot;
   std::string reportPath;
+  std::string buildingRoot;  // offline building blocks (tools/mapgen/buildings.h) when not empty
+  uint16_t buildingVersion = 20;
   uint16_t version = 0;
   GenerateOptions options;
   size_t blockSize = kXmlBlockSize;
@@ -150,5 +152,10 @@ bool writeExtentReport(const std::string& path, const std::string& osmPath, cons
 
 // Service data file name of a mesh, relative to the data folder.
 std::string serviceMeshPath(uint8_t level, uint64_t meshId);
+
+// The outer rings of a multipolygon, its outer ways joined end to end.
+std::vector<std::vector<int64_t>> multipolygonOuterRings(const OsmData& data, const OsmRelation& relation);
+// Writes a file whole, making its folders; false with the reason.
+bool writeDataFile(const std::string& path, const std::string& bytes, std::string* error);
 
 }  // namespace mapgen

@@ -8,13 +8,14 @@
 
 #include "tools/mapgen/config_source.h"
 #include "tools/mapgen/generator.h"
+#include "tools/mapgen/sample_route.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: mapgen --osm FILE (--config vmap.rs | --config-item FILE | --level SPEC...)\n"
     "              [--service DIR] [--offline BASEMAP_ROOT] [--report FILE] [--version N] [--levels N,N...]\n"
-    "              [--layer N]\n"
+    "              [--layer N] [--offline-buildings ROOT] [--building-version N]\n"
     "  --osm FILE        OSM XML, or the iD editor's graph when FILE ends in .json\n"
     "  --config FILE     a built map resource package: item 20 is the level table,\n"
     "                    item 10 the data version\n"
@@ -28,7 +29,12 @@ const char kUsage[] =
     "                     \"nodes\", \"ways\", \"relations\", \"features\"}\n"
     "  --version N       data version of the blocks (default: item 10 of --config)\n"
     "  --levels LIST     only these level numbers\n"
-    "  --layer N         mesh layer id of every element (default 0)\n";
+    "  --layer N         mesh layer id of every element (default 0)\n"
+    "  --offline-buildings ROOT  write offline building blocks at\n"
+    "                    ROOT<building version>/<level>/<block id>/<sub id>\n"
+    "                    (ROOT stands for fs1:/quilmar/map/building)\n"
+    "  --building-version N  protocol number A of buildmap.rs (default 20)\n"
+    "  --sample-route FILE  write a drive across the town's roads (Mercator dm, three sections)\n";
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "mapgen: %s\n", why.c_str());
@@ -38,7 +44,8 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, service, offline, reportPath, error;
+  std::string osm, service, offline, buildingRoot, reportPath, sampleRoutePath, error;
+  long buildingVersion = 20;
   mapgen::ConfigSource source;
   mapgen::GenerateOptions options;
   long version = -1;
@@ -63,6 +70,12 @@ int main(int argc, char** argv) {
       service = value();
     } else if (a == "--offline") {
       offline = value();
+    } else if (a == "--offline-buildings") {
+      buildingRoot = value();
+    } else if (a == "--building-version") {
+      buildingVersion = std::strtol(value().c_str(), nullptr, 10);
+    } else if (a == "--sample-route") {
+      sampleRoutePath = value();
     } else if (a == "--report") {
       reportPath = value();
     } else if (a == "--version") {
@@ -77,9 +90,15 @@ int main(int argc, char** argv) {
       return fail("unknown argument " + a);
     }
   }
-  if (osm.empty() || (service.empty() && offline.empty())) {
+  if (osm.empty() || (service.empty() && offline.empty() && buildingRoot.empty() && sampleRoutePath.empty())) {
     std::fputs(kUsage, stderr);
     return 1;
+  }
+  if (!sampleRoutePath.empty()) {
+    std::string summary;
+    if (!mapgen::writeSampleRoute(osm, sampleRoutePath, &summary, &error)) return fail(error);
+    std::printf("mapgen: %s\n", summary.c_str());
+    if (service.empty() && offline.empty() && buildingRoot.empty()) return 0;
   }
   mapgen::LoadedConfig config;
   if (!mapgen::loadConfig(source, &config, &error)) return fail(error);
@@ -91,6 +110,9 @@ int main(int argc, char** argv) {
   request.serviceDir = service;
   request.basemapRoot = offline;
   request.reportPath = reportPath;
+  if (buildingVersion < 0 || buildingVersion > 65535) return fail("--building-version takes 0 to 65535");
+  request.buildingRoot = buildingRoot;
+  request.buildingVersion = static_cast<uint16_t>(buildingVersion);
   request.version = static_cast<uint16_t>(version < 0 ? 0 : version);
   request.options = options;
   std::vector<std::string> report;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tools/mapdata/map_config.h"
@@ -15,15 +16,16 @@ namespace mapservice {
 
 namespace {
 
-std::string meshFile(const ServiceOptions& o, uint8_t level, uint64_t id) {
-  return o.dataDir + "/" + std::to_string(level) + "/" + std::to_string(mapdata::meshColumn(id)) + "_" +
+// Building meshes lie in their own tree beside the vector meshes ("buildings/").
+std::string meshFile(const ServiceOptions& o, uint8_t level, uint64_t id, const char* tree = "") {
+  return o.dataDir + "/" + tree + std::to_string(level) + "/" + std::to_string(mapdata::meshColumn(id)) + "_" +
          std::to_string(mapdata::meshRow(id)) + ".mesh";
 }
 
 // A stored record is used only when it is one whole record for the asked
 // level and mesh; anything else counts as missing.
-bool storedRecord(const ServiceOptions& o, uint8_t level, uint64_t id, std::string* out) {
-  if (o.dataDir.empty() || !mapdata::readFile(meshFile(o, level, id), out)) return false;
+bool storedRecord(const ServiceOptions& o, uint8_t level, uint64_t id, std::string* out, const char* tree = "") {
+  if (o.dataDir.empty() || !mapdata::readFile(meshFile(o, level, id, tree), out)) return false;
   mapdata::RecordHead head;
   return mapdata::readHead(*out, &head) && head.level == level && head.meshId == id &&
          out->size() == mapdata::kRecordHeadSize + uint64_t(head.length);
@@ -42,6 +44,20 @@ bool buildResponse(const ServiceOptions& o, const Faults& f, const mapdata::MapR
       else if (o.emptyForMissing)
         records.push_back(mapdata::meshRecord(mapdata::kKindVectorMesh, r.level, id, {}));
     }
+  } else if (r.type == mapdata::kRequestBuildings) {
+    // A mesh without buildings answers an empty record.
+    size_t withBuildings = 0;
+    for (uint64_t id : r.meshIds) {
+      if (f.omitAll || f.omitMeshes.count(id)) continue;
+      std::string rec;
+      if (storedRecord(o, r.level, id, &rec, "buildings/") && ++withBuildings)
+        records.push_back(std::move(rec));
+      else
+        records.push_back(mapdata::meshRecord(mapdata::kKindVectorMesh, r.level, id, {}));
+    }
+    if (o.logBuildingRequests)
+      std::fprintf(stderr, "mapservice: building request, level %u, %zu meshes, %zu with buildings\n", r.level,
+                   r.meshIds.size(), withBuildings);
   } else if (r.type == mapdata::kRequestTimeStamps) {
     std::string stamps;
     for (uint32_t v : o.stamps)

@@ -1,6 +1,7 @@
 // A stand-in map data service on 127.0.0.1. It answers POST requests whose
 // body is a map data request: type 1 (vector meshes) with the mesh records of
-// its data folder, type 4 (time stamps) with one time-stamp record; any other
+// its data folder, type 64 (building meshes) with the records of its
+// "buildings" folder, type 4 (time stamps) with one time-stamp record; any other
 // type or a malformed body gets status 400. Responses are concatenated mesh
 // records with Content-Length set. Fault switches bend the answers for tests.
 #pragma once
@@ -37,6 +38,9 @@ struct ServiceOptions {
   std::string dataDir;          // <dir>/<level>/<column>_<row>.mesh
   bool emptyForMissing = true;  // answer meshes without a file with an empty record
   uint32_t stamps[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // time-stamp values b0..b7
+  // One line on standard error per building request (the program's; an app
+  // running it as a child shows them among its own lines).
+  bool logBuildingRequests = false;
 };
 
 // The answer body for one request; false (with status 400) for a request the

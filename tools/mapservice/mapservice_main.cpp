@@ -18,7 +18,8 @@ const char kUsage[] =
     "                  [--omit COLUMN,ROW]... [--omit-all] [--status CODE] [--delay MS]\n"
     "                  [--chunk BYTES] [--chunk-delay MS] [--package FILE] [--package-index N]\n"
     "  --port N          port on 127.0.0.1 (default 0: any free port)\n"
-    "  --data DIR        mesh records at DIR/<level>/<column>_<row>.mesh\n"
+    "  --data DIR        mesh records at DIR/<level>/<column>_<row>.mesh, building\n"
+    "                    mesh records at DIR/buildings/<level>/<column>_<row>.mesh\n"
     "  --no-empty        leave meshes without a file out instead of answering them empty\n"
     "  --stamp N         vector data time stamp of time-stamp answers (default 1)\n"
     "  --omit C,R        leave that mesh out of every answer; --omit-all: every mesh\n"
@@ -37,6 +38,7 @@ long number(const char* s) { return s ? std::strtol(s, nullptr, 10) : 0; }
 
 int main(int argc, char** argv) {
   mapservice::ServiceOptions options;
+  options.logBuildingRequests = true;
   mapservice::Faults faults;
   int port = 0;
   for (int i = 1; i < argc; ++i) {

@@ -46,11 +46,21 @@ bool sUnescape(std::string_view in, std::string* out, std::string* why) {
       return false;
     }
     switch (in[i]) {
-      case '\\': out->push_back('\\'); break;
-      case 'n': out->push_back('\n'); break;
-      case 'r': out->push_back('\r'); break;
-      case 't': out->push_back('\t'); break;
-      case 's': out->push_back(' '); break;
+      case '\\':
+        out->push_back('\\');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
+      case 's':
+        out->push_back(' ');
+        break;
       case 'x': {
         int hi = i + 1 < in.size() ? sHexDigit(in[i + 1]) : -1;
         int lo = i + 2 < in.size() ? sHexDigit(in[i + 2]) : -1;
@@ -111,7 +121,8 @@ bool sReadFile(const std::filesystem::path& p, std::string* out) {
 
 }  // namespace
 
-bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, Manifest* out, std::string* error) {
+bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, Manifest* out, std::string* error,
+                   const std::filesystem::path& buildDir) {
   std::set<int32_t> seen;
   int lineNo = 0;
   while (!text.empty()) {
@@ -154,15 +165,17 @@ bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, 
       std::string utf8;
       if (!sUnescape(value, &utf8, &why)) return fail(why);
       if (!utf8ToUtf16le(utf8, &bytes)) return fail("wide text is not valid UTF-8");
-    } else if (kind == "file") {
-      if (value.empty()) return fail("file item needs a path");
-      std::filesystem::path p = baseDir / std::filesystem::path(std::string(value));
+    } else if (kind == "file" || kind == "buildfile") {
+      if (value.empty()) return fail(std::string(kind) + " item needs a path");
+      const bool built = kind == "buildfile";
+      if (built && buildDir.empty()) return fail("buildfile item needs the package's build folder");
+      std::filesystem::path p = (built ? buildDir : baseDir) / std::filesystem::path(std::string(value));
       if (!sReadFile(p, &bytes)) return fail("cannot read " + p.string());
       out->inputs.push_back(p);
     } else if (kind == "bytes") {
       if (!sHexBytes(value, &bytes, &why)) return fail(why);
     } else {
-      return fail("kind must be text, wtext, file or bytes: " + std::string(kind));
+      return fail("kind must be text, wtext, file, buildfile or bytes: " + std::string(kind));
     }
     if (!out->package.add(static_cast<int32_t>(id), bytes, storage)) return fail("gzip failed");
   }
@@ -173,14 +186,15 @@ bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, 
   return true;
 }
 
-bool loadManifest(const std::filesystem::path& path, Manifest* out, std::string* error) {
+bool loadManifest(const std::filesystem::path& path, Manifest* out, std::string* error,
+                  const std::filesystem::path& buildDir) {
   std::string text;
   if (!sReadFile(path, &text)) {
     if (error) *error = "cannot read " + path.string();
     return false;
   }
   out->inputs.push_back(path);
-  return parseManifest(text, path.parent_path(), out, error);
+  return parseManifest(text, path.parent_path(), out, error, buildDir);
 }
 
 }  // namespace rspack

@@ -16,10 +16,13 @@ struct Manifest {
   std::vector<std::filesystem::path> inputs;
 };
 
-// Parses manifest text; "file" items are read relative to baseDir. On failure
-// the error names the line.
-bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, Manifest* out, std::string* error);
+// Parses manifest text; "file" items are read relative to baseDir,
+// "buildfile" items relative to buildDir (the package's output folder; none
+// given: such items are an error). On failure the error names the line.
+bool parseManifest(std::string_view text, const std::filesystem::path& baseDir, Manifest* out, std::string* error,
+                   const std::filesystem::path& buildDir = {});
 // Reads and parses a manifest file (itself recorded as the first input).
-bool loadManifest(const std::filesystem::path& path, Manifest* out, std::string* error);
+bool loadManifest(const std::filesystem::path& path, Manifest* out, std::string* error,
+                  const std::filesystem::path& buildDir = {});
 
 }  // namespace rspack

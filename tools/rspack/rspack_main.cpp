@@ -1,7 +1,9 @@
 // rspack MANIFEST OUTPUT [--depfile FILE]
 // Builds one resource package from its manifest; the depfile lists the
 // manifest and every file it packs, for the build's dependency tracking.
+// "buildfile" items are read from the output package's folder.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tools/rspack/depfile.h"
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
 
   rspack::Manifest manifest;
   std::string error;
-  if (!rspack::loadManifest(manifestPath, &manifest, &error)) {
+  const std::filesystem::path buildDir = std::filesystem::absolute(outputPath).parent_path();
+  if (!rspack::loadManifest(manifestPath, &manifest, &error, buildDir)) {
     std::fprintf(stderr, "rspack: %s: %s\n", manifestPath.c_str(), error.c_str());
     return 1;
   }

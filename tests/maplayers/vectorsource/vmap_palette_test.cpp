@@ -73,10 +73,12 @@ TEST_F(PaletteTest, SampleItemFromItsPackage) {
   PalettePtr p = make(blob);
   ASSERT_TRUE(p);
 
-  // Land on every level; level 0 by the third entry; nothing above 5.
+  // Land on every level up to the street level 9; level 0 by the third entry;
+  // nothing above 9.
   EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 4), 0xF2EFE9u);
+  EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 9), 0xF2EFE9u);
   EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 0), 0xF2EFE9u);
-  EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 6), 0u);
+  EXPECT_EQ(VMapPaletteGeneralBGColor(p.get(), 10), 0u);
 
   EXPECT_EQ(p->colorCount, 3);
   EXPECT_EQ(VMapPaletteBGColor(p.get(), 1), 0xFFFFFFu);

@@ -2,7 +2,8 @@
 """Prints the item lines of the sample app's map packages.
 
     python3 make_vmap_config.py        the map configuration, item 20 of vmap.rsm
-    python3 make_vmap_config.py tr     the traffic areas, item 110 of trmap.rsm
+    python3 make_vmap_config.py tr     the traffic items of trmap.rsm: protocol numbers
+                                       (100, 101), areas (110), service path (120)
 
 Paste the line into the manifest after changing a value below; vmap-config.md
 explains the values.
@@ -13,18 +14,26 @@ import struct
 HALF = 200375083  # half the equator of the Mercator plane, dm
 
 # Border A covers the whole plane for every level; border B names no level.
-BORDER_A = (-HALF, -HALF, HALF, HALF, 1, 5)
+BORDER_A = (-HALF, -HALF, HALF, HALF, 1, 9)
 BORDER_B = (-HALF, -HALF, HALF, HALF, 0, 0)
 VALUE_P, VALUE_Q = 0, 0
 
 # Levels: (level number, vector mesh edge in pixels at the level's first scale,
 # vector mesh edge in dm). Every level's mesh is 256 px at its first scale.
+# The navigation engine indexes the table by its levels 3 (region), 6 (city)
+# and 9 (street); levels 4, 5, 7 and 8 have no scale and so no map data, but
+# keep a mesh grid halfway between their neighbours' so every reader accepts
+# the table.
 LEVELS = [
     (1, 256, 256 * 327680),
     (2, 256, 256 * 20480),
     (3, 256, 256 * 2560),
-    (4, 256, 256 * 320),
-    (5, 256, 256 * 40),
+    (4, 256, 256 * 1280),
+    (5, 256, 256 * 640),
+    (6, 256, 256 * 320),
+    (7, 256, 256 * 160),
+    (8, 256, 256 * 80),
+    (9, 256, 256 * 40),
 ]
 
 # Scales, coarse to fine: (dm per pixel at zoom 100, level number). The pixel
@@ -33,8 +42,8 @@ SCALES = [
     (327680, 1), (163840, 1), (81920, 1), (40960, 1),
     (20480, 2), (10240, 2), (5120, 2),
     (2560, 3), (1280, 3), (640, 3),
-    (320, 4), (160, 4), (80, 4),
-    (40, 5), (20, 5), (10, 5),
+    (320, 6), (160, 6), (80, 6),
+    (40, 9), (20, 9), (10, 9),
 ]
 
 NAVI_SCALE_A, NAVI_SCALE_B = 13, 12      # scale ids
@@ -84,7 +93,14 @@ TRAFFIC_AREAS = [
     (1, 13.05, 52.33, 13.80, 52.68),   # Berlin
     (2, 11.35, 48.05, 11.75, 48.25),   # Munich
     (3, -0.55, 51.28, 0.30, 51.70),    # London, across the prime meridian
+    (4, -85.70, 41.90, -85.55, 42.03),  # the demo town (Three Rivers, Michigan)
+    (5, 9.95, 49.95, 10.06, 50.05),     # the small test town
 ]
+
+# Protocol numbers A and B of traffic requests, and the path joined to the
+# traffic service's base URL.
+TRAFFIC_PROTOCOL_A, TRAFFIC_PROTOCOL_B = 20, 1
+TRAFFIC_SERVICE_PATH = "rtmesh"
 
 
 def item110():
@@ -99,5 +115,14 @@ def line(item_id, data):
     return "%-4d stored bytes  %s" % (item_id, " ".join("%02x" % b for b in data))
 
 
+def text_line(item_id, text):
+    return "%-4d stored text   %s" % (item_id, text)
+
+
+def traffic_lines():
+    return [text_line(100, TRAFFIC_PROTOCOL_A), text_line(101, TRAFFIC_PROTOCOL_B), line(110, item110()),
+            text_line(120, TRAFFIC_SERVICE_PATH)]
+
+
 if __name__ == "__main__":
-    print(line(110, item110()) if sys.argv[1:] == ["tr"] else line(20, item20()))
+    print("\n".join(traffic_lines()) if sys.argv[1:] == ["tr"] else line(20, item20()))

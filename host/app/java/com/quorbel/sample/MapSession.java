@@ -52,6 +52,13 @@ final class MapSession {
 
     private record Step(String name, String what, Gesture gesture) {}
 
+    /** Called on the GL thread with the controller handle once the first step's frame is written. */
+    static final List<java.util.function.IntConsumer> AFTER_FIRST_STEP = new java.util.concurrent.CopyOnWriteArrayList<>();
+
+    /** A step other parts of the sample add after the scripted ones; play gets the controller handle. */
+    record Extra(String name, String what, java.util.function.IntConsumer play) {}
+    static final List<Extra> EXTRA_STEPS = new java.util.concurrent.CopyOnWriteArrayList<>();
+
     MapSession(Path frames, double lon, double lat, int maxSteps) {
         this.frames = frames;
         this.lon = lon;
@@ -109,6 +116,7 @@ final class MapSession {
         if (ok) check("init (surface created)", MapNaviCtrlJni.MapNaviCtrl_Init(handle));
         if (ok) ok = check("map start", MapNaviCtrlJni.MapNaviCtrl_MapStart(handle));
         if (ok) ok = playSteps(gl);
+        RouteOverlay.detach();
         MapNaviCtrlJni.MapNaviCtrl_Fini(handle);
         check("destroy", MapNaviCtrlJni.MapNaviCtrl_Destroy(handle));
         handle = 0;
@@ -138,6 +146,17 @@ final class MapSession {
                 new Step("back-to-town", "a command puts the town centre back at street level",
                         () -> MapNaviCtrlJni.MapNaviCtrl_DrawMap(handle, lonUnits, latUnits, START_SCALE + 1)));
 
+        // After the scripted steps: the sample route over the whole drive.
+        if (RouteOverlay.ready()) {
+            steps = new java.util.ArrayList<>(steps);
+            steps.add(new Step("route", "the sample route in traffic colours with its arrow, walk and track",
+                    () -> RouteOverlay.show(handle, W, H)));
+        }
+        if (!EXTRA_STEPS.isEmpty()) {
+            steps = new java.util.ArrayList<>(steps);
+            for (Extra e : EXTRA_STEPS) steps.add(new Step(e.name(), e.what(), () -> e.play().accept(handle)));
+        }
+
         // The first frame of the surface.
         redraw(true);
         boolean ok = true;
@@ -163,6 +182,8 @@ final class MapSession {
                 continue;
             }
             System.out.println("frame " + name + ": " + step.what() + "; " + describeView());
+            if (step.name().equals("route")) RouteOverlay.finish();
+            if (n == 1) for (java.util.function.IntConsumer c : AFTER_FIRST_STEP) c.accept(handle);
         }
         return ok;
     }

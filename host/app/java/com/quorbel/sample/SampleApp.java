@@ -44,6 +44,10 @@ public final class SampleApp {
         Path appDir;
         String mapgen;
         String mapservice;
+        String routeservice;
+        String gpstrack;
+        String syncserver;
+        String rspack;
         Path cachedTown;
         Path smallTown;
 
@@ -71,6 +75,10 @@ public final class SampleApp {
             c.appDir = Path.of(need(p, "appDir", path));
             c.mapgen = need(p, "mapgen", path);
             c.mapservice = need(p, "mapservice", path);
+            c.routeservice = need(p, "routeservice", path);
+            c.gpstrack = need(p, "gpstrack", path);
+            c.syncserver = need(p, "syncserver", path);
+            c.rspack = need(p, "rspack", path);
             c.cachedTown = Path.of(need(p, "cachedTown", path));
             c.smallTown = Path.of(need(p, "smallTown", path));
             return c;
@@ -151,7 +159,12 @@ public final class SampleApp {
 
         FakeMapService service = FakeMapService.start(config, osm, out.resolve("map-service"), out.resolve("map-data.json"));
         if (service == null) return 1;
+        TrafficDemo.install(config, out, roots.resolve("fs0"), osm != null);
         Runtime.getRuntime().addShutdownHook(new Thread(service::stop));
+        Path sampleRoute = out.resolve("sample-route.txt");
+        NaviDemo navi = NaviDemo.start(config, service.osmFile(),
+                RouteOverlay.prepare(config, service.osmFile(), sampleRoute) ? sampleRoute : null);
+        if (navi != null) Runtime.getRuntime().addShutdownHook(new Thread(navi::stop));
         int rc;
         try {
             String url = service.baseUrl();
@@ -164,15 +177,19 @@ public final class SampleApp {
                 System.out.println("this library has no map service setting yet: the map draws without map data");
             }
             if (!startScheduler()) return 1;
+            if (FavouritesDemo.run(config, roots.resolve("fs0")) != 0) System.out.println("favourites: FAILED");
             Path frames = out.resolve("frames");
             clearFrames(frames);
+            LabelProbe.afterFirstStep();
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread();
+            if (navi != null && !navi.run(config, service.osmFile(), roots.resolve("fs1"))) rc = 1;
             writeCredit(frames, service.townName(), service.osmFile());
             System.out.println(CREDIT);
             System.out.println("frames: " + frames);
         } finally {
             Scheduler4WebNativeJni.Scheduler4WebNativeDestroy();
+            if (navi != null) navi.stop();
             service.stop();
         }
         System.out.println(rc == 0 ? "sample app: done" : "sample app: FAILED");

@@ -21,12 +21,14 @@ import java.util.concurrent.atomic.AtomicInteger;
  * styles 100 to 109 are 16, 20, 18, 16, 15, 14, 13, 12, 12 and 12 px (100 and 101
  * bold), times the screen density (truncated). Styles 102 to 106 carry the map's
  * reference sizes, so at density 1 the map's font zoom is 100 %. Any other code is
- * regular 16 px.
+ * regular 16 px. Characters DejaVu has no glyph for (Chinese names) are measured
+ * and drawn with WenQuanYi Micro Hei at the same size, one run of them at a time.
  */
 public class Font {
     private static final String FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
     private static final java.awt.Font REGULAR = load("DejaVuSans.ttf", java.awt.Font.PLAIN);
     private static final java.awt.Font BOLD = load("DejaVuSans-Bold.ttf", java.awt.Font.BOLD);
+    private static final java.awt.Font CJK = loadFallback("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
     private static final int[] LABEL_SIZES = {16, 20, 18, 16, 15, 14, 13, 12, 12, 12};
     private static final int DEFAULT_SIZE = 16;
     private static final FontRenderContext FRC = new FontRenderContext(null, true, false);
@@ -34,6 +36,8 @@ public class Font {
 
     private java.awt.Font font;
     private FontMetrics metrics;
+    private java.awt.Font fallback;
+    private FontMetrics fallbackMetrics;
     private int size;
     private int pnFits;
     private Image target;
@@ -47,6 +51,16 @@ public class Font {
             return java.awt.Font.createFont(java.awt.Font.TRUETYPE_FONT, new File(FONT_DIR + file));
         } catch (Exception e) {
             return new java.awt.Font(java.awt.Font.SANS_SERIF, style, 1);
+        }
+    }
+
+    /** The fallback face, or null when it is not installed (DejaVu then draws its missing-glyph box). */
+    private static java.awt.Font loadFallback(String path) {
+        try {
+            java.awt.Font[] faces = java.awt.Font.createFonts(new File(path));
+            return faces.length > 0 ? faces[0] : null;
+        } catch (Exception e) {
+            return null;
         }
     }
 
@@ -81,6 +95,8 @@ public class Font {
     private static final class Style {
         final java.awt.Font font;
         final FontMetrics metrics;
+        final java.awt.Font fallback;
+        final FontMetrics fallbackMetrics;
         final int size;
 
         Style(int code) {
@@ -97,6 +113,8 @@ public class Font {
             Graphics2D g = scratch.createGraphics();
             hints(g);
             metrics = g.getFontMetrics(font);
+            fallback = CJK == null ? null : CJK.deriveFont(bold ? java.awt.Font.BOLD : java.awt.Font.PLAIN, (float) px);
+            fallbackMetrics = fallback == null ? null : g.getFontMetrics(fallback);
             g.dispose();
         }
     }
@@ -108,7 +126,22 @@ public class Font {
         Style s = STYLES.computeIfAbsent(code >= 100 && code <= 109 ? code : 0, Style::new);
         font = s.font;
         metrics = s.metrics;
+        fallback = s.fallback;
+        fallbackMetrics = s.fallbackMetrics;
         size = s.size;
+    }
+
+    /** Whether the code point at i needs the fallback face. */
+    private boolean needsFallback(String text, int i) {
+        return fallback != null && !font.canDisplay(text.codePointAt(i)) && fallback.canDisplay(text.codePointAt(i));
+    }
+
+    /** End of the run of one face that starts at i (never beyond end). */
+    private int runEnd(String text, int i, int end) {
+        boolean fb = needsFallback(text, i);
+        int j = i;
+        while (j < end && needsFallback(text, j) == fb) j += Character.charCount(text.codePointAt(j));
+        return Math.min(j, end);
     }
 
     private static void hints(Graphics2D g) {
@@ -139,7 +172,13 @@ public class Font {
     }
 
     private int width(String text, int end) {
-        return end <= 0 ? 0 : metrics.stringWidth(text.substring(0, end));
+        int w = 0;
+        for (int i = 0; i < end; ) {
+            int j = runEnd(text, i, end);
+            w += (needsFallback(text, i) ? fallbackMetrics : metrics).stringWidth(text.substring(i, j));
+            i = j;
+        }
+        return w;
     }
 
     /**
@@ -193,13 +232,26 @@ public class Font {
         HostBitmap bm = image.bitmap();
         if (bm == null) return;
         int baseline = y + metrics.getAscent();
-        GlyphVector gv = font.createGlyphVector(FRC, text);
+        Color colour = new Color(clamp(r), clamp(g), clamp(b));
+        int pen = x;
+        for (int i = 0, end = text.length(); i < end; ) {
+            int j = runEnd(text, i, end);
+            boolean fb = needsFallback(text, i);
+            String run = text.substring(i, j);
+            drawRun(bm, fb ? fallback : font, pen, baseline, run, colour);
+            pen += (fb ? fallbackMetrics : metrics).stringWidth(run);
+            i = j;
+        }
+    }
+
+    private static void drawRun(HostBitmap bm, java.awt.Font face, int x, int baseline, String run, Color colour) {
+        GlyphVector gv = face.createGlyphVector(FRC, run);
         Rectangle ink = gv.getPixelBounds(FRC, x, baseline).intersection(new Rectangle(0, 0, bm.width(), bm.height()));
         if (ink.isEmpty()) return;
         BufferedImage tmp = new BufferedImage(ink.width, ink.height, BufferedImage.TYPE_INT_ARGB_PRE);
         Graphics2D g2 = tmp.createGraphics();
         hints(g2);
-        g2.setColor(new Color(clamp(r), clamp(g), clamp(b)));
+        g2.setColor(colour);
         g2.drawGlyphVector(gv, x - ink.x, baseline - ink.y);
         g2.dispose();
         int[] px = ((DataBufferInt) tmp.getRaster().getDataBuffer()).getData();

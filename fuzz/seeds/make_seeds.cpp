@@ -1,0 +1,294 @@
+// Writes the seed corpus of every fuzz target from the project's own outputs:
+// the sample app's packages (rspack), script packages (scriptpack, qlzpack),
+// the map generator's service records and offline blocks, the committed test
+// fixtures, and records and images made with the map data writers.
+//
+//   fuzz_seeds <source dir> <build dir> <mapgen output dir> <corpus dir>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/archive/quicklz/quicklz.h"
+#include "tools/mapdata/bytes.h"
+#include "tools/mapdata/map_config.h"
+#include "tools/mapdata/mesh_record.h"
+#include "tools/mapdata/traffic_mesh.h"
+#include "tools/rspack/qlz_writer.h"
+#include "tools/rspack/rs_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gCorpus;
+std::map<std::string, int> gCounts;
+
+std::string sRead(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void sSeed(const std::string& target, const std::string& bytes) {
+  const fs::path dir = gCorpus / target;
+  fs::create_directories(dir);
+  const int n = gCounts[target]++;
+  std::ofstream(dir / ("seed-" + std::to_string(n)), std::ios::binary) << bytes;
+}
+
+std::string sByte(int b) { return std::string(1, static_cast<char>(b)); }
+
+// A zlib stream of the bytes; raw deflate is the same without its 2-byte head
+// and 4-byte Adler-32 trailer.
+std::string sZlib(const std::string& in) {
+  uLongf n = compressBound(static_cast<uLong>(in.size()));
+  std::string out(n, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(in.data()),
+           static_cast<uLong>(in.size()));
+  out.resize(n);
+  return out;
+}
+
+std::string sRawDeflate(const std::string& in) {
+  const std::string z = sZlib(in);
+  return z.substr(2, z.size() - 6);
+}
+
+std::vector<fs::path> sFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    fprintf(stderr, "usage: fuzz_seeds <source> <build> <mapgen output> <corpus>\n");
+    return 2;
+  }
+  const fs::path source = argv[1], build = argv[2], mapgen = argv[3];
+  gCorpus = argv[4];
+  fs::remove_all(gCorpus);
+
+  const std::string vmap = sRead(build / "app/res/map/vmap.rs"), trmap = sRead(build / "app/res/map/trmap.rs");
+  std::string item20, item31, item110, error;
+  if (!mapdata::readPackageItem(vmap, 20, &item20, &error) || !mapdata::readPackageItem(vmap, 31, &item31, &error) ||
+      !mapdata::readPackageItem(trmap, 110, &item110, &error)) {
+    fprintf(stderr, "fuzz_seeds: the sample packages do not read: %s\n", error.c_str());
+    return 1;
+  }
+  mapdata::MapConfigTable config;
+  if (!mapdata::parseMapConfig(item20, &config, &error)) {
+    fprintf(stderr, "fuzz_seeds: item 20: %s\n", error.c_str());
+    return 1;
+  }
+
+  // Texts of the sample app's scripts.
+  std::vector<std::string> texts;
+  for (const fs::path& p : sFiles(source / "host/app/scripts"))
+    if (texts.size() < 6) texts.push_back(sRead(p));
+  texts.push_back("");
+
+  // Resource packages: the app's, and one with gzip items.
+  for (const char* rel : {"app/res/map/vmap.rs", "app/res/map/trmap.rs", "app/res/logic/logic.rs"})
+    sSeed("resource_package", sRead(build / rel));
+  rspack::PackageWriter w;
+  w.add(1, "first", rspack::Storage::Stored);
+  w.add(20, texts[0], rspack::Storage::Gzip);
+  w.add(31, item31, rspack::Storage::Gzip);
+  sSeed("resource_package", w.bytes());
+
+  // QuickLZ: single blocks, archives and the single-file form.
+  qlz::CompressState cs;
+  for (const std::string& t : texts) {
+    std::string block(2048 + qlz::kMaxOverhead, '\0');
+    const uint32_t n = qlz::compress(t.data(), static_cast<uint32_t>(std::min<size_t>(t.size(), 2048)), block.data(),
+                                     static_cast<uint32_t>(block.size()), &cs);
+    block.resize(n);
+    sSeed("quicklz_block", sByte(1) + block);
+    sSeed("qlz_archive", rspack::qlzSingleFile(t));
+  }
+  for (const char* name : {"lua.lz", "webres-man.lz", "webres-woman.lz"}) {
+    const std::string lz = sRead(build / "app/packages" / name);
+    sSeed("qlz_archive", lz);
+    sSeed("script_package", sByte(1) + lz);
+    sSeed("script_package", sByte(3) + lz);
+  }
+  for (const char* name : {"lua.zip", "webres-man.zip", "webres-woman.zip"}) {
+    const std::string zip = sRead(build / "app/packages" / name);
+    sSeed("unzip", zip);
+    sSeed("script_package", sByte(0) + zip);
+    sSeed("script_package", sByte(2) + zip);
+  }
+  sSeed("unzip", sRead(source / "tests/data/platform/sample.zip"));
+  // The stack over-read: an entry name of 256 bytes.
+  for (const fs::path& p : sFiles(source / "fuzz/regressions/unzip")) sSeed("unzip", sRead(p));
+
+  // JSON texts as the servers send them.
+  for (const char* j : {R"({"a":1,"b":[true,false,null],"c":"x&#34;y","d":-12,"e":3.25})", R"([[],{},"&lt;&amp;&gt;"])",
+                        R"({"result":{"code":0,"list":[{"name":"&#36;1","lon":116.1,"lat":39.9}]}})", "[1e400,-0]"})
+    sSeed("json_tree", j);
+
+  // Search replies (mode byte: 0 reverse geocode, 1 POI search, 2 polyline, 3 "lng lat" text).
+  sSeed("search_reply", sByte(0) +
+                            R"({"status":"0","detail":"1","address":"a","adminregion":{"country":"c"},)"
+                            R"("road":{"name":"r","distance":"1.5"},"land":{"name":"l","point":{"lat":"1","lon":"2"}},)"
+                            R"("ac":{"name1":"x","name2":"y"},"poi":{"name":"p"}})");
+  sSeed("search_reply",
+        sByte(1) + R"({"status":0,"time":"1","total":2,"pois":{"poi":[{"name":"n","flag":"9",)"
+                   R"("kind":{"code":"k"},"geo":{"type":"1","value":"_p~iF~ps|U"},"adminregion":{"code":"1"}},{}]}})");
+  sSeed("search_reply", sByte(2) + "_p~iF~ps|U_ulLnnqC_mqNvxq`@");
+  sSeed("search_reply", sByte(3) + R"({"p":"116.4 39.9"})");
+
+  // zlib, gzip and raw deflate bodies.
+  for (const std::string& t : texts) {
+    if (t.empty()) continue;
+    sSeed("zlib_buffers", sByte(0x80) + sZlib(t));
+    sSeed("zlib_buffers", sByte(0x80) + sRawDeflate(t));
+    sSeed("zlib_buffers", sByte(0x80) + rspack::gzipBytes(t));
+    sSeed("http_inflate", sByte(40) + rspack::gzipBytes(t));
+    sSeed("http_inflate", sByte(200) + sZlib(t));
+  }
+
+  // The generator's service records (wire layout) and offline blocks.
+  std::vector<std::string> records;
+  // Vector meshes only: service/<level>/<column>_<row>.mesh.
+  for (const fs::path& p : sFiles(mapgen / "service")) {
+    const std::string level = p.parent_path().filename().string();
+    if (p.parent_path().parent_path() == mapgen / "service" && !level.empty() &&
+        level.find_first_not_of("0123456789") == std::string::npos)
+      records.push_back(sRead(p));
+  }
+  if (records.empty()) {
+    fprintf(stderr, "fuzz_seeds: no mesh records in %s\n", (mapgen / "service").c_str());
+    return 1;
+  }
+  std::sort(records.begin(), records.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (records.size() > 12) records.resize(12);
+  std::string run;
+  for (const std::string& r : records) {
+    sSeed("vmap_mesh", sByte(0) + r);
+    sSeed("mesh_gzip", sByte(1) + r.substr(mapdata::kRecordHeadSize));
+    sSeed("vmesh_cache", sByte(1) + r);
+    if (run.size() < 60000) run += r;
+  }
+  sSeed("mesh_record", sByte(0) + sByte(50) + run);
+  sSeed("mesh_record", sByte(1) + sByte(3) + run);
+  mapdata::RecordHead package{'d', 0, 0, static_cast<uint32_t>(vmap.size())};
+  sSeed("mesh_record", sByte(0) + sByte(255) + records.back() + mapdata::rawRecord(package, vmap));
+
+  // A manager image listing the first records.
+  {
+    std::string m;
+    mapdata::putU8(&m, 0);
+    mapdata::putU8(&m, 0);
+    mapdata::putU16(&m, 20);
+    mapdata::putU32(&m, 2);
+    mapdata::putU32(&m, 0);
+    for (int i = 0; i < 2; ++i) {
+      mapdata::RecordHead h;
+      mapdata::readHead(records[i], &h);
+      mapdata::putU32(&m, 1000 + i);
+      mapdata::putU32(&m, static_cast<uint32_t>(h.meshId));
+      mapdata::putU32(&m, static_cast<uint32_t>(h.meshId >> 32));
+      mapdata::putU32(&m, static_cast<uint32_t>(records[i].size()));
+      mapdata::putU8(&m, h.level);
+      mapdata::putU8(&m, 0);
+      mapdata::putU16(&m, 0);
+    }
+    m.resize(8012, '\0');
+    sSeed("vmesh_cache", sByte(0) + m);
+  }
+
+  // Offline blocks: <root><version>/<level>/<folder pair>/<file pair>; the
+  // header names the first unit of the file and a scale of its level.
+  int blocks = 0;
+  for (const fs::path& p : sFiles(mapgen / "offline")) {
+    if (blocks >= 8) break;
+    const fs::path rel = fs::relative(p, mapgen / "offline");
+    std::vector<std::string> parts;
+    for (const auto& part : rel) parts.push_back(part.string());
+    if (parts.size() != 4) continue;
+    const uint8_t level = static_cast<uint8_t>(std::stoul(parts[1]));
+    const uint32_t filePair = static_cast<uint32_t>(std::stoul(parts[3]));
+    const mapdata::LevelInfo* info = config.level(level);
+    if (!info || !info->hasBlockParams()) continue;
+    uint8_t scale = 0;
+    for (size_t i = 0; i < config.scales.size(); ++i)
+      if (config.scales[i].level == level) scale = static_cast<uint8_t>(i);
+    const uint32_t ux = (filePair >> 16) * info->params[2], uy = (filePair & 0xFFFF) * info->params[3];
+    const std::string block = sRead(p);
+    std::string head = sByte(scale);
+    mapdata::putU32(&head, ux);
+    mapdata::putU32(&head, uy);
+    head += sByte(0) + sByte(0);
+    sSeed("offline_basemap", head + block);
+    // The unit records themselves, block layout.
+    const uint32_t entries = uint32_t(info->params[2]) * info->params[3];
+    for (uint32_t e = 0; e < entries && 8 * e + 8 <= block.size(); ++e) {
+      const uint32_t at = static_cast<uint32_t>(mapdata::getLE(block, 8 * e, 4));
+      const uint32_t len = static_cast<uint32_t>(mapdata::getLE(block, 8 * e + 4, 4));
+      if (len > 0 && uint64_t(at) + len <= block.size()) {
+        sSeed("vmap_mesh", sByte(1) + block.substr(at, len));
+        break;
+      }
+    }
+    ++blocks;
+  }
+  if (blocks == 0) {
+    fprintf(stderr, "fuzz_seeds: no offline blocks in %s\n", (mapgen / "offline").c_str());
+    return 1;
+  }
+
+  sSeed("map_config", item20);
+  sSeed("palette", item31);
+  sSeed("palette", sRead(source / "host/app/res/map/palette/palette.bin"));
+  sSeed("road_condition", item110);
+
+  // Traffic meshes: lines of every state with and without names, items, a skipped group.
+  {
+    mapdata::TrafficMesh traffic;
+    for (uint8_t state = 0; state < 5; ++state)
+      traffic.lines.push_back({state, 3, 2, 77, {{0, 0}, {100, -20}, {-30, 250}}, state % 2 ? "Main Street" : ""});
+    traffic.items.push_back({7, 1, 2, 3, {10, 20}, "Item"});
+    std::string body, why;
+    if (mapdata::encodeTrafficBody(traffic, &body, &why)) {
+      sSeed("traffic_mesh", sByte(0) + mapdata::trafficMeshRecord(14, mapdata::meshId(5, 6), body));
+      sSeed("traffic_mesh",
+            sByte(1) + mapdata::trafficMeshRecord(14, 1, mapdata::trafficRawGroup(3, "skip me") + body));
+    }
+    sSeed("traffic_mesh", sByte(0) + mapdata::trafficMeshRecord(9, 2, {}));
+  }
+
+  // Time stamps: database images of both kinds, and responses of records.
+  std::string stamps;
+  for (uint32_t i = 0; i < 8; ++i) mapdata::putU32(&stamps, 20260000 + i);
+  sSeed("timestamps", sByte(0) + sByte(1) + stamps);
+  sSeed("timestamps", sByte(0) + sByte(2) + stamps + sByte(3) + "abc");
+  sSeed("timestamps", sByte(1) + mapdata::meshRecord(4, 1, 0, stamps));
+  sSeed("timestamps",
+        sByte(1) + mapdata::meshRecord(4, 2, 0, stamps + sByte(2) + "xy") + mapdata::rawRecord(package, vmap));
+
+  // Texts: ASCII, two- and three-byte UTF-8 and cut sequences.
+  for (const char* t : {"Main Street",
+                        "Stra\xc3\x9f"
+                        "e",
+                        "\xe4\xb8\xad\xe5\x85\xb3\xe6\x9d\x91", "cut \xe4\xb8", "\xc3"})
+    sSeed("text_convert", sByte(40) + t);
+  for (const std::string& t : texts)
+    if (!t.empty()) sSeed("text_convert", sByte(255) + t.substr(0, 512));
+
+  for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The mesh body inflate: the gzip member head checked by hand, then a raw
+// inflate on the thread's stream, into rooms of several sizes.
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz/fuzz_host.h"
+#include "maplayers/mapdata/mesh_gzip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzhost::Input in{data, size};
+  const uint8_t pick = in.take();
+  const uint32_t announced = ungzipgetsize(in.data, static_cast<uint32_t>(in.size));
+  const uint32_t room = (pick & 1) && announced ? announced : 1 + pick * 32u;
+  std::vector<uint8_t> out(room);
+  if (ungzipread(in.data, static_cast<uint32_t>(in.size), out.data(), room) > room) abort();
+  return 0;
+}
