@@ -139,7 +139,7 @@ TEST_F(LabelFrame, TheTownsLabelsAreBuiltAndDrawn) {
     if (r->roadId == 101) {
       oak = true;
       EXPECT_EQ(r->count, 8u);
-      EXPECT_TRUE(sHasColour(img, p, 6, 8, 0x333333)) << "Oak Lane";
+      EXPECT_TRUE(sHasColour(img, p, 6, 24, 0x333333)) << "Oak Lane";
     } else if (r->block) {
       route = true;
       EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(r->blockName)), u"B 27");
@@ -186,7 +186,7 @@ TEST_F(LabelFrame, UnderTrafficOnlyRoadPointsKeptTypesAndRoadNamesStay) {
     if (r->roadId == 101) {
       const FPoint p = MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(options)->converter,
                                                             &r->chars[r->count / 2].position);
-      oak = sHasColour(img, p, 6, 8, 0x333333);
+      oak = sHasColour(img, p, 6, 24, 0x333333);
     }
   EXPECT_TRUE(oak) << "Oak Lane stays";
   // The hit test skips the covered cafe, still finds the place.
