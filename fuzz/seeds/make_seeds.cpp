@@ -150,6 +150,11 @@ int main(int argc, char** argv) {
   sSeed("search_reply", sByte(2) + "_p~iF~ps|U_ulLnnqC_mqNvxq`@");
   sSeed("search_reply", sByte(3) + R"({"p":"116.4 39.9"})");
 
+  // Junction-picture lookup answers (u32 announced length, piece size, body).
+  for (const std::string& answer : {std::string("00http://127.0.0.1:8080"), std::string("ok"), std::string(3000, 'x')})
+    sSeed("realscene_lookup", sByte(answer.size() & 0xff) + sByte(answer.size() >> 8) + sByte(0) + sByte(0) +
+                                  sByte(7) + answer);
+
   // zlib, gzip and raw deflate bodies.
   for (const std::string& t : texts) {
     if (t.empty()) continue;

@@ -47,6 +47,8 @@ public final class SampleApp {
         String routeservice;
         String gpstrack;
         String syncserver;
+        String searchservice;
+        String citymapservice;
         String rspack;
         Path cachedTown;
         Path smallTown;
@@ -78,6 +80,8 @@ public final class SampleApp {
             c.routeservice = need(p, "routeservice", path);
             c.gpstrack = need(p, "gpstrack", path);
             c.syncserver = need(p, "syncserver", path);
+            c.searchservice = need(p, "searchservice", path);
+            c.citymapservice = need(p, "citymapservice", path);
             c.rspack = need(p, "rspack", path);
             c.cachedTown = Path.of(need(p, "cachedTown", path));
             c.smallTown = Path.of(need(p, "smallTown", path));
@@ -178,12 +182,18 @@ public final class SampleApp {
             }
             if (!startScheduler()) return 1;
             if (FavouritesDemo.run(config, roots.resolve("fs0")) != 0) System.out.println("favourites: FAILED");
+            Process search = SearchDemo.start(config, service.osmFile(), out.resolve("search-service"));
+            if (search == null || SearchDemo.run(service.townCentreLon(), service.townCentreLat()) != 0)
+                System.out.println("search: FAILED");
+            SearchDemo.stop(search);
             Path frames = out.resolve("frames");
             clearFrames(frames);
             LabelProbe.afterFirstStep();
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread();
             if (navi != null && !navi.run(config, service.osmFile(), roots.resolve("fs1"))) rc = 1;
+            if (CityMapDemo.run(config, service.osmFile(), out.resolve("citymap-service")) != 0)
+                System.out.println("city map: FAILED");
             writeCredit(frames, service.townName(), service.osmFile());
             System.out.println(CREDIT);
             System.out.println("frames: " + frames);
