@@ -3,7 +3,10 @@
 #
 #   bash scripts/fuzz.sh                 each target ~30 s over its seed corpus and regressions
 #   bash scripts/fuzz.sh --regressions   each target once over its regressions and seeds (seconds)
-#   bash scripts/fuzz.sh [--seconds N] [--jobs J] [target ...]
+#   bash scripts/fuzz.sh [--seconds N] [--jobs J] [--seed S] [target ...]
+#
+# With a seed (CI passes one) every target mutates in the same order on every
+# run, so a clean run here stays clean on the next machine up to the same point.
 #
 # A crash input is written to fuzz/regressions/<target>/ (commit it with the
 # fix); the run then fails.
@@ -14,12 +17,14 @@ bash scripts/setup.sh
 mode=fuzz
 seconds=${QUORBEL_FUZZ_SECONDS:-30}
 jobs=${QUORBEL_FUZZ_JOBS:-4}
+seed=${QUORBEL_FUZZ_SEED:-}
 only=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --regressions) mode=regressions ;;
     --seconds) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
+    --seed) seed=$2; shift ;;
     *) only+=("$1") ;;
   esac
   shift
@@ -50,6 +55,7 @@ run_one() {
   mkdir -p "$regressions" "$seeds" "$work"
   local flags=(-handle_segv=0 -handle_bus=0 -handle_fpe=0 -handle_ill=0 -handle_usr1=0 -handle_usr2=0
                -rss_limit_mb=4096 -timeout=30 -close_fd_mask=1 -artifact_prefix="$regressions/")
+  [ -z "$seed" ] || flags+=(-seed="$seed")
   local start=$SECONDS rc=0
   if [ "$mode" = regressions ]; then
     "$bin/fuzz_$t" "${flags[@]}" -runs=0 "$regressions" "$seeds" >"$logs/$t.log" 2>&1 || rc=$?
@@ -69,6 +75,7 @@ run_one() {
   fi
 }
 export -f run_one
+export seed
 
 echo "fuzz: $mode over ${#only[@]} targets ($jobs at a time)"
 start=$SECONDS

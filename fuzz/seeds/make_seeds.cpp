@@ -294,6 +294,11 @@ int main(int argc, char** argv) {
   for (const std::string& t : texts)
     if (!t.empty()) sSeed("text_convert", sByte(255) + t.substr(0, 512));
 
+  // The sample app's voice file, for voice types 7 (male, male) and 12 (female, female).
+  const std::string voices = sRead(build / "app/res/navigation/voicedefault.rs");
+  if (!voices.empty())
+    for (uint8_t type : {2, 7}) sSeed("yaw_voices", sByte(type) + voices);
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }

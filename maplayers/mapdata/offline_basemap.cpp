@@ -277,6 +277,13 @@ VMapMesh* BaseMapReadMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdL
   VMapMesh* unit = VMapMeshCreate(record, VMAPMESH_BLOCK);
   ov_free(record);
   if (!unit) return nullptr;
+  // The cut is sized by the unit's level: a head that names another level
+  // than its file's would cut a mesh of another size.
+  if (unit->level != level) {
+    ov_dbgprintf("basemap: unit record of level %u in a level %u file", unit->level, level);
+    VMapMeshDestroy(unit);
+    return nullptr;
+  }
   _Rectangle rect, zoomRect;
   const MapConfig* config = local->config;
   VMapMesh* mesh = nullptr;
