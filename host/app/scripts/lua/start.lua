@@ -8,3 +8,6 @@ orvax.location.lkstart()
 orvax.startcount = (orvax.startcount or 0) + 1
 orvax.config.setValue('frameworkcfg', 'startcount', tostring(orvax.startcount))
 print("scripts started", orvax.startcount)
+-- The app's configuration: fetched, saved and reported while the app runs on.
+dofile('lua/appconfig.lua')
+orvax.appconfig.start()

@@ -11,6 +11,8 @@ import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -79,12 +81,17 @@ final class FavouritesDemo {
         }
     }
 
-    // The package the library reads the server's address from, with the sync files' product values.
-    private static boolean writeModulePackage(SampleApp.Config config, Path fs0, String port)
+    // Manifest lines other steps of the app keep in the package (the scripts' configuration service).
+    static final List<String> MODULE_ITEMS = new ArrayList<>();
+
+    // The package the library reads the server's address from, with the sync files' product values;
+    // port null before the server runs.
+    static boolean writeModulePackage(SampleApp.Config config, Path fs0, String port)
             throws IOException, InterruptedException {
         Path manifest = fs0.getParent().resolve("module.rsm");
         Files.writeString(manifest, "300 stored text 101\n301 stored text 101\n302 stored text 101\n"
-                + "101 stored text 127.0.0.1\n201 stored text " + port + "\n");
+                + (port == null ? "" : "101 stored text 127.0.0.1\n201 stored text " + port + "\n")
+                + String.join("", MODULE_ITEMS.stream().map(line -> line + "\n").toList()));
         Path target = fs0.resolve("res/api/module.rs");
         Files.createDirectories(target.getParent());
         Process rspack = new ProcessBuilder(config.rspack, manifest.toString(), target.toString()).inheritIO().start();

@@ -50,6 +50,7 @@ public final class SampleApp {
         String searchservice;
         String citymapservice;
         String rspack;
+        String scriptservice;
         Path cachedTown;
         Path smallTown;
 
@@ -83,6 +84,7 @@ public final class SampleApp {
             c.searchservice = need(p, "searchservice", path);
             c.citymapservice = need(p, "citymapservice", path);
             c.rspack = need(p, "rspack", path);
+            c.scriptservice = need(p, "scriptservice", path);
             c.cachedTown = Path.of(need(p, "cachedTown", path));
             c.smallTown = Path.of(need(p, "smallTown", path));
             return c;
@@ -180,7 +182,8 @@ public final class SampleApp {
             } else {
                 System.out.println("this library has no map service setting yet: the map draws without map data");
             }
-            if (!startScheduler()) return 1;
+            if (!ScriptDemo.startScheduler(config, out, roots.resolve("fs0"), service, SampleApp::startScheduler))
+                return 1;
             if (FavouritesDemo.run(config, roots.resolve("fs0")) != 0) System.out.println("favourites: FAILED");
             Process search = SearchDemo.start(config, service.osmFile(), out.resolve("search-service"));
             if (search == null || SearchDemo.run(service.townCentreLon(), service.townCentreLat()) != 0)
@@ -213,7 +216,7 @@ public final class SampleApp {
 
         @Override
         public void Scheduler4WebNativeCallBack(int code, int arg, String text) {
-            System.out.println("  scheduler event " + code + " (" + arg + ")");
+            System.out.println("  scheduler event " + code + " (" + arg + ")" + (text == null ? "" : ": " + text));
             if (code == 111) {
                 // The scripts' package is new or changed: unpack it on the main looper, then let the scheduler run them.
                 MainLooper.post(() -> {
