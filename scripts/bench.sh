@@ -66,6 +66,7 @@ GOALS = [
     (r"^BM_SyncRunVsBareReplay", "ratio", "two-way sync run / bare socket replay", ("<=", 1.5)),
     (r"^BM_TrafficParseVsInflate", "ratio", "traffic parse / bare inflate", ("<=", 1.5)),
     (r"^BM_TrafficImageWorkerVsDirect", "ratio", "traffic image worker / direct cairo", ("<=", 1.3)),
+    (r"^BM_OverlayVsBareRoundCap", "ratio", "graphics overlay draw / bare round-cap build and stroke", ("<=", 1.3)),
 ]
 # Pairs of benchmarks whose times make a ratio (measured, baseline).
 PAIRS = [

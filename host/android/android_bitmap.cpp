@@ -18,6 +18,24 @@ jmethodID sMethod(JNIEnv* env, jobject bitmap, const char* name, const char* sig
 }
 }  // namespace
 
+extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject bitmap, AndroidBitmapInfo* info) {
+  if (!env || !bitmap || !info) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jmethodID width = sMethod(env, bitmap, "width", "()I");
+  jmethodID height = width ? sMethod(env, bitmap, "height", "()I") : nullptr;
+  if (!height) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  jint w = env->CallIntMethod(bitmap, width);
+  if (sThrew(env)) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
+  jint h = env->CallIntMethod(bitmap, height);
+  if (sThrew(env)) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
+  if (w < 0 || h < 0) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  info->width = static_cast<uint32_t>(w);
+  info->height = static_cast<uint32_t>(h);
+  info->stride = static_cast<uint32_t>(w) * 4u;
+  info->format = ANDROID_BITMAP_FORMAT_RGBA_8888;
+  info->flags = 0;
+  return ANDROID_BITMAP_RESULT_SUCCESS;
+}
+
 extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** addrPtr) {
   if (!env || !bitmap) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
   jmethodID lock = sMethod(env, bitmap, "lockPixels", "()Ljava/nio/ByteBuffer;");

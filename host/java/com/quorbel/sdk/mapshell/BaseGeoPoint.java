@@ -5,6 +5,8 @@ public class BaseGeoPoint {
     public int lon;
     public int lat;
 
+    public BaseGeoPoint() {}
+
     public BaseGeoPoint(int lat, int lon) {
         this.lat = lat;
         this.lon = lon;
