@@ -6,6 +6,7 @@
 #include "controller/module_manager.h"
 #include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
+#include "maplayers/basemap/base_map.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_text.h"
 
@@ -226,6 +227,8 @@ int MNCMap_MapUpdate(MNCMap* m) {
 
 int MNCMap_MapFini(MNCMap* m) {
   if (!m || !m->header.map) return 0;
+  // No base-map job may run while the vector source's fini frees its stores.
+  if (m->baseMap) McBaseMapQuiesce(McBaseMapControlGetSelf(m->baseMap));
   MapFini(m->header.map);
   return 1;
 }

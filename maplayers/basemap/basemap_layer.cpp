@@ -626,6 +626,13 @@ int BaseMapHandleResetEvent(McBaseMap* b) {
   return converter && sBuildGrid(c) ? 1 : 0;
 }
 
+void McBaseMapQuiesce(McBaseMap* b) {
+  if (!b) return;
+  McBaseMapContext* c = sContext(b);
+  ov_tmrcancel(c->startTimer);
+  sWaitForWorker(c);
+}
+
 int BaseMapControlHandleFiniEvent(McBaseMap* b) {
   if (!b) return 0;
   McBaseMapContext* c = sContext(b);

@@ -54,6 +54,10 @@ MapControl* McBaseMapControlCreate(Map* map, VMap* vmap, uint32_t controlId, uin
 int McBaseMapControlProc(void* context, uint32_t event, void* control);
 McBaseMap* McBaseMapCreate(Map* map, VMap* vmap, uint32_t controlId, GenTmStamp* timeStamp);
 McBaseMap* McBaseMapControlGetSelf(MapControl* control);
+// Stops the start timer and waits (bounded) for a running worker job. The map's
+// fini reaches the vector source before the base map, so the controller calls
+// this first: the job reads the source's stores.
+void McBaseMapQuiesce(McBaseMap* b);
 void McBaseMapControlDestroy(MapControl* control);
 void McBaseMapDestroy(McBaseMap* context);
 void McBaseMapDestroyThreadPool(McBaseMap* context);
