@@ -1,4 +1,5 @@
 // The application's fourteen callback pairs: setters and notifiers.
+#include "controller/bridges/friends.h"
 #include "controller/module_manager.h"
 
 namespace {
@@ -55,7 +56,7 @@ int MNCManager_AppThemeClickNotify(MNCManager* m, MNCThemeFn fn, void* user) {
   return sSet(m, MNC_PAIR_THEME, fn, user);
 }
 int MNCManager_AppFriendNotify(MNCManager* m, MNCFriendFn fn, void* user) {
-  // The friends bridge is told of the pair here when it joins.
+  MapNaviCtrl_FriendNotifyToLua();
   return sSet(m, MNC_PAIR_FRIEND, fn, user);
 }
 int MNCManager_AppMeet2Notify(MNCManager* m, MNCMeet2Fn fn, void* user) { return sSet(m, MNC_PAIR_MEET2, fn, user); }

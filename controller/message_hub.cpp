@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "controller/bridges/friends.h"
+#include "controller/bridges/old_data.h"
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
@@ -374,8 +376,13 @@ void sLogicModuleDataCallback(void* user, unsigned int kind, int message, void* 
     case 19:
       sMeeting(m, message, t);
       break;
+    case 13:
+      if (message == 0) Record_getuserdata();
+      if (message == 1) MNCRecord_getRecord(t);
+      if (message == 2) Record_deluser();
+      break;
     default:
-      // 13 (old-data migration) and 17 (voice prompts) have no counterpart in this build; others are unknown.
+      // 17 (voice prompts) has no counterpart in this build; others are unknown.
       break;
   }
 }
@@ -404,6 +411,7 @@ void sSetFunctionAndUserToModuledata(MNCManager* manager) {
 }
 
 void MNCManager_ReleaseScriptBridge(MNCManager* manager) {
+  MNCFriends_Release(manager);
   auto it = std::find_if(gBridges.begin(), gBridges.end(), [&](const Bridge& b) { return b.manager == manager; });
   if (it == gBridges.end()) return;
   // Scripts that still hold the ids reach nothing from now on.

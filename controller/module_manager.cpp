@@ -6,6 +6,7 @@
 #include "controller/mnc_common.h"
 #include "controller/mypos_module.h"
 #include "controller/resource_manager.h"
+#include "controller/resource_update.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
 #include "platform/ov_stdlib.h"
@@ -97,7 +98,7 @@ MNCManager* MNCManager_Create(int width, int height) {
   }
   manager->currentView = 0;
   manager->touchTimer = ov_tmrcreate();
-  // The resource update check joins here with the resource update.
+  MNCResourceMgr_UpdateRequest(manager->resourceMgr);
   return manager;
 }
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "controller/mnc_common.h"
+#include "controller/resource_update.h"
 #include "controller/script_snippet.h"
 #include "glpainter/argb_pixels.h"
 #include "platform/ov_debug.h"
@@ -74,8 +75,6 @@ void sDelList(MNCResNode** head, void (*release)(MNCResNode*)) {
 }
 
 // The resource update keeps its state in the update slots; nothing is held there yet.
-void sReleaseUpdateState(MNCResourceMgr* manager) { memset(manager->updateSlots, 0, sizeof manager->updateSlots); }
-
 }  // namespace
 
 extern "C" {
@@ -91,7 +90,7 @@ MNCResourceMgr* MNCResourceMgr_Instance(void) {
 
 void MNCResourceMgr_Destory(MNCResourceMgr* manager) {
   if (!manager) return;
-  sReleaseUpdateState(manager);
+  MNCResourceMgr_ResDestory(manager);
   if (manager != gInstance) return;  // a stale pointer: the singleton is gone already
   if (--manager->references > 0) return;
   sMNCResourceMgr_DelAllListData(manager);

@@ -39,6 +39,19 @@ int sRunWith(const char* text, Read read) {
   return status;
 }
 
+// A new ov_malloc copy of the value at index as text (numbers convert); null for other values.
+char* sCopyText(lua_State* L, int index) {
+  size_t length = 0;
+  const char* s = lua_tolstring(L, index, &length);
+  if (!s) return nullptr;
+  auto* copy = static_cast<char*>(ov_malloc(static_cast<int32_t>(length + 1)));
+  if (copy) {
+    memcpy(copy, s, length);
+    copy[length] = 0;
+  }
+  return copy;
+}
+
 }  // namespace
 
 extern "C" {
@@ -76,15 +89,18 @@ double MNCScript_RunNumber(const char* text, int* present) {
 char* MNCScript_RunText(const char* text) {
   char* copy = nullptr;
   sRunWith(text, [&](lua_State* L, int index) {
-    if (!L || !index || lua_type(L, index) != LUA_TSTRING) return;
-    size_t length = 0;
-    const char* s = lua_tolstring(L, index, &length);
-    copy = static_cast<char*>(ov_malloc(static_cast<int32_t>(length + 1)));
-    if (copy) {
-      memcpy(copy, s, length);
-      copy[length] = 0;
-    }
+    if (L && index && lua_type(L, index) == LUA_TSTRING) copy = sCopyText(L, index);
   });
+  return copy;
+}
+
+char* MNCScript_RunReply(const char* text) {
+  lua_State* L = text ? SchedulerGetLuaState() : nullptr;
+  if (!L) return nullptr;
+  const int base = lua_gettop(L);
+  sRun(L, text);
+  char* copy = lua_gettop(L) > base ? sCopyText(L, -1) : nullptr;
+  lua_settop(L, base);
   return copy;
 }
 

@@ -21,6 +21,9 @@ int MNCScript_RunTruth(const char* text, int* truth);
 double MNCScript_RunNumber(const char* text, int* present);
 // Runs the text; a new ov_malloc copy of its first result when that is text, else null.
 char* MNCScript_RunText(const char* text);
+// Runs the text; a new ov_malloc copy of the value on top of the stack afterwards
+// as text: its last result, or the error message when it did not load or run.
+char* MNCScript_RunReply(const char* text);
 
 #ifdef __cplusplus
 }

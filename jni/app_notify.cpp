@@ -1,11 +1,11 @@
 // The controller's application callbacks: each turns its event and data into
 // Java values and calls one static method of an adapter class.
+#include <string>
+
 #include "jni/app_records.h"
 #include "jni/friend_facade.h"
 #include "jni/jni_call.h"
 #include "platform/jni_bridge.h"
-
-#include <string>
 
 namespace {
 
@@ -116,7 +116,7 @@ void AppMapStatusChange_CallBack(void*, int event, void* data) {
   }
   jnib::LocalRef keep(env, status);
   jnib::callAdapter(env, sAdapter("AppMapStatusChangeNotifyAdapter").c_str(), "AppMapStatusChangeNotifyCallBack",
-                     "(ILcom/quorbel/sdk/mapshell/MKBaseMapStatus;)V", event, status);
+                    "(ILcom/quorbel/sdk/mapshell/MKBaseMapStatus;)V", event, status);
 }
 
 void ShowPoi_CallBack(void*, int event, void* data) {
@@ -140,7 +140,7 @@ void ShowPoi_CallBack(void*, int event, void* data) {
   }
   jnib::LocalRef keep(env, poi);
   jnib::callAdapter(env, sAdapter("AppShowPoiNotifyAdapter").c_str(), "AppShowPoiNotifyCallBack",
-                     "(ILcom/quorbel/sdk/mapnavictrl/PoiData;)V", event, poi);
+                    "(ILcom/quorbel/sdk/mapnavictrl/PoiData;)V", event, poi);
 }
 
 void AppThemeClick_CallBack(void*, int event, uintptr_t a, uintptr_t b) {
@@ -156,7 +156,7 @@ void AppThemeClick_CallBack(void*, int event, uintptr_t a, uintptr_t b) {
     }
     jnib::LocalRef text(env, jnib::newString(env, reinterpret_cast<const char*>(b)));
     jnib::callAdapter(env, adapter, "AppThemeClickCallBack",
-                       "(ILcom/quorbel/sdk/mapnavictrl/Position;Ljava/lang/String;)V", event, pos.get(), text.get());
+                      "(ILcom/quorbel/sdk/mapnavictrl/Position;Ljava/lang/String;)V", event, pos.get(), text.get());
     return;
   }
   const bool hasText = event == 3 || event == 4 || event == 8;
@@ -186,7 +186,7 @@ void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
         jnib::setObject(env, obj.get(), "pDelFriends", "[Ljava/lang/String;", deleted.get());
       }
       jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendUpdate;)V", event,
-                         code, obj.get());
+                        code, obj.get());
       if (update) orvaxclib::MapNaviCtrl_DestroyFriendUpdate(update);
       return;
     }
@@ -205,8 +205,8 @@ void AppFriend_CallBack(void*, int event, unsigned a, void* b) {
     default: {  // 4, 5, 7
       auto* info = static_cast<_FriendInfo*>(b);
       jnib::LocalRef obj(env, getFriendInfo(env, info));
-      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendInfo;)V", event,
-                         code, obj.get());
+      jnib::callAdapter(env, adapter, "AppFriendCallBack", "(IILcom/quorbel/sdk/mapnavictrl/FriendInfo;)V", event, code,
+                        obj.get());
       if (info) orvaxclib::MapNaviCtrl_DestroyFriendInfo(info);
       return;
     }
@@ -237,22 +237,22 @@ void AppChauffeur_CallBack(void*, void* data) {
   if (!env) return;
   const auto* r = static_cast<const AppChauffeurRecord*>(data);
   jnib::LocalRef text(env, jnib::newString(env, r ? r->text : nullptr));
-  jnib::callAdapter(env, sAdapter("AppChauffeurNotifyAdapter").c_str(), "AppChauffeurCallBack",
-                     "(Ljava/lang/String;)V", text.get());
+  jnib::callAdapter(env, sAdapter("AppChauffeurNotifyAdapter").c_str(), "AppChauffeurCallBack", "(Ljava/lang/String;)V",
+                    text.get());
 }
 
 void App_Meet2Distance_CallBack(void*, int event, unsigned a, unsigned b) {
   JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
-  jnib::callAdapter(env, sAdapter("AppMeet2DistanceNotifyAdapter").c_str(), "AppMeet2DistanceNotifyCallBack",
-                     "(III)V", event, static_cast<jint>(a), static_cast<jint>(b));
+  jnib::callAdapter(env, sAdapter("AppMeet2DistanceNotifyAdapter").c_str(), "AppMeet2DistanceNotifyCallBack", "(III)V",
+                    event, static_cast<jint>(a), static_cast<jint>(b));
 }
 
 void AppTrafficRoute_CallBack(void*, int event, int a) {
   JNIEnv* env = jnib::callbackEnv();
   if (!env) return;
   jnib::callAdapter(env, sAdapter("AppTrafficRouteNotifyAdapter").c_str(), "AppTrafficRouteCallBack", "(II)V", event,
-                     a);
+                    a);
 }
 
 }  // extern "C"

@@ -35,7 +35,9 @@ int MapNaviCtrl_GetOverspeedNumber(::_MapNaviCtrl* handle) { return ::MapNaviCtr
 int MapNaviCtrl_IsMaxScale(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_IsMaxScale(handle); }
 int MapNaviCtrl_IsMinScale(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_IsMinScale(handle); }
 _Position MapNaviCtrl_MapClickSelectEnd(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_MapClickSelectEnd(handle); }
-int MapNaviCtrl_MapClickSelectQuickGoEnd(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_MapClickSelectQuickGoEnd(handle); }
+int MapNaviCtrl_MapClickSelectQuickGoEnd(::_MapNaviCtrl* handle) {
+  return ::MapNaviCtrl_MapClickSelectQuickGoEnd(handle);
+}
 int MapNaviCtrl_MapClickSelectMeet3End(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_MapClickSelectMeet3End(handle); }
 int MapNaviCtrl_MapBubbleClear(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_MapBubbleClear(handle); }
 int MapNaviCtrl_FixLocation(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_FixLocation(handle); }
@@ -58,7 +60,9 @@ int MapNaviCtrl_AutoLocateCancel(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_
 void* MapNaviCtrl_GetNaviRealSceneData(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_GetNaviRealSceneData(handle); }
 int MapNaviCtrl_StopPrompt(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_StopPrompt(handle); }
 int MapNaviCtrl_ResetStyle(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_ResetStyle(handle); }
-int MapNaviCtrl_ShowWholeNaviRouteTenSecs(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_ShowWholeNaviRouteTenSecs(handle); }
+int MapNaviCtrl_ShowWholeNaviRouteTenSecs(::_MapNaviCtrl* handle) {
+  return ::MapNaviCtrl_ShowWholeNaviRouteTenSecs(handle);
+}
 int MapNaviCtrl_BusRouteDetail(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_ShowBusRouteDetail(handle); }
 int MapNaviCtrl_PreStation(::_MapNaviCtrl* handle) { return ::MCBusRouteDetail_PreStation(handle); }
 uint8_t MapNaviCtrl_PreStationState(::_MapNaviCtrl* handle) { return ::MCBusRouteDetail_PreStationState(handle); }
@@ -66,46 +70,118 @@ int MapNaviCtrl_NextStation(::_MapNaviCtrl* handle) { return ::MCBusRouteDetail_
 uint8_t MapNaviCtrl_NextStationState(::_MapNaviCtrl* handle) { return ::MCBusRouteDetail_NextStationState(handle); }
 uint8_t MapNaviCtrl_RoadConditionPro(::_MapNaviCtrl* handle) { return ::MapNaviCtrl_RoadConditionProvide(handle); }
 int MapNaviCtrl_ClearContinueNavi() { return ::MapNaviCtrl_ClearContinueNavi(); }
-_MapNaviCtrl* MapNaviCtrl_Create(int width, int height) { return ::MapNaviCtrl_Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height)); }
-int MapNaviCtrl_MapSize(::_MapNaviCtrl* handle, int width, int height) { return ::MapNaviCtrl_MapSize(handle, static_cast<uint16_t>(width), static_cast<uint16_t>(height)); }
-int MapNaviCtrl_SetTopAngle(::_MapNaviCtrl* handle, int angle) { return ::MapNaviCtrl_SetTopAngle(handle, static_cast<uint16_t>(angle)); }
+_MapNaviCtrl* MapNaviCtrl_Create(int width, int height) {
+  return ::MapNaviCtrl_Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+}
+int MapNaviCtrl_MapSize(::_MapNaviCtrl* handle, int width, int height) {
+  return ::MapNaviCtrl_MapSize(handle, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+}
+int MapNaviCtrl_SetTopAngle(::_MapNaviCtrl* handle, int angle) {
+  return ::MapNaviCtrl_SetTopAngle(handle, static_cast<uint16_t>(angle));
+}
 int MapNaviCtrl_SetMoveSpeed(::_MapNaviCtrl* handle, int value) { return ::MapNaviCtrl_SetMoveSpeed(handle, value); }
-int MapNaviCtrl_ShowComponents(::_MapNaviCtrl* handle, int value) { return ::MapNaviCtrl_ShowComponents(handle, value); }
-int MapNaviCtrl_SetSimulateSpeed(::_MapNaviCtrl* handle, unsigned int speed) { return ::MapNaviCtrl_SetSimulateSpeed(handle, speed); }
-uint8_t MapNaviCtrl_NaviRecordTrajectory(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_NaviRecordTrajectory(handle, flag); }
-uint8_t MapNaviCtrl_NaviUseTrajectory(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_NaviUseTrajectory(handle, flag); }
-int MapNaviCtrl_StopDrawKeepNavi(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_StopDrawKeepNavi(handle, flag); }
+int MapNaviCtrl_ShowComponents(::_MapNaviCtrl* handle, int value) {
+  return ::MapNaviCtrl_ShowComponents(handle, value);
+}
+int MapNaviCtrl_SetSimulateSpeed(::_MapNaviCtrl* handle, unsigned int speed) {
+  return ::MapNaviCtrl_SetSimulateSpeed(handle, speed);
+}
+uint8_t MapNaviCtrl_NaviRecordTrajectory(::_MapNaviCtrl* handle, bool flag) {
+  return ::MapNaviCtrl_NaviRecordTrajectory(handle, flag);
+}
+uint8_t MapNaviCtrl_NaviUseTrajectory(::_MapNaviCtrl* handle, bool flag) {
+  return ::MapNaviCtrl_NaviUseTrajectory(handle, flag);
+}
+int MapNaviCtrl_StopDrawKeepNavi(::_MapNaviCtrl* handle, bool flag) {
+  return ::MapNaviCtrl_StopDrawKeepNavi(handle, flag);
+}
 int MapNaviCtrl_SetVoiceBusy(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_SetVoiceBusy(handle, flag); }
-int MapNaviCtrl_CircumventUpdateOrNot(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_CircumventUpdateOrNot(handle, flag); }
+int MapNaviCtrl_CircumventUpdateOrNot(::_MapNaviCtrl* handle, bool flag) {
+  return ::MapNaviCtrl_CircumventUpdateOrNot(handle, flag);
+}
 int MapNaviCtrl_NaviIsOver(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_NaviIsOver(handle, flag); }
 int MapNaviCtrl_SetMeetNavi(::_MapNaviCtrl* handle, bool flag) { return ::MapNaviCtrl_SetMeetNavi(handle, flag); }
-int MapNaviCtrl_SetObviousGeneralRoute(::_MapNaviCtrl* handle, _NaviRouteType type, bool flag) { return ::MapNaviCtrl_SetObviousGeneralRoute(handle, type, flag); }
-int MapNaviCtrl_ShowNaviRealScene(::_MapNaviCtrl* handle, bool flag, int value) { return ::MapNaviCtrl_ShowNaviRealScene(handle, flag, value); }
-uint8_t MapNaviCtrl_ShowModeSetting(::_MapNaviCtrl* handle, _NaviShowMode mode) { return ::MapNaviCtrl_ShowModeSetting(handle, mode); }
-int MapNaviCtrl_StopRequest(::_MapNaviCtrl* handle, _RequestType type) { return ::MapNaviCtrl_StopRequest(handle, type); }
-int MapNaviCtrl_KeyTouchEvent(::_MapNaviCtrl* handle, _KeyTouchEvent kind, const _Point* point, float value) { return ::MapNaviCtrl_KeyTouchEvent(handle, kind, point, value); }
-int MapNaviCtrl_SetModuleDataKey(::_MapNaviCtrl* handle, const char* key) { return ::MapNaviCtrl_SetModuleDataKey(handle, key); }
-_Position MapNaviCtrl_PointToPosition(::_MapNaviCtrl* handle, const _Point* point) { return ::MapNaviCtrl_PointToPosition(handle, point); }
-_Mercator MapNaviCtrl_PointToMercator(::_MapNaviCtrl* handle, const _Point* point) { return ::MapNaviCtrl_PointToMercator(handle, point); }
-_Point MapNaviCtrl_PositionToPoint(::_MapNaviCtrl* handle, const _Position* position) { return ::MapNaviCtrl_PositionToPoint(handle, position); }
-int MapNaviCtrl_ShowThirdMapPoi(::_MapNaviCtrl* handle, const _Position* position) { return ::MapNaviCtrl_ShowThirdMapPoi(handle, position); }
-_Point MapNaviCtrl_MercatorToPoint(::_MapNaviCtrl* handle, const _Mercator* mercator) { return ::MapNaviCtrl_MercatorToPoint(handle, mercator); }
-int MapNaviCtrl_AnimateWithOutZoom(::_MapNaviCtrl* handle, _Position position) { return ::MapNaviCtrl_AnimateWithOutZoom(handle, position); }
-int MapNaviCtrl_DrawMap(::_MapNaviCtrl* handle, const _Position* position, short level) { return ::MapNaviCtrl_DrawMap(handle, position, static_cast<uint8_t>(level & 0xFF)); }
-int MapNaviCtrl_RouteViewRect(::_MapNaviCtrl* handle, _Rectangle rect) { return ::MapNaviCtrl_RouteViewRect(handle, rect); }
-int MapNaviCtrl_HeadListAllViewRect(::_MapNaviCtrl* handle, _Rectangle rect) { return ::MapNaviCtrl_HeadListAllViewRect(handle, rect); }
-int MapNaviCtrl_MyGpsDetailInfo(::_MapNaviCtrl* handle, const _GpsDetailInfo* info) { return ::MapNaviCtrl_MyGpsDetailInfo(handle, info); }
-uint8_t MapNaviCtrl_ShowNaviView(::_MapNaviCtrl* handle, _NaviAdditionalEnvironment* environment) { return ::MapNaviCtrl_ShowNaviView(handle, environment); }
-int MapNaviCtrl_NaviNotify(::_MapNaviCtrl* handle, MNCNaviResponseFn callback, void* user) { return ::MapNaviCtrl_NaviNotify(handle, callback, user); }
-int MapNaviCtrl_NaviShowNotify(::_MapNaviCtrl* handle, MNCNaviShowFn callback, void* user) { return ::MapNaviCtrl_NaviShowNotify(handle, callback, user); }
-int MapNaviCtrl_MapClickSelectBegin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) { return ::MapNaviCtrl_MapClickSelectBegin(handle, callback, user); }
-int MapNaviCtrl_MapClickSelectQuickGoBegin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) { return ::MapNaviCtrl_MapClickSelectQuickGoBegin(handle, callback, user); }
-int MapNaviCtrl_MapClickSelectMeet3Begin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) { return ::MapNaviCtrl_MapClickSelectMeet3Begin(handle, callback, user); }
-int MapNaviCtrl_MapChauffeurBegin(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) { return ::MapNaviCtrl_MapChauffeurBegin(handle, callback, user); }
-int MapNaviCtrl_HeadListShow(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) { return ::MapNaviCtrl_HeadListShow(handle, callback, user); }
-int MapNaviCtrl_ShowDest(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) { return ::MapNaviCtrl_ShowDest(handle, callback, user); }
-int MapNaviCtrl_Meet2Distance(::_MapNaviCtrl* handle, MNCMeet2Fn callback, void* user) { return ::MapNaviCtrl_Meet2Distance(handle, callback, user); }
-int MapNaviCtrl_ShowTrafficRoute(::_MapNaviCtrl* handle, MNCTrafficRouteFn callback, void* user) { return ::MapNaviCtrl_ShowTrafficRoute(handle, callback, user); }
+int MapNaviCtrl_SetObviousGeneralRoute(::_MapNaviCtrl* handle, _NaviRouteType type, bool flag) {
+  return ::MapNaviCtrl_SetObviousGeneralRoute(handle, type, flag);
+}
+int MapNaviCtrl_ShowNaviRealScene(::_MapNaviCtrl* handle, bool flag, int value) {
+  return ::MapNaviCtrl_ShowNaviRealScene(handle, flag, value);
+}
+uint8_t MapNaviCtrl_ShowModeSetting(::_MapNaviCtrl* handle, _NaviShowMode mode) {
+  return ::MapNaviCtrl_ShowModeSetting(handle, mode);
+}
+int MapNaviCtrl_StopRequest(::_MapNaviCtrl* handle, _RequestType type) {
+  return ::MapNaviCtrl_StopRequest(handle, type);
+}
+int MapNaviCtrl_KeyTouchEvent(::_MapNaviCtrl* handle, _KeyTouchEvent kind, const _Point* point, float value) {
+  return ::MapNaviCtrl_KeyTouchEvent(handle, kind, point, value);
+}
+int MapNaviCtrl_SetModuleDataKey(::_MapNaviCtrl* handle, const char* key) {
+  return ::MapNaviCtrl_SetModuleDataKey(handle, key);
+}
+_Position MapNaviCtrl_PointToPosition(::_MapNaviCtrl* handle, const _Point* point) {
+  return ::MapNaviCtrl_PointToPosition(handle, point);
+}
+_Mercator MapNaviCtrl_PointToMercator(::_MapNaviCtrl* handle, const _Point* point) {
+  return ::MapNaviCtrl_PointToMercator(handle, point);
+}
+_Point MapNaviCtrl_PositionToPoint(::_MapNaviCtrl* handle, const _Position* position) {
+  return ::MapNaviCtrl_PositionToPoint(handle, position);
+}
+int MapNaviCtrl_ShowThirdMapPoi(::_MapNaviCtrl* handle, const _Position* position) {
+  return ::MapNaviCtrl_ShowThirdMapPoi(handle, position);
+}
+_Point MapNaviCtrl_MercatorToPoint(::_MapNaviCtrl* handle, const _Mercator* mercator) {
+  return ::MapNaviCtrl_MercatorToPoint(handle, mercator);
+}
+int MapNaviCtrl_AnimateWithOutZoom(::_MapNaviCtrl* handle, _Position position) {
+  return ::MapNaviCtrl_AnimateWithOutZoom(handle, position);
+}
+int MapNaviCtrl_DrawMap(::_MapNaviCtrl* handle, const _Position* position, short level) {
+  return ::MapNaviCtrl_DrawMap(handle, position, static_cast<uint8_t>(level & 0xFF));
+}
+int MapNaviCtrl_RouteViewRect(::_MapNaviCtrl* handle, _Rectangle rect) {
+  return ::MapNaviCtrl_RouteViewRect(handle, rect);
+}
+int MapNaviCtrl_HeadListAllViewRect(::_MapNaviCtrl* handle, _Rectangle rect) {
+  return ::MapNaviCtrl_HeadListAllViewRect(handle, rect);
+}
+int MapNaviCtrl_MyGpsDetailInfo(::_MapNaviCtrl* handle, const _GpsDetailInfo* info) {
+  return ::MapNaviCtrl_MyGpsDetailInfo(handle, info);
+}
+uint8_t MapNaviCtrl_ShowNaviView(::_MapNaviCtrl* handle, _NaviAdditionalEnvironment* environment) {
+  return ::MapNaviCtrl_ShowNaviView(handle, environment);
+}
+int MapNaviCtrl_NaviNotify(::_MapNaviCtrl* handle, MNCNaviResponseFn callback, void* user) {
+  return ::MapNaviCtrl_NaviNotify(handle, callback, user);
+}
+int MapNaviCtrl_NaviShowNotify(::_MapNaviCtrl* handle, MNCNaviShowFn callback, void* user) {
+  return ::MapNaviCtrl_NaviShowNotify(handle, callback, user);
+}
+int MapNaviCtrl_MapClickSelectBegin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) {
+  return ::MapNaviCtrl_MapClickSelectBegin(handle, callback, user);
+}
+int MapNaviCtrl_MapClickSelectQuickGoBegin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) {
+  return ::MapNaviCtrl_MapClickSelectQuickGoBegin(handle, callback, user);
+}
+int MapNaviCtrl_MapClickSelectMeet3Begin(::_MapNaviCtrl* handle, MNCMapClickFn callback, void* user) {
+  return ::MapNaviCtrl_MapClickSelectMeet3Begin(handle, callback, user);
+}
+int MapNaviCtrl_MapChauffeurBegin(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) {
+  return ::MapNaviCtrl_MapChauffeurBegin(handle, callback, user);
+}
+int MapNaviCtrl_HeadListShow(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) {
+  return ::MapNaviCtrl_HeadListShow(handle, callback, user);
+}
+int MapNaviCtrl_ShowDest(::_MapNaviCtrl* handle, MNCDataFn callback, void* user) {
+  return ::MapNaviCtrl_ShowDest(handle, callback, user);
+}
+int MapNaviCtrl_Meet2Distance(::_MapNaviCtrl* handle, MNCMeet2Fn callback, void* user) {
+  return ::MapNaviCtrl_Meet2Distance(handle, callback, user);
+}
+int MapNaviCtrl_ShowTrafficRoute(::_MapNaviCtrl* handle, MNCTrafficRouteFn callback, void* user) {
+  return ::MapNaviCtrl_ShowTrafficRoute(handle, callback, user);
+}
 
 char* MapNaviCtrl_GetRectName(::_MapNaviCtrl* handle, int kind, _Point* point) {
   const ov_wchar* name = ::MapNaviCtrl_GetRectName(handle, kind & 0xFFFF, point);
@@ -127,8 +203,7 @@ uint8_t MapNaviCtrl_ShowGeneralRouteView(::_MapNaviCtrl* handle, const _NaviEnvi
 
 int MapNaviCtrl_MapNotify(::_MapNaviCtrl* handle, MNCBrowseMapFn browseMap, MNCMapStatusChangeFn mapStatus,
                           MNCShowPoiFn poi, MNCLocateFn locate, AppThemeFn theme, MNCFriendFn friendFn, void* user) {
-  return ::MapNaviCtrl_MapNotify(handle, browseMap, mapStatus, poi, locate, theme, friendFn,
-                                 user);
+  return ::MapNaviCtrl_MapNotify(handle, browseMap, mapStatus, poi, locate, theme, friendFn, user);
 }
 
 }  // namespace orvaxclib

@@ -78,8 +78,10 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(Destroy)(JNIEnv*, jclass, jint h) {
 }
 
 // Handle only, result passed through.
-#define JBIND_HANDLE_ONLY(Op) \
-  JNIEXPORT jint JNICALL JBIND_NATIVE(Op)(JNIEnv*, jclass, jint h) { return sPass([&] { return orvaxclib::MapNaviCtrl_##Op(sCtrl(h)); }); }
+#define JBIND_HANDLE_ONLY(Op)                                            \
+  JNIEXPORT jint JNICALL JBIND_NATIVE(Op)(JNIEnv*, jclass, jint h) {     \
+    return sPass([&] { return orvaxclib::MapNaviCtrl_##Op(sCtrl(h)); }); \
+  }
 JBIND_HANDLE_ONLY(CreateControls)
 JBIND_HANDLE_ONLY(Init)
 JBIND_HANDLE_ONLY(Update)
@@ -127,14 +129,20 @@ JBIND_HANDLE_ONLY(StopAddrbookUpload)
 #undef JBIND_HANDLE_ONLY
 
 // No handle, result passed through.
-JNIEXPORT jint JNICALL JBIND_NATIVE(ClearContinueNavi)(JNIEnv*, jclass) { return orvaxclib::MapNaviCtrl_ClearContinueNavi(); }
+JNIEXPORT jint JNICALL JBIND_NATIVE(ClearContinueNavi)(JNIEnv*, jclass) {
+  return orvaxclib::MapNaviCtrl_ClearContinueNavi();
+}
 JNIEXPORT jint JNICALL JBIND_NATIVE(InitAddrbook)(JNIEnv*, jclass) { return orvaxclib::MapNaviCtrl_InitAddrbook(); }
-JNIEXPORT jint JNICALL JBIND_NATIVE(FriendRequestCancel)(JNIEnv*, jclass) { return orvaxclib::MapNaviCtrl_FriendRequestCancel(); }
-JNIEXPORT jint JNICALL JBIND_NATIVE(FriendHeadImgRequestCancel)(JNIEnv*, jclass) { return orvaxclib::MapNaviCtrl_FriendHeadImgRequestCancel(); }
+JNIEXPORT jint JNICALL JBIND_NATIVE(FriendRequestCancel)(JNIEnv*, jclass) {
+  return orvaxclib::MapNaviCtrl_FriendRequestCancel();
+}
+JNIEXPORT jint JNICALL JBIND_NATIVE(FriendHeadImgRequestCancel)(JNIEnv*, jclass) {
+  return orvaxclib::MapNaviCtrl_FriendHeadImgRequestCancel();
+}
 
 // A flag, non-zero giving true.
-#define JBIND_FLAG(Op) \
-  JNIEXPORT jint JNICALL JBIND_NATIVE(Op)(JNIEnv*, jclass, jint h, jboolean flag) { \
+#define JBIND_FLAG(Op)                                                                      \
+  JNIEXPORT jint JNICALL JBIND_NATIVE(Op)(JNIEnv*, jclass, jint h, jboolean flag) {         \
     return sPass([&] { return orvaxclib::MapNaviCtrl_##Op(sCtrl(h), flag != JNI_FALSE); }); \
   }
 JBIND_FLAG(NaviRecordTrajectory)
@@ -147,10 +155,10 @@ JBIND_FLAG(StopDrawKeepNavi)
 #undef JBIND_FLAG
 
 // One text, no result.
-#define JBIND_TEXT(Op) \
-  JNIEXPORT void JNICALL JBIND_NATIVE(Op)(JNIEnv* env, jclass, jint h, jstring text) { \
-    Text t(env, text); \
-    orvaxclib::MapNaviCtrl_##Op(sCtrl(h), t.get()); \
+#define JBIND_TEXT(Op)                                                                  \
+  JNIEXPORT void JNICALL JBIND_NATIVE(Op)(JNIEnv * env, jclass, jint h, jstring text) { \
+    Text t(env, text);                                                                  \
+    orvaxclib::MapNaviCtrl_##Op(sCtrl(h), t.get());                                     \
   }
 JBIND_TEXT(FriendsUpdate)
 JBIND_TEXT(GetFriendInfo)
@@ -159,18 +167,18 @@ JBIND_TEXT(SetModuleDataKey)
 #undef JBIND_TEXT
 
 // Two texts, no result.
-#define JBIND_TEXT2(Op) \
-  JNIEXPORT void JNICALL JBIND_NATIVE(Op)(JNIEnv* env, jclass, jint h, jstring first, jstring second) { \
-    Text a(env, first); \
-    Text b(env, second); \
-    orvaxclib::MapNaviCtrl_##Op(sCtrl(h), a.get(), b.get()); \
+#define JBIND_TEXT2(Op)                                                                                  \
+  JNIEXPORT void JNICALL JBIND_NATIVE(Op)(JNIEnv * env, jclass, jint h, jstring first, jstring second) { \
+    Text a(env, first);                                                                                  \
+    Text b(env, second);                                                                                 \
+    orvaxclib::MapNaviCtrl_##Op(sCtrl(h), a.get(), b.get());                                             \
   }
 JBIND_TEXT2(AddFriend)
 JBIND_TEXT2(DeleteFriend)
 #undef JBIND_TEXT2
 
 // Callback registration, user data null.
-#define JBIND_REGISTER(Op, Callback) \
+#define JBIND_REGISTER(Op, Callback)                                 \
   JNIEXPORT jint JNICALL JBIND_NATIVE(Op)(JNIEnv*, jclass, jint h) { \
     return orvaxclib::MapNaviCtrl_##Op(sCtrl(h), Callback, nullptr); \
   }
@@ -248,7 +256,7 @@ JNIEXPORT jobjectArray JNICALL JBIND_NATIVE(GetFriends)(JNIEnv* env, jclass, jin
 
 // Screen coordinates and positions.
 JNIEXPORT jint JNICALL JBIND_NATIVE(KeyTouchEvent)(JNIEnv*, jclass, jint h, jint kind, jfloat x, jfloat y,
-                                                    jfloat extra) {
+                                                   jfloat extra) {
   const auto k = static_cast<uint32_t>(kind);
   if (k > 12 || k == 6) return 1;
   _Point p = sPoint(x, y);
@@ -258,13 +266,13 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(KeyTouchEvent)(JNIEnv*, jclass, jint h, jint
   return 1;
 }
 JNIEXPORT jint JNICALL JBIND_NATIVE(HeadListAllViewRect)(JNIEnv*, jclass, jint h, jfloat x1, jfloat y1, jfloat x2,
-                                                          jfloat y2) {
+                                                         jfloat y2) {
   _Rectangle r{jnib::screenCoordinate(x1), jnib::screenCoordinate(y1),
                static_cast<uint16_t>(jnib::screenCoordinate(x2)), static_cast<uint16_t>(jnib::screenCoordinate(y2))};
   return sPass([&] { return orvaxclib::MapNaviCtrl_HeadListAllViewRect(sCtrl(h), r); });
 }
 JNIEXPORT jint JNICALL JBIND_NATIVE(RouteViewRect)(JNIEnv*, jclass, jint h, jfloat x1, jfloat y1, jfloat x2,
-                                                    jfloat y2) {
+                                                   jfloat y2) {
   _Rectangle r{jnib::screenCoordinate(x1), jnib::screenCoordinate(y1),
                static_cast<uint16_t>(jnib::screenCoordinate(x2)), static_cast<uint16_t>(jnib::screenCoordinate(y2))};
   return sPass([&] { return orvaxclib::MapNaviCtrl_RouteViewRect(sCtrl(h), r); });
@@ -425,12 +433,13 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(NaviNotify)(JNIEnv*, jclass, jint h) {
 // reads as texts come only from the String form; the reply is a String.
 JNIEXPORT jstring JNICALL Java_com_quorbel_sdk_mapnavictrl_MapNaviCtrlJni_MeetManager_1SendMessage__IIII(
     JNIEnv* env, jclass, jint h, jint message, jint a, jint b) {
-  return sMeetReply(env, MeetManager_SendMessage(h, message, sMeetWord(a, sMeetTextA(message)),
-                                                 sMeetWord(b, sMeetTextB(message))));
+  return sMeetReply(
+      env, MeetManager_SendMessage(h, message, sMeetWord(a, sMeetTextA(message)), sMeetWord(b, sMeetTextB(message))));
 }
 JNIEXPORT jstring JNICALL
-Java_com_quorbel_sdk_mapnavictrl_MapNaviCtrlJni_MeetManager_1SendMessage__IILjava_lang_String_2I(
-    JNIEnv* env, jclass, jint h, jint message, jstring a, jint b) {
+Java_com_quorbel_sdk_mapnavictrl_MapNaviCtrlJni_MeetManager_1SendMessage__IILjava_lang_String_2I(JNIEnv* env, jclass,
+                                                                                                 jint h, jint message,
+                                                                                                 jstring a, jint b) {
   Text text(env, a);
   return sMeetReply(env, MeetManager_SendMessage(h, message, text.get(), sMeetWord(b, sMeetTextB(message))));
 }

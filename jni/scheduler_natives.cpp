@@ -106,7 +106,7 @@ JNIEXPORT void Scheduler4WebNativeCallBack(void* user, unsigned int code, int ar
   jstring s = jnib::newString(env, static_cast<const char*>(text));
   if (jnib::failed(env)) return;
   jnib::callAdapter(env, kEventAdapter, "Scheduler4WebNativeCallBack", kEventSig, static_cast<jobject>(user),
-                     static_cast<jint>(code), static_cast<jint>(argument), s);
+                    static_cast<jint>(code), static_cast<jint>(argument), s);
   if (s) env->DeleteLocalRef(s);
 }
 
@@ -117,7 +117,7 @@ JNIEXPORT void PfnSpeechSpotCallBack(void* user, unsigned int code, void* text) 
   jstring s = jnib::newString(env, static_cast<const char*>(text));
   if (jnib::failed(env)) return;
   jnib::callAdapter(env, kSpeechAdapter, "SpeechSpotCallBack", kSpeechSig, static_cast<jobject>(user),
-                     static_cast<jint>(code), s);
+                    static_cast<jint>(code), s);
   if (s) env->DeleteLocalRef(s);
 }
 
@@ -198,7 +198,9 @@ JNIEXPORT void JNICALL JBIND_SCHED(SchedulerSpeechUpdateSucceed)(JNIEnv*, jclass
   orvaxclib::SchedulerSpeechUpdateSucceed();
 }
 
-JNIEXPORT void JNICALL JBIND_SCHED(SchedulerUnZipLuaFinished)(JNIEnv*, jclass) { orvaxclib::SchedulerUnZipLuaFinished(); }
+JNIEXPORT void JNICALL JBIND_SCHED(SchedulerUnZipLuaFinished)(JNIEnv*, jclass) {
+  orvaxclib::SchedulerUnZipLuaFinished();
+}
 
 JNIEXPORT jint JNICALL JBIND_SCHED(SchedulerUnZipLuaFile)(JNIEnv*, jclass, jint kind) {
   orvaxclib::SchedulerUnZipLuaFile(kind);

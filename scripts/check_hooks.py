@@ -29,7 +29,6 @@ import tempfile
 # The public headers of the families not built yet, each with its weak macro.
 FAMILY_HEADERS = (
     "navi/navi_engine.h",
-    "controller/bridges/friends.h",
     "jni/navi_notify.h",
     "scriptlibs/citymaplib.h",
     "scriptlibs/navirealscenelib.h",

@@ -1,15 +1,9 @@
-// The friend and address-book bridge and the group voice chat, what the
-// binding uses of them: the friend records and the calls that run the
-// application's friend and voice-chat scripts.
-//
-// The bridges are not built yet. Until they are, their functions are weak
-// references (null at run time, so callers test them first); their definitions
-// will include this header, so a signature that drifts fails to compile. When
-// the bridges land, FRIENDS_WEAK goes.
+// The friend and address-book bridge and the group voice chat: the friend
+// records and the calls that run the application's friend and voice-chat
+// scripts. Requests are one script snippet each; the script answers at once
+// (friend list, stored friend) or later through the friend result callback.
 #pragma once
 #include <stdint.h>
-
-#define FRIENDS_WEAK __attribute__((weak))
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,27 +38,37 @@ typedef struct _FriendUpdate {
   _FriendDelList* deleted;
 } _FriendUpdate;
 
-FRIENDS_WEAK void MapNaviCtrl_FriendsUpdate(struct _MapNaviCtrl* handle, const char* text);
-FRIENDS_WEAK void MapNaviCtrl_GetFriendInfo(struct _MapNaviCtrl* handle, const char* text);
-FRIENDS_WEAK void MapNaviCtrl_SearchFriend(struct _MapNaviCtrl* handle, const char* text);
-FRIENDS_WEAK void MapNaviCtrl_AddFriend(struct _MapNaviCtrl* handle, const char* first, const char* second);
-FRIENDS_WEAK void MapNaviCtrl_DeleteFriend(struct _MapNaviCtrl* handle, const char* first, const char* second);
+void MapNaviCtrl_FriendsUpdate(struct _MapNaviCtrl* handle, const char* text);
+void MapNaviCtrl_GetFriendInfo(struct _MapNaviCtrl* handle, const char* text);
+void MapNaviCtrl_SearchFriend(struct _MapNaviCtrl* handle, const char* text);
+void MapNaviCtrl_AddFriend(struct _MapNaviCtrl* handle, const char* first, const char* second);
+void MapNaviCtrl_DeleteFriend(struct _MapNaviCtrl* handle, const char* first, const char* second);
 // source: an address-book source type.
-FRIENDS_WEAK void MapNaviCtrl_AddrbookUpload(struct _MapNaviCtrl* handle, int source, const char* text);
-FRIENDS_WEAK int MapNaviCtrl_StopAddrbookUpload(struct _MapNaviCtrl* handle);
-FRIENDS_WEAK int MapNaviCtrl_SMSMessage(struct _MapNaviCtrl* handle);
-FRIENDS_WEAK int MapNaviCtrl_InitAddrbook(void);
-FRIENDS_WEAK int MapNaviCtrl_FriendRequestCancel(void);
-FRIENDS_WEAK int MapNaviCtrl_FriendHeadImgRequestCancel(void);
-FRIENDS_WEAK _FriendInfo* MapNaviCtrl_QueryFriendInfo(const char* text);
-FRIENDS_WEAK _FriendList* MapNaviCtrl_GetFriends(struct _MapNaviCtrl* handle);
-FRIENDS_WEAK void MapNaviCtrl_DestroyFriendInfo(_FriendInfo* info);
-FRIENDS_WEAK void MapNaviCtrl_DestroyFriendList(_FriendList* list);
-FRIENDS_WEAK void MapNaviCtrl_DestroyFriendUpdate(_FriendUpdate* update);
+void MapNaviCtrl_AddrbookUpload(struct _MapNaviCtrl* handle, int source, const char* text);
+int MapNaviCtrl_StopAddrbookUpload(struct _MapNaviCtrl* handle);
+int MapNaviCtrl_SMSMessage(struct _MapNaviCtrl* handle);
+int MapNaviCtrl_InitAddrbook(void);
+int MapNaviCtrl_FriendRequestCancel(void);
+int MapNaviCtrl_FriendHeadImgRequestCancel(void);
+_FriendInfo* MapNaviCtrl_QueryFriendInfo(const char* text);
+_FriendList* MapNaviCtrl_GetFriends(struct _MapNaviCtrl* handle);
+void MapNaviCtrl_DestroyFriendInfo(_FriendInfo* info);
+void MapNaviCtrl_DestroyFriendList(_FriendList* list);
+void MapNaviCtrl_DestroyFriendUpdate(_FriendUpdate* update);
 
 // Group voice chat: message id and two words (a text or a number, as the
 // message reads them); the reply text of a message send, null otherwise.
-FRIENDS_WEAK const char* MeetManager_SendMessage1(int handle, int message, const char* a, const char* b);
+// The reply text stays valid until the next call.
+const char* MeetManager_SendMessage1(int handle, int message, const char* a, const char* b);
+
+struct MNCManager;
+// Never called by the application: a no-op kept for its registration.
+void MapNaviCtrl_FriendNotifyToLua(void);
+// The friend result callback in commlib's universal notify shape:
+// (command name, manager, code, value, text).
+void sFriendRequestCallback(const char* name, void* manager, int32_t code, int32_t value, const char* text);
+// Forgets the manager's script id (called when the manager goes).
+void MNCFriends_Release(struct MNCManager* manager);
 
 #ifdef __cplusplus
 }

@@ -279,8 +279,8 @@ TEST_F(CtrlNatives, HandleOnlyAndPlainValueResultsPassThrough) {
       {"MapNaviCtrl_GetLimitSpeed", 0},
   };
   for (const Row& r : rows) EXPECT_EQ(callInt(r.native, "(I)I", id_), r.expected) << r.native;
-  // No-handle natives answer the failure value while the friend bridge is absent.
-  EXPECT_EQ(callInt("MapNaviCtrl_InitAddrbook", "()I"), 0);
+  // No-handle natives reach the friend script: without a script state that is the runner's -1.
+  EXPECT_EQ(callInt("MapNaviCtrl_InitAddrbook", "()I"), -1);
 }
 
 TEST_F(CtrlNatives, PlainValuesAreCutAsTheControllerTakesThem) {
