@@ -1,13 +1,17 @@
 // Natives of com.quorbel.sample.NaviDemo: what the controller's navi module
-// will do with the library's planner and track recorder, called directly
-// until that module exists. One planner and one recorder at a time.
+// will do with the library's planner, track recorder and guidance handle,
+// called directly until that module exists. One planner, one recorder and one
+// guidance handle at a time.
 #include <jni.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/app/jni_text.h"
+#include "navi/auto_scaling.h"
+#include "navi/drive_algo.h"
 #include "navi/gps_record.h"
 #include "navi/navi_plan.h"
 #include "platform/ov_time.h"
@@ -15,15 +19,34 @@
 
 namespace {
 
+// The guidance replay: what was last printed, so that only changes are.
+struct Guidance {
+  NaviAlgo* algo = nullptr;
+  NaviMatchSource* source = nullptr;
+  bool on = false;  // the replayed fixes go through the handle
+  unsigned routes = 0;
+  int state = -1;
+  std::string road;
+  int arrowKind = -1;
+  uint32_t arrowEnd = 0;
+  int scale = -1;
+  bool replanDue = false;  // off route: no fix is matched until the re-planned route is set
+  NaviGpsFix offFix{};
+  unsigned offRoutes = 0, voices = 0, finishes = 0;
+  uint32_t sumDistance = 0;
+};
+
 struct Demo {
   NaviPlan* plan = nullptr;
   int kind = -1;  // the last report that ended a request (3 ready, 4 failed); -1 while one runs
   int32_t code = 0;
+  _Position requestStart{}, requestEnd{};
   GpsRecord* recorder = nullptr;
   uint32_t replayStart = 0;
-  std::vector<std::string> fixes;  // not yet taken by Java
+  std::vector<std::string> lines;  // not yet taken by Java
   bool replayEnded = false;
   unsigned fixCount = 0;
+  Guidance guide;
 };
 
 Demo gDemo;
@@ -52,35 +75,28 @@ void sPlanNotify(void* user, int kind, int32_t code) {
   }
 }
 
-void sFix(void* user, const NaviGpsFix* fix) {
-  auto* d = static_cast<Demo*>(user);
-  if (!fix) {
-    d->replayEnded = true;
-    return;
-  }
-  char line[160];
-  const uint32_t ms = ov_clock() - d->replayStart;
-  std::snprintf(line, sizeof line, "fix %u at %u.%03u s: %.6f, %.6f, %.1f m/s, heading %.0f", ++d->fixCount, ms / 1000,
-                ms % 1000, fix->stPos.longitude / 3600000.0, fix->stPos.latitude / 3600000.0, fix->dSpeed,
-                fix->dDirection);
-  d->fixes.push_back(line);
+std::string sNarrow(const ov_wchar* text) {
+  if (!text) return {};
+  char buffer[512];
+  const int32_t n = ov_unitoutf(text, ov_wcslen(text), buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer) : std::string();
 }
 
-jobjectArray sLines(JNIEnv* env, const std::vector<std::string>& lines) {
-  jclass stringClass = env->FindClass("java/lang/String");
-  if (!stringClass) return nullptr;
-  jobjectArray out = env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
-  for (size_t i = 0; out && i < lines.size(); ++i) {
-    jstring s = env->NewStringUTF(lines[i].c_str());
-    if (!s) return nullptr;
-    env->SetObjectArrayElement(out, static_cast<jsize>(i), s);
-    env->DeleteLocalRef(s);
+const char* sStateName(int state) {
+  switch (state) {
+    case NAVI_STATE_NOT_ON_ROUTE:
+      return "joining";
+    case NAVI_STATE_IN_ROUTE:
+      return "on route";
+    case NAVI_STATE_OFF_ROUTE:
+      return "off route";
+    case NAVI_STATE_OUT_ROUTE:
+      return "past the end";
+    case NAVI_STATE_FINISH:
+      return "finished";
+    default:
+      return "unknown";
   }
-  return out;
-}
-
-std::string sMinutes(uint32_t seconds) {
-  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
 }
 
 const char* sTurnName(uint8_t kind) {
@@ -114,6 +130,130 @@ const char* sTurnName(uint8_t kind) {
   }
 }
 
+// One fix through the guidance handle: a line for each thing that changed.
+void sGuide(Demo* d, const NaviGpsFix* fix, const std::string& at) {
+  Guidance& g = d->guide;
+  if (g.replanDue) return;
+  NaviMatchFix m{};
+  m.stPos = fix->stPos;
+  m.dSpeed = fix->dSpeed;
+  m.dDirection = fix->dDirection;
+  NaviAlgoResult* r = NaviAlgoGetNaviAlgoInfo(g.algo, &m, g.source->pRouteMeshList, g.source->pTipMeshList,
+                                              g.source->dwTipCount, g.source->pLineDescription);
+  if (!r || !r->pBasicData) return;  // no report for this fix (standing, or not yet decided)
+  const NaviBasicData& b = *r->pBasicData;
+  const std::string head = at + ", " + std::to_string(b.dwOnceDistance) + " m: ";
+  char line[512];
+  const bool changed = b.iNaviStatus != g.state;
+  if (changed) {
+    g.state = b.iNaviStatus;
+    std::snprintf(line, sizeof line, "state %d (%s)", g.state, sStateName(g.state));
+    d->lines.push_back(head + line);
+  }
+  const NaviCueVoicePoint* v = r->pCueData ? r->pCueData->pVoiceCuePoint : nullptr;
+  if (v && v->pNaviWavData && *v->pNaviWavData) {
+    ++g.voices;
+    if (b.iNaviStatus == NAVI_STATE_OFF_ROUTE)
+      std::snprintf(line, sizeof line, "yaw voice \"%s\"", v->pNaviWavData);
+    else if (v->uPriority != 255)
+      std::snprintf(line, sizeof line, "voice \"%s\" for the tip at %.0f m", v->pNaviWavData,
+                    g.algo->pDrive->dLastCueDistance);
+    else
+      std::snprintf(line, sizeof line, "voice \"%s\"", v->pNaviWavData);
+    d->lines.push_back(head + line);
+  }
+  if (b.iNaviStatus == NAVI_STATE_IN_ROUTE) {
+    const std::string road = sNarrow(b.pRouteName);
+    if (road != g.road) {
+      g.road = road;
+      d->lines.push_back(head + "road " + (road.empty() ? "(unnamed)" : road));
+    }
+    if (r->pArrow && (r->pArrow->uTurnKind != g.arrowKind || r->pArrow->dwEndDistance != g.arrowEnd)) {
+      g.arrowKind = r->pArrow->uTurnKind;
+      g.arrowEnd = r->pArrow->dwEndDistance;
+      std::snprintf(line, sizeof line, "next %s (%d) at %u m", sTurnName(r->pArrow->uTurnKind), g.arrowKind,
+                    g.arrowEnd);
+      d->lines.push_back(head + line);
+    }
+  }
+  const int scale = sAutoScalingGetScaleID(fix->dSpeed);
+  if (scale != g.scale) {
+    g.scale = scale;
+    std::snprintf(line, sizeof line, "auto scale %d at %.1f m/s", scale, fix->dSpeed);
+    d->lines.push_back(head + line);
+  }
+  if (b.iNaviStatus == NAVI_STATE_OFF_ROUTE) {
+    ++g.offRoutes;
+    g.replanDue = true;
+    g.offFix = *fix;
+    std::snprintf(line, sizeof line, "off route at %.6f, %.6f, heading %.0f: re-plan from here",
+                  fix->stPos.longitude / 3600000.0, fix->stPos.latitude / 3600000.0, fix->dDirection);
+    d->lines.push_back(head + line);
+  } else if (b.iNaviStatus == NAVI_STATE_FINISH && changed) {
+    ++g.finishes;
+    g.sumDistance = b.dwSumDistance;
+    d->lines.push_back(head + "finish, sum distance " + std::to_string(b.dwSumDistance) + " m");
+  }
+}
+
+void sFix(void* user, const NaviGpsFix* fix) {
+  auto* d = static_cast<Demo*>(user);
+  if (!fix) {
+    d->replayEnded = true;
+    return;
+  }
+  char at[32];
+  const uint32_t ms = ov_clock() - d->replayStart;
+  ++d->fixCount;
+  if (d->guide.on) {
+    std::snprintf(at, sizeof at, "%u.%03u s", ms / 1000, ms % 1000);
+    sGuide(d, fix, at);
+    return;
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "fix %u at %u.%03u s: %.6f, %.6f, %.1f m/s, heading %.0f", d->fixCount, ms / 1000,
+                ms % 1000, fix->stPos.longitude / 3600000.0, fix->stPos.latitude / 3600000.0, fix->dSpeed,
+                fix->dDirection);
+  d->lines.push_back(line);
+}
+
+// The planner's route as the guidance route, from the request's start (the
+// trip's, or the off-route fix's) to its end: false when it has none.
+bool sSetGuidanceRoute(Demo* d) {
+  Guidance& g = d->guide;
+  DrvInfo* info = NaviPlanGetDrvInfo(d->plan);
+  uint32_t count = 0;
+  DrvRouteMesh** meshes = NaviPlanGetInDrvRouteMeshList(d->plan, 0, UINT64_MAX, &count);
+  if (!info || !NaviMatchSourceSortRoute(g.source, meshes, count)) return false;
+  g.source->pTipMeshList = NaviPlanGetDrvTipMeshList(d->plan, &g.source->dwTipCount);
+  g.source->pLineDescription = NaviPlanGetDrvLineDescription(d->plan);
+  const _Position first{static_cast<int32_t>(info->value1), static_cast<int32_t>(info->value2)};
+  const _Position last{static_cast<int32_t>(info->value3), static_cast<int32_t>(info->value4)};
+  NaviAlgo_SettingStart(g.algo, info->value0, &d->requestStart, &d->requestEnd, &first, &last, 0, info, 12);
+  ++g.routes;
+  g.replanDue = false;
+  g.state = -1;
+  g.arrowKind = -1;
+  return true;
+}
+
+jobjectArray sLines(JNIEnv* env, const std::vector<std::string>& lines) {
+  jclass stringClass = env->FindClass("java/lang/String");
+  if (!stringClass) return nullptr;
+  jobjectArray out = env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
+  for (size_t i = 0; out && i < lines.size(); ++i) {
+    jstring s = env->NewStringUTF(lines[i].c_str());
+    if (!s) return nullptr;
+    env->SetObjectArrayElement(out, static_cast<jsize>(i), s);
+    env->DeleteLocalRef(s);
+  }
+  return out;
+}
+
+std::string sMinutes(uint32_t seconds) {
+  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
 }  // namespace
 
 extern "C" {
@@ -129,18 +269,22 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeOpen(JNIEnv* env, 
   return 1;
 }
 
-// Prepares and sends one request (level < 0: none sent). 0 when it went out
-// (its end comes through nativeEnded), 110112 when the cache answered it at
-// once, another planner code when it was refused, -1 when it could not be sent.
+// Prepares and sends one request (level < 0: none sent; heading < 0: none
+// sent). 0 when it went out (its end comes through nativeEnded), 110112 when
+// the cache answered it at once, another planner code when it was refused, -1
+// when it could not be sent.
 JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeRequest(JNIEnv*, jclass, jint rt, jint level, jint sx,
-                                                                      jint sy, jint ex, jint ey) {
+                                                                      jint sy, jint ex, jint ey, jint heading) {
   if (!gDemo.plan) return -1;
   RParam r;
   RParamInit(&r);
   r.rt = static_cast<uint32_t>(rt);
   if (level >= 0 && level < 255) r.l = static_cast<uint8_t>(level);
+  if (heading >= 0) r.d = static_cast<int16_t>(heading % 360);
   r.start = _Position{sx, sy};
   r.end = _Position{ex, ey};
+  gDemo.requestStart = r.start;
+  gDemo.requestEnd = r.end;
   gDemo.kind = -1;
   const int32_t code = NaviPlan_RequsetData(gDemo.plan, &r);
   if (code != 0) return code;
@@ -204,7 +348,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeRoute(JNIE
 JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayStart(JNIEnv*, jclass) {
   if (!gDemo.recorder) gDemo.recorder = GpsRecordCreate();
   if (!gDemo.recorder) return 0;
-  gDemo.fixes.clear();
+  gDemo.lines.clear();
   gDemo.fixCount = 0;
   gDemo.replayEnded = false;
   gDemo.replayStart = ov_clock();
@@ -212,10 +356,55 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayStart(JNIEnv
   return GpsRecordRevertStart(gDemo.recorder);
 }
 
-// The fixes replayed since the last call, one line each.
+// What the replay printed since the last call: a line per fix, or with the
+// guidance on a line per change.
 JNIEXPORT jobjectArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayTake(JNIEnv* env, jclass) {
-  jobjectArray out = sLines(env, gDemo.fixes);
-  gDemo.fixes.clear();
+  jobjectArray out = sLines(env, gDemo.lines);
+  gDemo.lines.clear();
+  return out;
+}
+
+// Puts the replay's fixes through a guidance handle over the planner's route,
+// planned from (sx, sy) to (ex, ey): 1 when set.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceStart(JNIEnv*, jclass, jint sx, jint sy, jint ex,
+                                                                            jint ey) {
+  Guidance& g = gDemo.guide;
+  if (!gDemo.plan || g.algo) return 0;
+  gDemo.requestStart = _Position{sx, sy};
+  gDemo.requestEnd = _Position{ex, ey};
+  g.algo = NaviAlgoCreate();
+  g.source = g.algo ? NaviMatchSourceCreate() : nullptr;
+  if (!g.source || !sSetGuidanceRoute(&gDemo)) return 0;
+  g.on = true;
+  return 1;
+}
+
+// {longitude, latitude, heading} of the off-route fix waiting for its
+// re-planned route; null when none waits.
+JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeOffRouteFix(JNIEnv* env, jclass) {
+  const Guidance& g = gDemo.guide;
+  if (!g.replanDue) return nullptr;
+  const jint values[3] = {g.offFix.stPos.longitude, g.offFix.stPos.latitude,
+                          g.offFix.dDirection < 0 ? -1 : static_cast<jint>(std::lround(g.offFix.dDirection))};
+  jintArray out = env->NewIntArray(3);
+  if (out) env->SetIntArrayRegion(out, 0, 3, values);
+  return out;
+}
+
+// The re-planned route (the planner's, after the request from the off-route
+// fix) as the guidance route: its length in metres, or -1 when it has none.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceReplanned(JNIEnv*, jclass) {
+  if (!gDemo.guide.algo || !sSetGuidanceRoute(&gDemo)) return -1;
+  return static_cast<jint>(NaviPlanGetDrvInfo(gDemo.plan)->value0);
+}
+
+// {routes set, off routes, voices spoken, finishes, sum distance at the finish}.
+JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceSummary(JNIEnv* env, jclass) {
+  const Guidance& g = gDemo.guide;
+  const jint values[5] = {static_cast<jint>(g.routes), static_cast<jint>(g.offRoutes), static_cast<jint>(g.voices),
+                          static_cast<jint>(g.finishes), static_cast<jint>(g.sumDistance)};
+  jintArray out = env->NewIntArray(5);
+  if (out) env->SetIntArrayRegion(out, 0, 5, values);
   return out;
 }
 
@@ -242,12 +431,14 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeHostClock(JNIEnv* 
   return 1;
 }
 
-// Frees the recorder and the planner.
+// Frees the recorder, the guidance handle and the planner.
 JNIEXPORT void JNICALL Java_com_quorbel_sample_NaviDemo_nativeClose(JNIEnv*, jclass) {
   if (gDemo.recorder) {
     GpsRecordRevertStop(gDemo.recorder);
     GpsRecordDestroy(gDemo.recorder);
   }
+  NaviAlgoDestroy(gDemo.guide.algo);
+  NaviMatchSourceDestroy(gDemo.guide.source);
   if (gDemo.plan) NaviPlanDestroy(gDemo.plan);
   gDemo = Demo{};
 }

@@ -1,7 +1,7 @@
 // The sample app's route step and navigation demo over the hand-made route
 // town: the route frame shows the sample route's three colours where the
 // overlay drew its points, and the demo prints a planned route with its
-// streets and a replayed track.
+// streets, a replayed track and the guidance of a track with a detour.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -146,4 +146,59 @@ TEST_F(RouteDemo, NaviDemoPrintsARouteWithStreetsAndAReplayedTrack) {
   ASSERT_TRUE(std::regex_search(*output, replayed, std::regex("replayed ([0-9]+) fixes; the track ended"))) << *output;
   EXPECT_NE(output->find("fix " + replayed[1].str() + " at "), std::string::npos);
   EXPECT_GT(std::stoi(replayed[1].str()), 10);
+}
+
+// The guidance replay of the detour track: it joins the route with the start
+// announcement, speaks the tips before their junctions, leaves the route with
+// the yaw voice, is set to the route planned from that fix and finishes on it
+// with the yaw folded into the sum distance.
+TEST_F(RouteDemo, NaviDemoGuidesTheDetourTrackToTheFinish) {
+  ASSERT_EQ(status, 0) << *output;
+  const size_t start = output->find("guidance replay of the detour track");
+  ASSERT_NE(start, std::string::npos) << *output;
+  const size_t summary = output->find("\n  guidance: ", start);
+  ASSERT_NE(summary, std::string::npos) << *output;
+  const std::string replay = output->substr(start, output->find('\n', summary + 1) - start);
+  const std::string at = "\n    [0-9]+\\.[0-9]{3} s, ([0-9]+) m: ";
+  const auto find = [&](const std::string& what, std::smatch* m, size_t from = 0) {
+    const std::string rest = replay.substr(from);
+    if (!std::regex_search(rest, *m, std::regex(at + what))) return std::string::npos;
+    return from + m->position(0);
+  };
+  std::smatch m;
+  const size_t onRoute = find("state 1 \\(on route\\)", &m);
+  ASSERT_NE(onRoute, std::string::npos) << replay;
+  EXPECT_NE(find("voice \"Start along [^\"]+\"", &m), std::string::npos) << replay;
+  EXPECT_NE(find("road [A-Z][a-z]+ (Street|Road|Lane)", &m), std::string::npos) << replay;
+  EXPECT_NE(find("next [a-z ]+ \\([0-9]+\\) at [1-9][0-9]* m", &m), std::string::npos) << replay;
+  EXPECT_NE(find("auto scale [0-9]+ at ", &m), std::string::npos) << replay;
+  // A tip is spoken before its along distance.
+  const size_t tip = find("voice \"[^\"]+\" for the tip at ([0-9]+) m", &m);
+  ASSERT_NE(tip, std::string::npos) << replay;
+  const int spokenAt = std::stoi(m[1].str()), tipAt = std::stoi(m[2].str());
+  EXPECT_LE(spokenAt, tipAt) << m[0];
+  EXPECT_LE(tipAt - spokenAt, 100) << m[0];
+  // Off route once, with the yaw voice, then the re-plan from that fix and on route again.
+  const size_t off = find("state 2 \\(off route\\)", &m);
+  ASSERT_NE(off, std::string::npos) << replay;
+  EXPECT_GT(off, onRoute);
+  EXPECT_EQ(find("state 2 ", &m, off + 1), std::string::npos) << "off route only once";
+  EXPECT_NE(find("yaw voice \"[^\"]+\"", &m, off), std::string::npos) << replay;
+  std::smatch replan;
+  const std::string afterOff = replay.substr(off);
+  ASSERT_TRUE(std::regex_search(
+      afterOff, replan, std::regex("\n    re-planned from the off-route fix \\(heading -?[0-9]+\\): ([0-9]+) m")))
+      << replay;
+  const size_t replanned = off + replan.position(0);
+  EXPECT_NE(find("state 1 \\(on route\\)", &m, replanned), std::string::npos) << "joined the re-planned route";
+  // The finish on the re-planned route, once: its along distance is the new route's length, the sum more.
+  const size_t finish = find("state 4 \\(finished\\)", &m, replanned);
+  ASSERT_NE(finish, std::string::npos) << replay;
+  EXPECT_EQ(m[1].str(), replan[1].str());
+  ASSERT_NE(find("voice \"[^\"]+\"", &m, finish), std::string::npos);
+  std::smatch sum;
+  ASSERT_TRUE(std::regex_search(replay, sum, std::regex("finish, sum distance ([0-9]+) m"))) << replay;
+  EXPECT_GT(std::stoi(sum[1].str()), std::stoi(replan[1].str()));
+  EXPECT_NE(replay.find("guidance: 2 routes, 1 off route, "), std::string::npos) << replay;
+  EXPECT_NE(replay.find("finished, sum distance " + sum[1].str() + " m; the track ended"), std::string::npos) << replay;
 }

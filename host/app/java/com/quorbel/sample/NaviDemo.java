@@ -17,9 +17,11 @@ import java.util.regex.Pattern;
  * The navigation demo after the map session: the stand-in route service
  * (routeservice, a child process beside the map service) routes over the
  * town's streets; natives of the app's host library call the library's
- * planner and track recorder as the controller's navi module will. It plans
- * a trip, prints it, asks for the general routes twice (the second answer
- * comes from the planner's cache) and replays a generated GPS track.
+ * planner, track recorder and guidance handle as the controller's navi module
+ * will. It plans a trip, prints it, asks for the general routes twice (the
+ * second answer comes from the planner's cache), replays a generated GPS
+ * track, and then replays one with a detour through the guidance handle over
+ * the planned route, re-planning from where it leaves the route.
  */
 final class NaviDemo {
     private static final Pattern LISTENING = Pattern.compile("listening on 127\\.0\\.0\\.1:(\\d+)");
@@ -48,7 +50,7 @@ final class NaviDemo {
 
     static native int nativeOpen(String url);
 
-    static native int nativeRequest(int rt, int level, int sx, int sy, int ex, int ey);
+    static native int nativeRequest(int rt, int level, int sx, int sy, int ex, int ey, int heading);
 
     static native int[] nativeEnded();
 
@@ -59,6 +61,14 @@ final class NaviDemo {
     static native String[] nativeReplayTake();
 
     static native boolean nativeReplayEnded();
+
+    static native int nativeGuidanceStart(int sx, int sy, int ex, int ey);
+
+    static native int[] nativeOffRouteFix();
+
+    static native int nativeGuidanceReplanned();
+
+    static native int[] nativeGuidanceSummary();
 
     static native void nativeClose();
 
@@ -154,7 +164,7 @@ final class NaviDemo {
             return false;
         }
         try {
-            return plan() && generalRoutes() && replay(config, osm, fs1);
+            return plan() && generalRoutes() && replay(config, osm, fs1) && guidance(config, osm, fs1);
         } finally {
             nativeClose();
         }
@@ -163,7 +173,7 @@ final class NaviDemo {
     private boolean plan() throws InterruptedException {
         System.out.printf("  trip %.5f, %.5f -> %.5f, %.5f%n", trip[0] / 3600000.0, trip[1] / 3600000.0,
                 trip[2] / 3600000.0, trip[3] / 3600000.0);
-        int[] end = request(RT_NAVIGATION, ROUTE_LEVEL, trip);
+        int[] end = request(RT_NAVIGATION, ROUTE_LEVEL, trip, -1);
         if (end == null || end[0] != READY) {
             System.out.println("  navigation route: " + describe(end));
             return false;
@@ -177,7 +187,7 @@ final class NaviDemo {
     private boolean generalRoutes() throws InterruptedException {
         int[] back = {trip[2], trip[3], trip[0], trip[1]};
         for (int i = 1; i <= 2; i++) {
-            int[] end = request(RT_GENERAL, -1, back);
+            int[] end = request(RT_GENERAL, -1, back, -1);
             boolean cached = end != null && end[0] == READY && end[1] == FROM_CACHE;
             System.out.println("  general routes of the way back (rt 0x11a), request " + i + ": "
                     + (cached ? "from the cache (110112)" : describe(end)));
@@ -187,13 +197,17 @@ final class NaviDemo {
     }
 
     // {kind, code} of the request's end; a cache answer is {3, 110112}; null on a time-out.
-    private int[] request(int rt, int level, int[] ends) throws InterruptedException {
-        int code = nativeRequest(rt, level, ends[0], ends[1], ends[2], ends[3]);
+    private int[] request(int rt, int level, int[] ends, int heading) throws InterruptedException {
+        int code = nativeRequest(rt, level, ends[0], ends[1], ends[2], ends[3], heading);
         if (code == FROM_CACHE) return new int[] {READY, FROM_CACHE};
         if (code != 0) return new int[] {-1, code};
         long until = System.nanoTime() + ANSWER_TIMEOUT_MS * 1_000_000L;
         int[] end;
-        while ((end = nativeEnded()) == null && System.nanoTime() < until) MainLooper.waitAndPump(5);
+        while ((end = nativeEnded()) == null && System.nanoTime() < until) {
+            MainLooper.waitAndPump(5);
+            // The library's network timers run on the clock too: during a replay its virtual time goes on.
+            if (HostClock.isVirtual()) HostClock.advance(5);
+        }
         return end;
     }
 
@@ -204,6 +218,40 @@ final class NaviDemo {
     }
 
     private boolean replay(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
+        if (!track(config, osm, fs1, List.of())) return false;
+        System.out.println("  replay of fs1:/gpsrecord.re through the recorder, on the host's virtual clock:");
+        int[] played = play(false);
+        if (played == null) return false;
+        System.out.println("  replayed " + played[0] + " fixes"
+                + (played[1] == 1 ? "; the track ended" : "; the replay did not end"));
+        return played[1] == 1 && played[0] > 0;
+    }
+
+    /**
+     * The guidance replay: a track that leaves the route at its second junction
+     * along a side street and drives on to the end, through the guidance handle
+     * over the planned route; the changes it reports, the re-plan from the
+     * off-route fix and the finish.
+     */
+    private boolean guidance(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
+        if (!track(config, osm, fs1, List.of("--detour", "1"))) return false;
+        if (nativeGuidanceStart(trip[0], trip[1], trip[2], trip[3]) != 1) {
+            System.out.println("  the library made no guidance handle over the route");
+            return false;
+        }
+        System.out.println("  guidance replay of the detour track over the planned route, changes only:");
+        int[] played = play(true);
+        if (played == null) return false;
+        int[] s = nativeGuidanceSummary();
+        System.out.println("  guidance: " + s[0] + " routes, " + s[1] + " off route, " + s[2] + " voices, "
+                + (s[3] > 0 ? "finished, sum distance " + s[4] + " m" : "no finish")
+                + (played[1] == 1 ? "; the track ended" : "; the replay did not end"));
+        return played[1] == 1 && s[1] > 0 && s[0] > 1 && s[3] > 0;
+    }
+
+    // Writes fs1:/gpsrecord.re with gpstrack over the trip (extra: more options).
+    private boolean track(SampleApp.Config config, Path osm, Path fs1, List<String> extra)
+            throws IOException, InterruptedException {
         Path track = fs1.resolve("gpsrecord.re");
         Files.deleteIfExists(track);
         List<String> command = new java.util.ArrayList<>(List.of(config.gpstrack, "--osm", osm.toString(), "--out",
@@ -213,31 +261,43 @@ final class NaviDemo {
         } else {
             command.addAll(List.of("--from", trip[0] + "," + trip[1], "--to", trip[2] + "," + trip[3]));
         }
+        command.addAll(extra);
         StringBuilder said = new StringBuilder();
         if (RouteOverlay.runTool(command, said) != 0 || !Files.isRegularFile(track)) {
             System.out.println("  track: not generated (" + said + ")");
             return false;
         }
         System.out.println("  " + said);
-        System.out.println("  replay of fs1:/gpsrecord.re through the recorder, on the host's virtual clock:");
+        return true;
+    }
+
+    /**
+     * Replays fs1:/gpsrecord.re through the recorder on the host's virtual clock,
+     * printing what the natives report; with the guidance, a fix that leaves the
+     * route stops the clock until the route planned from it is set. {lines
+     * printed, 1 when the track ended}, null when the replay did not start.
+     */
+    private int[] play(boolean guided) throws InterruptedException {
         HostClock.setVirtual(true);
-        int fixes = 0;
+        int lines = 0;
         boolean ended = false;
         try {
             if (nativeHostClock(true) != 1) {
                 System.out.println("  the library's clock cannot follow the host's");
-                return false;
+                return null;
             }
             if (nativeReplayStart() != 1) {
                 System.out.println("  the recorder did not start the replay");
-                return false;
+                return null;
             }
             long played = 0;
             while (true) {
                 for (String line : nativeReplayTake()) {
                     System.out.println("    " + line);
-                    fixes++;
+                    lines++;
                 }
+                int[] off = guided ? nativeOffRouteFix() : null;
+                if (off != null && !replan(off)) break;
                 ended = nativeReplayEnded();
                 long due = HostClock.nextDue();
                 if (ended || due < 0 || played > REPLAY_LIMIT_MS) break;
@@ -248,7 +308,15 @@ final class NaviDemo {
             nativeHostClock(false);
             HostClock.setVirtual(false);
         }
-        System.out.println("  replayed " + fixes + " fixes" + (ended ? "; the track ended" : "; the replay did not end"));
-        return ended && fixes > 0;
+        return new int[] {lines, ended ? 1 : 0};
+    }
+
+    // The route from the off-route fix {lon, lat, heading} to the trip's end, set on the guidance.
+    private boolean replan(int[] off) throws InterruptedException {
+        int[] end = request(RT_NAVIGATION, ROUTE_LEVEL, new int[] {off[0], off[1], trip[2], trip[3]}, off[2]);
+        int length = end != null && end[0] == READY ? nativeGuidanceReplanned() : -1;
+        System.out.println("    re-planned from the off-route fix (heading " + off[2] + "): "
+                + (length >= 0 ? length + " m to the end" : describe(end)));
+        return length >= 0;
     }
 }
