@@ -88,11 +88,17 @@ final class FavouritesDemo {
     // port null before the server runs.
     static boolean writeModulePackage(SampleApp.Config config, Path fs0, String port)
             throws IOException, InterruptedException {
-        Path manifest = fs0.getParent().resolve("module.rsm");
-        Files.writeString(manifest, "300 stored text 101\n301 stored text 101\n302 stored text 101\n"
-                + (port == null ? "" : "101 stored text 127.0.0.1\n201 stored text " + port + "\n")
-                + String.join("", MODULE_ITEMS.stream().map(line -> line + "\n").toList()));
-        Path target = fs0.resolve("res/api/module.rs");
+        return writePackage(config, fs0.getParent().resolve("module.rsm"),
+                "300 stored text 101\n301 stored text 101\n302 stored text 101\n"
+                        + (port == null ? "" : "101 stored text 127.0.0.1\n201 stored text " + port + "\n")
+                        + String.join("", MODULE_ITEMS.stream().map(line -> line + "\n").toList()),
+                fs0.resolve("res/api/module.rs"));
+    }
+
+    /** Writes the manifest's items as the resource package target (rspack). */
+    static boolean writePackage(SampleApp.Config config, Path manifest, String items, Path target)
+            throws IOException, InterruptedException {
+        Files.writeString(manifest, items);
         Files.createDirectories(target.getParent());
         Process rspack = new ProcessBuilder(config.rspack, manifest.toString(), target.toString()).inheritIO().start();
         if (rspack.waitFor() != 0) {

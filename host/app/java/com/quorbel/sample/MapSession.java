@@ -58,6 +58,14 @@ final class MapSession {
     /** A step other parts of the sample add after the scripted ones; play gets the controller handle. */
     record Extra(String name, String what, java.util.function.IntConsumer play) {}
     static final List<Extra> EXTRA_STEPS = new java.util.concurrent.CopyOnWriteArrayList<>();
+    /** Steps played after the session's, however many of those --steps let through. */
+    static final List<Extra> AFTER_SESSION = new java.util.concurrent.CopyOnWriteArrayList<>();
+    /** Called on the GL thread with the step's name and the controller handle once its frame is written. */
+    static final List<java.util.function.ObjIntConsumer<String>> AFTER_FRAME =
+            new java.util.concurrent.CopyOnWriteArrayList<>();
+    /** Called on the GL thread with the controller handle before the controller goes. */
+    static final List<java.util.function.IntConsumer> BEFORE_DESTROY =
+            new java.util.concurrent.CopyOnWriteArrayList<>();
 
     MapSession(Path frames, double lon, double lat, int maxSteps) {
         this.frames = frames;
@@ -116,6 +124,7 @@ final class MapSession {
         if (ok) check("init (surface created)", MapNaviCtrlJni.MapNaviCtrl_Init(handle));
         if (ok) ok = check("map start", MapNaviCtrlJni.MapNaviCtrl_MapStart(handle));
         if (ok) ok = playSteps(gl);
+        for (java.util.function.IntConsumer c : BEFORE_DESTROY) c.accept(handle);
         RouteOverlay.detach();
         MapNaviCtrlJni.MapNaviCtrl_Fini(handle);
         check("destroy", MapNaviCtrlJni.MapNaviCtrl_Destroy(handle));
@@ -157,12 +166,17 @@ final class MapSession {
             for (Extra e : EXTRA_STEPS) steps.add(new Step(e.name(), e.what(), () -> e.play().accept(handle)));
         }
 
+        if (!AFTER_SESSION.isEmpty()) {
+            steps = new java.util.ArrayList<>(steps.subList(0, Math.min(maxSteps, steps.size())));
+            for (Extra e : AFTER_SESSION) steps.add(new Step(e.name(), e.what(), () -> e.play().accept(handle)));
+        }
+
         // The first frame of the surface.
         redraw(true);
         boolean ok = true;
         int n = 0;
         for (Step step : steps) {
-            if (n >= maxSteps) break;
+            if (n >= maxSteps && AFTER_SESSION.isEmpty()) break;
             n++;
             step.gesture().play();
             settle(n == 1, n == 1 ? 30000 : 10000);
@@ -183,6 +197,7 @@ final class MapSession {
             }
             System.out.println("frame " + name + ": " + step.what() + "; " + describeView());
             if (step.name().equals("route")) RouteOverlay.finish();
+            for (java.util.function.ObjIntConsumer<String> c : AFTER_FRAME) c.accept(step.name(), handle);
             if (n == 1) for (java.util.function.IntConsumer c : AFTER_FIRST_STEP) c.accept(handle);
         }
         return ok;

@@ -51,6 +51,8 @@ public final class SampleApp {
         String citymapservice;
         String rspack;
         String scriptservice;
+        String resservice;
+        String olddata;
         Path cachedTown;
         Path smallTown;
 
@@ -85,6 +87,8 @@ public final class SampleApp {
             c.citymapservice = need(p, "citymapservice", path);
             c.rspack = need(p, "rspack", path);
             c.scriptservice = need(p, "scriptservice", path);
+            c.resservice = need(p, "resservice", path);
+            c.olddata = need(p, "olddata", path);
             c.cachedTown = Path.of(need(p, "cachedTown", path));
             c.smallTown = Path.of(need(p, "smallTown", path));
             return c;
@@ -192,8 +196,12 @@ public final class SampleApp {
             Path frames = out.resolve("frames");
             clearFrames(frames);
             LabelProbe.afterFirstStep();
+            OverlayDemo.install(service.townCentreLon(), service.townCentreLat());
+            if (!BridgeDemo.prepare(config, out, roots.resolve("fs0"))) System.out.println("bridges: FAILED");
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread();
+            OverlayDemo.release();
+            BridgeDemo.stop();
             if (navi != null && !navi.run(config, service.osmFile(), roots.resolve("fs1"))) rc = 1;
             if (CityMapDemo.run(config, service.osmFile(), out.resolve("citymap-service")) != 0)
                 System.out.println("city map: FAILED");
