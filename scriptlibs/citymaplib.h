@@ -1,14 +1,10 @@
-// The citymaplib opener (offline city-map packages). Its service is not built yet, so
-// the opener is a weak reference (null at run time, and the library list
-// leaves it out); its definition will include this header, and the mark goes
-// when it lands.
+// The citymaplib opener (offline city-map packages); defined in
+// scriptlibs/citymap_lib.cpp.
 #pragma once
 #include <lua.hpp>
 
-#define CITYMAPLIB_WEAK __attribute__((weak))
-
 extern "C" {
 
-CITYMAPLIB_WEAK int luaopen_citymap(lua_State* L);
+int luaopen_citymap(lua_State* L);
 
 }  // extern "C"

@@ -1,14 +1,10 @@
-// The navirealscenelib opener (junction real-scene pictures). Its service is not built yet, so
-// the opener is a weak reference (null at run time, and the library list
-// leaves it out); its definition will include this header, and the mark goes
-// when it lands.
+// The navirealscenelib opener (junction real-scene pictures); defined in
+// scriptlibs/navirealscene_lib.cpp.
 #pragma once
 #include <lua.hpp>
 
-#define NAVIREALSCENELIB_WEAK __attribute__((weak))
-
 extern "C" {
 
-NAVIREALSCENELIB_WEAK int luaopen_navirealscene(lua_State* L);
+int luaopen_navirealscene(lua_State* L);
 
 }  // extern "C"

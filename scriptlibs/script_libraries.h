@@ -1,6 +1,6 @@
-// Openers of the native script libraries that are built (those whose service
-// is not built yet are weak, each in its own header: citymaplib.h,
-// navirealscenelib.h); each is defined in
+// Openers of the native script libraries (the application-service ones are
+// declared in their own headers: citymaplib.h, navirealscenelib.h,
+// favsynclib.h); each is defined in
 // its own scriptlibs/ file, which includes this header, and the library list
 // (luaL_openlibs, scriptlibs/script_list.cpp) opens them in its fixed order.
 // Each opener registers a global table under its list name and returns 1.

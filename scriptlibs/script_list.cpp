@@ -1,6 +1,5 @@
 // The engine's library list: the engine libraries with the system's changes,
-// then the native script libraries, in the fixed order. A library that is
-// not built is a null weak reference and is left out.
+// then the native script libraries, in the fixed order.
 #include "scripthost/script_engine.h"
 #include "scriptlibs/citymaplib.h"
 #include "scriptlibs/favsynclib.h"

@@ -30,8 +30,6 @@ import tempfile
 FAMILY_HEADERS = (
     "navi/navi_engine.h",
     "jni/navi_notify.h",
-    "scriptlibs/citymaplib.h",
-    "scriptlibs/navirealscenelib.h",
 )
 
 # Trees that are not the library: stand-ins there may define family functions.

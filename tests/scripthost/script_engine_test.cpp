@@ -21,16 +21,15 @@ class ScriptEngine : public ::testing::Test {
   ox::lua_State* L = nullptr;
 };
 
-TEST_F(ScriptEngine, LibraryListHasNoIoOsOrDebugAndLeavesAbsentLibrariesOut) {
+TEST_F(ScriptEngine, LibraryListHasNoIoOsOrDebug) {
   for (const char* name : {"io", "os", "debug", "loadlib"}) EXPECT_EQ(run(std::string("return ") + name), "nil") << name;
   for (const char* name : {"coroutine", "package", "table", "string", "math"})
     EXPECT_EQ(run(std::string("return type(") + name + ")"), "table") << name;
-  // Libraries built into this binary are opened under their names ...
+  // The native libraries are opened under their names.
   EXPECT_EQ(run("return type(commlib.initNotifyFun)"), "function");
   EXPECT_EQ(run("return type(filelib.fopen)"), "function");
-  // ... one not built is absent, not an empty table.
-  EXPECT_EQ(run("return citymaplib"), "nil");
-  EXPECT_EQ(run("return navirealscenelib"), "nil");
+  EXPECT_EQ(run("return type(citymaplib.create)"), "function");
+  EXPECT_EQ(run("return type(navirealscenelib.create)"), "function");
   EXPECT_EQ(run("return type(favsynclib.create)"), "function");
   // No native module loading for scripts.
   EXPECT_EQ(run("return package.loadlib"), "nil");

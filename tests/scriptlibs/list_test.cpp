@@ -25,13 +25,12 @@ TEST(LibraryList, OpensTheBuiltLibrariesInOrder) {
   lua_setmetatable(L, LUA_GLOBALSINDEX);
   luaL_openlibs(L);
   lua_close(L);
-  // citymaplib and navirealscenelib wait for their services.
   const std::vector<std::string> want = {
-      "_G",           "coroutine", "package",          "table",     "string",        "math",        "httplib",
-      "filelib",      "socketlib", "timerlib",         "gpslib",    "tapilib",       "janssonlib",  "platgpslib",
-      "commlib",      "timelib",   "memorylib",        "packedlib", "netmanagerlib", "resourcelib", "wcharlib",
-      "md5lib",       "fontlib",   "encryptiongpslib", "dblib",     "httpuploadlib", "ttslib",      "favsynclib",
-      "mediaplayerlib", "ttsmanagerlib"};
+      "_G",      "coroutine",  "package",          "table",        "string",           "math",        "httplib",
+      "filelib", "socketlib",  "timerlib",         "gpslib",       "tapilib",          "janssonlib",  "platgpslib",
+      "commlib", "timelib",    "memorylib",        "packedlib",    "netmanagerlib",    "resourcelib", "wcharlib",
+      "md5lib",  "fontlib",    "encryptiongpslib", "citymaplib",   "navirealscenelib", "dblib",       "httpuploadlib",
+      "ttslib",  "favsynclib", "mediaplayerlib",   "ttsmanagerlib"};
   EXPECT_EQ(gTablesSet, want);
 }
 
@@ -49,11 +48,17 @@ TEST_F(ListedLibraries, HandleLibrariesHaveTheirMetatableAndGc) {
     const char* metatable;
   };
   const Case cases[] = {
-      {"httplib", "HttpMetaTableName"},        {"httpuploadlib", "HttpUploadMetaTableName"},
-      {"socketlib", "SocketMetaTableName"},    {"gpslib", "GpsMetaTableName"},
-      {"platgpslib", "PlatgGpsMetaTableName"}, {"tapilib", "TapiMetaTableName"},
-      {"timerlib", "TimerMetaTableName"},      {"memorylib", "MemoryMetaTableName"},
+      {"httplib", "HttpMetaTableName"},
+      {"httpuploadlib", "HttpUploadMetaTableName"},
+      {"socketlib", "SocketMetaTableName"},
+      {"gpslib", "GpsMetaTableName"},
+      {"platgpslib", "PlatgGpsMetaTableName"},
+      {"tapilib", "TapiMetaTableName"},
+      {"timerlib", "TimerMetaTableName"},
+      {"memorylib", "MemoryMetaTableName"},
       {"wcharlib", "WcharMetaTableName"},
+      {"citymaplib", "CityMapMetaTableName"},
+      {"navirealscenelib", "NaviRealSceneMetaTableName"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.global);
