@@ -160,10 +160,13 @@ TEST_F(RouteDemo, NaviDemoGuidesTheDetourTrackToTheFinish) {
   ASSERT_NE(summary, std::string::npos) << *output;
   const std::string replay = output->substr(start, output->find('\n', summary + 1) - start);
   const std::string at = "\n    [0-9]+\\.[0-9]{3} s, ([0-9]+) m: ";
+  // The match refers into the replay text itself, so its groups stay readable.
   const auto find = [&](const std::string& what, std::smatch* m, size_t from = 0) {
-    const std::string rest = replay.substr(from);
-    if (!std::regex_search(rest, *m, std::regex(at + what))) return std::string::npos;
-    return from + m->position(0);
+    if (from > replay.size()) return std::string::npos;
+    if (!std::regex_search(replay.cbegin() + static_cast<std::ptrdiff_t>(from), replay.cend(), *m,
+                           std::regex(at + what)))
+      return std::string::npos;
+    return from + static_cast<size_t>(m->position(0));
   };
   std::smatch m;
   const size_t onRoute = find("state 1 \\(on route\\)", &m);
