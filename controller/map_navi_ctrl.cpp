@@ -4,6 +4,7 @@
 
 #include "controller/map_module.h"
 #include "controller/mypos_module.h"
+#include "controller/prompt_queue.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "navi/navi_engine.h"
@@ -490,7 +491,7 @@ int MapNaviCtrl_NaviIsOver(_MapNaviCtrl* h, bool over) {
 uint8_t MapNaviCtrl_NaviHaveContinueNavi(_MapNaviCtrl* h) { return sNaviByte(h, 12); }
 uint8_t MapNaviCtrl_IsNaviBrowseMapState(_MapNaviCtrl* h) { return sNaviByte(h, 27); }
 
-int MapNaviCtrl_ClearContinueNavi(void) { return NaviClearContinueNavi ? NaviClearContinueNavi() : 0; }
+int MapNaviCtrl_ClearContinueNavi(void) { return NaviClearContinueNavi(); }
 
 int MapNaviCtrl_NaviPauseSimulateShow(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_NAVI, 22); }
 int MapNaviCtrl_ShowWholeNaviRouteTenSecs(_MapNaviCtrl* h) { return sCmd(h, MNC_MODULE_NAVI, 52); }
@@ -558,9 +559,8 @@ int MapNaviCtrl_ShowNaviRealScene(_MapNaviCtrl* h, bool show, int value) {
   return sCmd(h, MNC_MODULE_NAVI, 35, W(&showByte), W(&value));
 }
 
-int MapNaviCtrl_StopPrompt(_MapNaviCtrl*) {
-  // No prompt manager is ever set, so there is nothing to stop.
-  return 0;
+int MapNaviCtrl_StopPrompt(_MapNaviCtrl* h) {
+  return PromptManager_Stop(static_cast<PromptManager*>(MNCManager_GetPromptMgr(sMgr(h))), nullptr);
 }
 
 }  // extern "C"

@@ -18,7 +18,9 @@
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
+#include "controller/prompt_queue.h"
 #include "controller/script_snippet.h"
+#include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
 #include "scripthost/script_text.h"
@@ -328,6 +330,45 @@ void sMeeting(MNCManager* m, int message, const char* text) {
   json_decref(root);
 }
 
+// Voice type switches of the prompts scripts add: the shop's voice while one
+// plays, the user's prompt type again when it ends or is interrupted.
+int sLogicPromptVoiceTypeFn(PromptEntry* item, int kind, void*) {
+  if (!item || !item->voiceType) return 0;
+  auto* queue = static_cast<PromptManager*>(item->user);
+  if (kind == PROMPT_STATUS_START) {
+    PromptManager_SetVoiceKeyByVoiceType(queue, item->voiceType);
+  } else if (kind == PROMPT_STATUS_FINISHED || kind == PROMPT_STATUS_INTERRUPTED) {
+    // The user's prompt type again (the finished form's text ends in one blank more: the same script).
+    const char* text = "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;";
+    PromptManager_SetVoiceKeyByVoiceType(queue, static_cast<int>(MNCScript_RunNumber(text, nullptr)));
+  }
+  return 0;
+}
+
+// Kind 17: a prompt a script adds (message 0, outcome written back) or stops them all (message 1).
+void sPrompt(MNCManager* m, int message, const char* text) {
+  auto* queue = static_cast<PromptManager*>(MNCManager_GetPromptMgr(m));
+  if (!queue) return;
+  if (message == 1) {
+    PromptManager_Stop(queue, nullptr);
+    return;
+  }
+  if (message != 0) return;
+  json_t* root = text ? json_loads(text, 0, nullptr) : nullptr;
+  if (text && !root) ov_dbgprintf("prompt bridge: the prompt is not JSON");
+  PromptEntry item;
+  memset(&item, 0, sizeof item);
+  item.priority = static_cast<uint32_t>(std::clamp<json_int_t>(sJsonInt(root, "priority"), 0, UINT32_MAX));
+  item.prompt = const_cast<char*>(sJsonText(root, "prompt"));
+  item.isWait = static_cast<uint8_t>(sJsonInt(root, "isWait"));
+  item.voiceType = sJsonInt32(root, "voiceType");
+  item.notify = sLogicPromptVoiceTypeFn;
+  item.user = queue;
+  const int added = PromptManager_Add(queue, &item);
+  json_decref(root);
+  sSetLogicValue("logic_PromptAddReult", static_cast<unsigned>(added));
+}
+
 }  // namespace
 
 extern "C" {
@@ -381,8 +422,10 @@ void sLogicModuleDataCallback(void* user, unsigned int kind, int message, void* 
       if (message == 1) MNCRecord_getRecord(t);
       if (message == 2) Record_deluser();
       break;
+    case 17:
+      sPrompt(m, message, t);
+      break;
     default:
-      // 17 (voice prompts) has no counterpart in this build; others are unknown.
       break;
   }
 }

@@ -4,7 +4,9 @@
 
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
+#include "controller/mypos_bubble.h"
 #include "controller/mypos_module.h"
+#include "controller/prompt_queue.h"
 #include "controller/resource_manager.h"
 #include "controller/resource_update.h"
 #include "mapcore/geo_convert.h"
@@ -72,9 +74,12 @@ void sDestroyModule(MNCModule* module) {
     case MNC_MODULE_MYPOSITION:
       MCMyposition_Destroy(reinterpret_cast<MCMyposition*>(module));
       break;
+    case MNC_MODULE_MYPOSITIONBUBBLE:
+      MNCMypositionbubble_Destroy(reinterpret_cast<MCMypositionbubble*>(module));
+      break;
     default:
-      // The navi, location, sensor and position-bubble modules are destroyed
-      // here by their own destroy functions as they join.
+      // The navi, location and sensor modules are destroyed here by their own
+      // destroy functions as they join.
       break;
   }
 }
@@ -114,6 +119,9 @@ MNCModuleNode* MNCManager_AddModule(MNCManager* manager, MNCModule* module) {
 
 MNCModuleNode* MNCManager_CreateControls(MNCManager* manager) {
   if (!manager) return nullptr;
+  // Made first: modules that speak take the queue when they are made. Without
+  // one the controller still works, silently.
+  if (!manager->promptMgr) manager->promptMgr = PromptManager_Create();
   MCMyposition* position = MCMyposition_Create(manager->map, MNCManager_Callback, manager);
   MNCModuleNode* node = position ? MNCManager_AddModule(manager, &position->header) : nullptr;
   if (!node) {
@@ -142,7 +150,7 @@ void MNCManager_Destroy(MNCManager* manager) {
   ov_free(manager->scaleInfo);
   if (manager->touchTimer) ov_tmrdestroy(manager->touchTimer);
   MNCResourceMgr_Destory(manager->resourceMgr);
-  // No prompt manager is ever set; the prompt queue releases it here when it joins.
+  PromptManager_Destory(static_cast<PromptManager*>(manager->promptMgr));
   if (manager->map) MapDestroy(manager->map);
   ov_free(manager);
 }

@@ -77,7 +77,7 @@ struct MNCManager {
   MapScaleInfo* scaleInfo;
   ov_tmr* touchTimer;
   _Point deferredPoint;
-  void* promptMgr;  // no caller fills it
+  void* promptMgr;  // the PromptManager made by MNCManager_CreateControls (null before)
 };
 
 // Life cycle and views.

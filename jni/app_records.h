@@ -6,6 +6,7 @@
 
 #include "controller/bridges/friends.h"
 #include "mapcore/geo_types.h"
+#include "navi/navi_engine.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus
@@ -36,31 +37,6 @@ typedef struct AppMapStatusRecord {
 typedef struct AppChauffeurRecord {
   const char* text;
 } AppChauffeurRecord;
-
-// Navigation settings records, in the engine's field order.
-typedef struct _NaviEnvironment {
-  int32_t planType;
-  uint8_t avoidTollRoad;
-  uint8_t avoidTrafficLights;
-  uint8_t voiceCueSimple;
-  int32_t naviVoiceType;
-  int32_t bypassPromptType;
-  int32_t naviMode;
-  uint8_t userGender;
-  uint8_t voiceType;
-} _NaviEnvironment;
-
-typedef struct _PosEnvironment {
-  _Position start;
-  _Position end;
-  char* endGid;
-  char* startGid;
-} _PosEnvironment;
-
-typedef struct _NaviAdditionalEnvironment {
-  uint8_t simulation;
-  int32_t routeType;
-} _NaviAdditionalEnvironment;
 
 // The navi module's latest junction picture.
 typedef struct NaviRealScene {

@@ -385,35 +385,35 @@ JNIEXPORT jboolean JNICALL JBIND_NATIVE(ShowGeneralRouteView)(JNIEnv* env, jclas
                                                               jobject posEnv, jint direction) {
   if (!naviEnv || !posEnv) return JNI_FALSE;
   _NaviEnvironment e{};
-  e.planType = jnib::getInt(env, naviEnv, "iPlanType");
-  e.avoidTollRoad = jnib::getBool(env, naviEnv, "bAvoidTollRoad") ? 1 : 0;
-  e.avoidTrafficLights = jnib::getBool(env, naviEnv, "bAvoidTrafficLights") ? 1 : 0;
-  e.voiceCueSimple = jnib::getBool(env, naviEnv, "bVoiceCueSimple") ? 1 : 0;
-  e.naviVoiceType = jnib::getInt(env, naviEnv, "iNaviVoiceType");
-  e.bypassPromptType = jnib::getInt(env, naviEnv, "iNaviBypassPromptType");
-  e.naviMode = jnib::getInt(env, naviEnv, "iNaviMode");
-  e.userGender = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "uUserGender"));
-  e.voiceType = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "VoiceType"));
+  e.iPlanType = jnib::getInt(env, naviEnv, "iPlanType");
+  e.bAvoidTollRoad = jnib::getBool(env, naviEnv, "bAvoidTollRoad") ? 1 : 0;
+  e.bAvoidTrafficLights = jnib::getBool(env, naviEnv, "bAvoidTrafficLights") ? 1 : 0;
+  e.bVoiceCueSimple = jnib::getBool(env, naviEnv, "bVoiceCueSimple") ? 1 : 0;
+  e.iNaviVoiceType = jnib::getInt(env, naviEnv, "iNaviVoiceType");
+  e.iNaviBypassPromptType = jnib::getInt(env, naviEnv, "iNaviBypassPromptType");
+  e.iNaviMode = jnib::getInt(env, naviEnv, "iNaviMode");
+  e.uUserGender = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "uUserGender"));
+  e.VoiceType = static_cast<uint8_t>(jnib::getInt(env, naviEnv, "VoiceType"));
   _PosEnvironment p{};
   {
     const char* sig = "Lcom/quorbel/sdk/mapnavictrl/Position;";
     jnib::LocalRef start(env, jnib::getObject(env, posEnv, "stStart", sig));
     jnib::LocalRef end(env, jnib::getObject(env, posEnv, "stEnd", sig));
-    p.start = jnib::readPosition(env, start.get());
-    p.end = jnib::readPosition(env, end.get());
+    p.stStart = jnib::readPosition(env, start.get());
+    p.stEnd = jnib::readPosition(env, end.get());
   }
-  p.endGid = jnib::getString(env, posEnv, "pstEndGid");
-  p.startGid = jnib::getString(env, posEnv, "pstStartGid");
+  p.pstEndGid = jnib::getString(env, posEnv, "pstEndGid");
+  p.pstStartGid = jnib::getString(env, posEnv, "pstStartGid");
   uint8_t r = orvaxclib::MapNaviCtrl_ShowGeneralRouteView(sCtrl(h), &e, &p, orvaxclib::_NaviMapDirection(direction));
-  ov_free(p.endGid);
-  ov_free(p.startGid);
+  ov_free(p.pstEndGid);
+  ov_free(p.pstStartGid);
   return r != 0 ? JNI_TRUE : JNI_FALSE;
 }
 JNIEXPORT jboolean JNICALL JBIND_NATIVE(ShowNaviView)(JNIEnv* env, jclass, jint h, jobject naviEnv) {
   if (!naviEnv) return JNI_FALSE;
   _NaviAdditionalEnvironment e{};
-  e.simulation = jnib::getBool(env, naviEnv, "bSimulation") ? 1 : 0;
-  e.routeType = jnib::getInt(env, naviEnv, "iRouteType");
+  e.bSimulation = jnib::getBool(env, naviEnv, "bSimulation") ? 1 : 0;
+  e.iRouteType = jnib::getInt(env, naviEnv, "iRouteType");
   uint8_t r = orvaxclib::MapNaviCtrl_ShowNaviView(sCtrl(h), &e);
   return r != 0 ? JNI_TRUE : JNI_FALSE;
 }
@@ -424,8 +424,6 @@ JNIEXPORT jint JNICALL JBIND_NATIVE(MapNotify)(JNIEnv*, jclass, jint h) {
                                           AppLocation_CallBack, AppThemeClick_CallBack, AppFriend_CallBack, nullptr);
 }
 JNIEXPORT jint JNICALL JBIND_NATIVE(NaviNotify)(JNIEnv*, jclass, jint h) {
-  // Without the navigation notifications in the build nothing is registered.
-  if (!NaviNotify_CallBack) return 0;
   return orvaxclib::MapNaviCtrl_NaviNotify(sCtrl(h), NaviNotify_CallBack, nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "mapcore/geometry.h"
 #include "navi/navi_records.h"
+#include "navi/route_mapping.h"
 
 namespace {
 
@@ -98,12 +99,14 @@ uint32_t NaviMatchSourceGetRouteDistance(const NaviMatchSource* source) {
 void NaviMatchSourceReset(NaviMatchSource* source) {
   if (!source) return;
   sFreeList(source->pRouteMeshList);
+  NEFreeEnlargePointList(static_cast<NEEnlargePoint*>(source->pSecondList));
   ov_memset(source, 0, sizeof(*source));
 }
 
 void NaviMatchSourceDestroy(NaviMatchSource* source) {
   if (!source) return;
   sFreeList(source->pRouteMeshList);
+  NEFreeEnlargePointList(static_cast<NEEnlargePoint*>(source->pSecondList));
   ov_free(source);
 }
 

@@ -143,7 +143,7 @@ typedef struct NaviMatchSource {
   DrvTipMesh* pTipMeshList;
   uint32_t dwTipCount;
   DrvLineDescription* pLineDescription;
-  void* pSecondList;
+  void* pSecondList;  // owned: the enlarge points on the drawn line (NEEnlargePoint)
 } NaviMatchSource;
 
 NaviMatchSource* NaviMatchSourceCreate(void);

@@ -77,7 +77,9 @@ void sRestartTimer(NaviSmooth* s) {
 }
 
 void sReport(NaviSmooth* s, const NaviSmoothPoint& frame) {
-  if (frame.stPoint.x < 1 || frame.stPoint.y < 1) return;
+  // An unset point (a zero word) is skipped; west of Greenwich and south of
+  // the equator Mercator words are negative and must still be reported.
+  if (frame.stPoint.x == 0 || frame.stPoint.y == 0) return;
   s->stLastFrame = frame;
   const int full = s->bFirstFrame;
   s->bFirstFrame = 0;

@@ -14,6 +14,11 @@ extern "C" {
 #define SERVICE_SETTING_TRAFFIC_URL "traffic.url"
 // Base URL of the route planning service; requests go to it plus "/lbs_rvs".
 #define SERVICE_SETTING_ROUTE_URL "route.url"
+// Address of the bus plan service (the whole URL). Not an entry of the table
+// here: the bus client asks the scripts for item 102 of
+// "res/navigation/navi.rs", and they answer from the value the app stored
+// under this key in their "settingconfig" profile.
+#define SERVICE_SETTING_BUS_URL "bus.url"
 // Base URL of the offline city-map download service; packages come from its "/map_download".
 #define SERVICE_SETTING_CITYMAP_URL "citymap.url"
 // Base URL of the online search service, and the six 4-character pieces of

@@ -67,6 +67,10 @@ GOALS = [
     (r"^BM_TrafficParseVsInflate", "ratio", "traffic parse / bare inflate", ("<=", 1.5)),
     (r"^BM_TrafficImageWorkerVsDirect", "ratio", "traffic image worker / direct cairo", ("<=", 1.3)),
     (r"^BM_OverlayVsBareRoundCap", "ratio", "graphics overlay draw / bare round-cap build and stroke", ("<=", 1.3)),
+    (r"^BM_RouteViewVsBareNaviLine", "ratio", "cached route-view frame / bare MapOptionDrawNaviLine", ("<=", 1.5)),
+    (r"^BM_MappingVsNearestSegment", "ratio", "route mapping per fix / bare nearest-segment search", ("<=", 1.0)),
+    (r"^BM_NaviCueToJavaVsBareAdapterCall", "ratio", "code-5 Java conversion / bare adapter call, empty NaviMatchInfo",
+     ("<=", 6)),
 ]
 # Pairs of benchmarks whose times make a ratio (measured, baseline).
 PAIRS = [

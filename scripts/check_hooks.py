@@ -27,10 +27,9 @@ import sys
 import tempfile
 
 # The public headers of the families not built yet, each with its weak macro.
-FAMILY_HEADERS = (
-    "navi/navi_engine.h",
-    "jni/navi_notify.h",
-)
+# Every family has landed, so none may hold a weak hook now; a family added
+# later lists its header here until its definitions exist.
+FAMILY_HEADERS = ()
 
 # Trees that are not the library: stand-ins there may define family functions.
 NOT_LIBRARY = ("build", "tests", "bench", "fuzz", "host", "tools", "docs", "scripts")
@@ -117,7 +116,8 @@ def weak_names(text):
     return {m.group(1) for m in re.finditer(r"\b" + macro.group(1) + r"\b[^;(]*?\b(" + IDENT + r")\s*\(", text)}
 
 
-def check(root, library=None):
+def check(root, library=None, families=None):
+    families = FAMILY_HEADERS if families is None else families
     problems = []
     texts = {}
     for rel, path in sources(root):
@@ -126,7 +126,7 @@ def check(root, library=None):
 
     # (a) weak marks only in the family headers
     for rel, text in texts.items():
-        if rel not in FAMILY_HEADERS and WEAK in strip_comments(text):
+        if rel not in families and WEAK in strip_comments(text):
             problems.append(f"{rel}: {WEAK} outside a family header; declare the hook in its family's public header")
 
     # where each library function is defined
@@ -147,7 +147,7 @@ def check(root, library=None):
                 problems.append(f"{rel}: declares {name}, defined in {elsewhere[0]}/; include its header instead")
 
     # (c) a landed family keeps no weak mark
-    for rel in FAMILY_HEADERS:
+    for rel in families:
         text = texts.get(rel)
         if text is None:
             continue
@@ -159,7 +159,7 @@ def check(root, library=None):
     # (d) the built library references weakly only what a family header names
     if library:
         allowed = set()
-        for rel in FAMILY_HEADERS:
+        for rel in families:
             allowed |= weak_names(strip_comments(texts.get(rel, "")))
         out = subprocess.run(["nm", "-D", "--undefined-only", library], capture_output=True, text=True, check=True)
         for line in out.stdout.splitlines():
@@ -190,7 +190,7 @@ def self_test():
             os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
             with open(os.path.join(root, rel), "w") as f:
                 f.write(text)
-        got = check(root)
+        got = check(root, families=("navi/navi_engine.h",))
     want = [
         "controller/a.cpp: __attribute__((weak)) outside",
         "controller/a.cpp: declares AlsoCopied, defined in platform/",

@@ -37,8 +37,8 @@ BELOW = {
     "maplayers/labels": ["maplayers/vectorsource"],
     "maplayers/traffic": ["maplayers/vectorsource"],
     "maplayers/buildings": ["maplayers/vectorsource"],
-    "navi": ["maplayers/basemap", "maplayers/labels", "maplayers/traffic", "maplayers/buildings"],
     "scripthost": ["platform"],
+    "navi": ["maplayers/basemap", "maplayers/labels", "maplayers/traffic", "maplayers/buildings", "scripthost"],
     "controller": ["navi", "scripthost"],
     "services": ["controller"],
     "scriptlibs": ["controller", "services"],
@@ -54,9 +54,7 @@ HOOK_HEADERS = (
     "maplayers/labels/*.h",
     "maplayers/traffic/*.h",
     "maplayers/buildings/*.h",
-    "navi/navi_engine.h",
     "controller/bridges/friends.h",
-    "jni/navi_notify.h",
 )
 HOOK_USERS = ("controller", "jni")
 
@@ -203,9 +201,10 @@ def self_test():
         ("unused link", {"mapcore/g.cpp": '#include "platform/a.h"\n'},
          [("mapcore", "mapcore", ["platform", "glpainter"])], 1),
         ("hook header of a family not built",
-         {"controller/h.cpp": '#include "maplayers/labels/labels.h"\n#include "jni/navi_notify.h"\n'},
+         {"controller/h.cpp": '#include "maplayers/labels/labels.h"\n',
+          "jni/h2.cpp": '#include "maplayers/traffic/road_condition.h"\n'},
          [("controller", "controller", []), ("jnibinding", "jni", [])], 0),
-        ("hook header used elsewhere", {"mapcore/i.cpp": '#include "jni/navi_notify.h"\n'},
+        ("hook header used elsewhere", {"mapcore/i.cpp": '#include "maplayers/labels/labels.h"\n'},
          [("mapcore", "mapcore", [])], 1),
     ]
     failed = 0

@@ -150,6 +150,21 @@ int main(int argc, char** argv) {
   sSeed("search_reply", sByte(2) + "_p~iF~ps|U_ulLnnqC_mqNvxq`@");
   sSeed("search_reply", sByte(3) + R"({"p":"116.4 39.9"})");
 
+  // Bus plan answers (mode byte: even a gzip body, odd JSON the target gzips, bit 1 a JSON bus line; a line byte).
+  const std::string busPlan =
+      R"({"state":0,"results":[{"busnames":"A->B","cost":60,"distance":900,"details":[)"
+      R"({"type":100,"start":"s","end":"a","lines":[{"lon":1,"lat":2},{"lon":3,"lat":4}]},)"
+      R"({"type":1,"name":"A","start":"a","end":"b","length":5,"cost":6,"nums":2,"unit":"stops",)"
+      R"("lines":[{"lon":3,"lat":4},{"lon":9,"lat":8}]},)"
+      R"({"type":100,"start":"b","end":"b","lines":[{"lon":9,"lat":8},{"lon":9,"lat":8}]},)"
+      R"({"type":0,"name":"B","lines":[{"lon":9,"lat":8},{"lon":12,"lat":20}]}]}]})";
+  sSeed("bus_plan", sByte(1) + sByte(1) + busPlan);
+  sSeed("bus_plan", sByte(0) + sByte(2) + rspack::gzipBytes(busPlan));
+  sSeed("bus_plan", sByte(1) + sByte(0) + R"({"state":4107})");
+  sSeed("bus_plan", sByte(2) + sByte(0) +
+                        R"({"stops":[{"lon":"48243600","lat":"189001800"}],"lines":{"lines2":[)"
+                        R"({"lon":"48240000","lat":"189000000"},{"lon":"48247200","lat":"189000000"}]}})");
+
   // Junction-picture lookup answers (u32 announced length, piece size, body).
   for (const std::string& answer : {std::string("00http://127.0.0.1:8080"), std::string("ok"), std::string(3000, 'x')})
     sSeed("realscene_lookup", sByte(answer.size() & 0xff) + sByte(answer.size() >> 8) + sByte(0) + sByte(0) +
@@ -298,6 +313,21 @@ int main(int argc, char** argv) {
   const std::string voices = sRead(build / "app/res/navigation/voicedefault.rs");
   if (!voices.empty())
     for (uint8_t type : {2, 7}) sSeed("yaw_voices", sByte(type) + voices);
+
+  // Continue-navigation files: without a destination id and with one.
+  {
+    std::string file;
+    mapdata::putU32(&file, 48276000);
+    mapdata::putU32(&file, 189000000);
+    for (const std::string& gid : {std::string(), std::string("B0FFAZ1234")})
+      sSeed("continue_file", file + sByte(static_cast<int>(gid.size())) + gid +
+                                 std::string("\x02\x01\x00\x01\x0d\x01\x00\x01\x02\x03\x00", 11));
+  }
+
+  // The sample voice file for the navigation start's voice filter: male
+  // speaker and voice, female speaker and star voice.
+  if (!voices.empty())
+    for (uint8_t pick : {1 | 1 << 2, 2 | 3 << 2}) sSeed("voice_filter", sByte(pick) + voices);
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;

@@ -1,7 +1,7 @@
-// Natives of com.quorbel.sample.NaviDemo: what the controller's navi module
-// will do with the library's planner, track recorder and guidance handle,
-// called directly until that module exists. One planner, one recorder and one
-// guidance handle at a time.
+// Natives of com.quorbel.sample.NaviDemo: the navigation engine on the
+// controller's map, driven as the controller's navi module drives it (its
+// facade, one response callback), until that module exists. One engine at a
+// time; every call comes on the GL thread, which also runs the main looper.
 #include <jni.h>
 
 #include <cmath>
@@ -9,50 +9,37 @@
 #include <string>
 #include <vector>
 
+#include "controller/map_navi_ctrl.h"
 #include "host/app/jni_text.h"
-#include "navi/auto_scaling.h"
-#include "navi/drive_algo.h"
-#include "navi/gps_record.h"
-#include "navi/navi_plan.h"
+#include "mapcore/geo_convert.h"
+#include "navi/navi_engine.h"
+#include "platform/device/ov_device.h"
+#include "platform/handle_table.h"
+#include "platform/ov_stdlib.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
+#include "scripthost/lua_config.h"
 
 namespace {
 
-// The guidance replay: what was last printed, so that only changes are.
-struct Guidance {
-  NaviAlgo* algo = nullptr;
-  NaviMatchSource* source = nullptr;
-  bool on = false;  // the replayed fixes go through the handle
-  unsigned routes = 0;
-  int state = -1;
-  std::string road;
-  int arrowKind = -1;
-  uint32_t arrowEnd = 0;
-  int scale = -1;
-  bool replanDue = false;  // off route: no fix is matched until the re-planned route is set
-  NaviGpsFix offFix{};
-  unsigned offRoutes = 0, voices = 0, finishes = 0;
-  uint32_t sumDistance = 0;
-};
+enum { kControllerFamily = 210 };  // the binding's handle family of controllers
 
 struct Demo {
-  NaviPlan* plan = nullptr;
-  int kind = -1;  // the last report that ended a request (3 ready, 4 failed); -1 while one runs
-  int32_t code = 0;
-  _Position requestStart{}, requestEnd{};
-  GpsRecord* recorder = nullptr;
-  uint32_t replayStart = 0;
+  NaviHandle* navi = nullptr;
+  _MapNaviCtrl* ctrl = nullptr;
   std::vector<std::string> lines;  // not yet taken by Java
-  bool replayEnded = false;
-  unsigned fixCount = 0;
-  Guidance guide;
+  std::vector<int> codes;          // the report codes behind them
+  int lastStatus = -1;
+  std::string road;
+  bool finished = false;
+  bool drawPointSet = false;
+  NaviDrawPoint drawPoint{};
 };
 
 Demo gDemo;
 
 // The host's clock (com.quorbel.sdk.host.HostClock) as the library's clock
-// source while the replay runs on its virtual time.
+// source: the replay runs at the host's pace.
 JavaVM* gVm = nullptr;
 jclass gHostClock = nullptr;
 jmethodID gHostClockNow = nullptr;
@@ -67,174 +54,132 @@ uint32_t sHostClockNow() {
   return static_cast<uint32_t>(ms);
 }
 
-void sPlanNotify(void* user, int kind, int32_t code) {
-  auto* d = static_cast<Demo*>(user);
-  if (kind == NAVIPLAN_KIND_READY || kind == NAVIPLAN_KIND_FAILED) {
-    d->kind = kind;
-    d->code = code;
-  }
-}
-
 std::string sNarrow(const ov_wchar* text) {
   if (!text) return {};
-  char buffer[512];
-  const int32_t n = ov_unitoutf(text, ov_wcslen(text), buffer, sizeof buffer);
-  return n > 0 ? std::string(buffer) : std::string();
+  std::vector<char> buffer(ov_wcslen(text) * 4 + 1);
+  const int32_t n = ov_unitoutf(text, ov_wcslen(text), buffer.data(), static_cast<int32_t>(buffer.size()));
+  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
 }
 
-const char* sStateName(int state) {
-  switch (state) {
-    case NAVI_STATE_NOT_ON_ROUTE:
-      return "joining";
-    case NAVI_STATE_IN_ROUTE:
-      return "on route";
-    case NAVI_STATE_OFF_ROUTE:
-      return "off route";
-    case NAVI_STATE_OUT_ROUTE:
-      return "past the end";
-    case NAVI_STATE_FINISH:
-      return "finished";
-    default:
-      return "unknown";
-  }
+std::string sMinutes(uint32_t seconds) {
+  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
 }
 
-const char* sTurnName(uint8_t kind) {
-  switch (kind) {
-    case 1:
-      return "straight on";
-    case 2:
-      return "follow the road";
-    case 3:
-      return "slight right";
-    case 4:
-      return "right";
-    case 5:
-      return "sharp right";
-    case 6:
-      return "U-turn";
-    case 7:
-      return "slight left";
-    case 8:
-      return "left";
-    case 9:
-      return "sharp left";
-    case 11:
-      return "into the roundabout";
-    case 12:
-      return "out of the roundabout";
-    case 49:
-      return "arrive";
-    default:
-      return "turn";
-  }
+void sAdd(Demo* d, int code, const std::string& line) {
+  d->codes.push_back(code);
+  d->lines.push_back("code " + std::to_string(code) + ": " + line);
 }
 
-// One fix through the guidance handle: a line for each thing that changed.
-void sGuide(Demo* d, const NaviGpsFix* fix, const std::string& at) {
-  Guidance& g = d->guide;
-  if (g.replanDue) return;
-  NaviMatchFix m{};
-  m.stPos = fix->stPos;
-  m.dSpeed = fix->dSpeed;
-  m.dDirection = fix->dDirection;
-  NaviAlgoResult* r = NaviAlgoGetNaviAlgoInfo(g.algo, &m, g.source->pRouteMeshList, g.source->pTipMeshList,
-                                              g.source->dwTipCount, g.source->pLineDescription);
-  if (!r || !r->pBasicData) return;  // no report for this fix (standing, or not yet decided)
-  const NaviBasicData& b = *r->pBasicData;
-  const std::string head = at + ", " + std::to_string(b.dwOnceDistance) + " m: ";
-  char line[512];
-  const bool changed = b.iNaviStatus != g.state;
-  if (changed) {
-    g.state = b.iNaviStatus;
-    std::snprintf(line, sizeof line, "state %d (%s)", g.state, sStateName(g.state));
-    d->lines.push_back(head + line);
-  }
-  const NaviCueVoicePoint* v = r->pCueData ? r->pCueData->pVoiceCuePoint : nullptr;
-  if (v && v->pNaviWavData && *v->pNaviWavData) {
-    ++g.voices;
-    if (b.iNaviStatus == NAVI_STATE_OFF_ROUTE)
-      std::snprintf(line, sizeof line, "yaw voice \"%s\"", v->pNaviWavData);
-    else if (v->uPriority != 255)
-      std::snprintf(line, sizeof line, "voice \"%s\" for the tip at %.0f m", v->pNaviWavData,
-                    g.algo->pDrive->dLastCueDistance);
-    else
-      std::snprintf(line, sizeof line, "voice \"%s\"", v->pNaviWavData);
-    d->lines.push_back(head + line);
-  }
-  if (b.iNaviStatus == NAVI_STATE_IN_ROUTE) {
-    const std::string road = sNarrow(b.pRouteName);
-    if (road != g.road) {
-      g.road = road;
-      d->lines.push_back(head + "road " + (road.empty() ? "(unnamed)" : road));
-    }
-    if (r->pArrow && (r->pArrow->uTurnKind != g.arrowKind || r->pArrow->dwEndDistance != g.arrowEnd)) {
-      g.arrowKind = r->pArrow->uTurnKind;
-      g.arrowEnd = r->pArrow->dwEndDistance;
-      std::snprintf(line, sizeof line, "next %s (%d) at %u m", sTurnName(r->pArrow->uTurnKind), g.arrowKind,
-                    g.arrowEnd);
-      d->lines.push_back(head + line);
-    }
-  }
-  const int scale = sAutoScalingGetScaleID(fix->dSpeed);
-  if (scale != g.scale) {
-    g.scale = scale;
-    std::snprintf(line, sizeof line, "auto scale %d at %.1f m/s", scale, fix->dSpeed);
-    d->lines.push_back(head + line);
-  }
-  if (b.iNaviStatus == NAVI_STATE_OFF_ROUTE) {
-    ++g.offRoutes;
-    g.replanDue = true;
-    g.offFix = *fix;
-    std::snprintf(line, sizeof line, "off route at %.6f, %.6f, heading %.0f: re-plan from here",
-                  fix->stPos.longitude / 3600000.0, fix->stPos.latitude / 3600000.0, fix->dDirection);
-    d->lines.push_back(head + line);
-  } else if (b.iNaviStatus == NAVI_STATE_FINISH && changed) {
-    ++g.finishes;
-    g.sumDistance = b.dwSumDistance;
-    d->lines.push_back(head + "finish, sum distance " + std::to_string(b.dwSumDistance) + " m");
-  }
+// The position icon follows the draw point, as the navi module will move it.
+void sMoveIcon(Demo* d, const NaviDrawPoint& p) {
+  if (!d->ctrl || !p.bValid) return;
+  const _Mercator m{p.x, p.y};
+  const _Position pos = MercatorToPosition(&m);
+  _GpsDetailInfo info{};
+  info.lon = pos.longitude;
+  info.lat = pos.latitude;
+  info.speed = p.dSpeed;
+  info.course = p.dDirection < 0 ? 0 : p.dDirection;
+  info.radius = 10;
+  MapNaviCtrl_MyGpsDetailInfo(d->ctrl, &info);
 }
 
-void sFix(void* user, const NaviGpsFix* fix) {
+// A line per state change, cue or voice of a navigation report.
+void sState(Demo* d, int code, const _NaviMatchInfo* m) {
+  const NaviBasicData& b = m->stBasicData;
+  d->drawPoint = m->stNaviDrawPoint;
+  d->drawPointSet = true;
+  sMoveIcon(d, m->stNaviDrawPoint);
+  std::string what;
+  if (b.iNaviStatus != d->lastStatus) {
+    d->lastStatus = b.iNaviStatus;
+    what += "status " + std::to_string(b.iNaviStatus);
+  }
+  const std::string road = sNarrow(b.pRouteName);
+  if (road != d->road) {
+    d->road = road;
+    const std::string next = sNarrow(b.pNextRouteName);
+    what += (what.empty() ? "" : ", ") + std::string("road ") + (road.empty() ? "(unnamed)" : road);
+    if (!next.empty()) what += " then " + next;
+  }
+  const NaviCueData& c = m->stCueData;
+  if (code == NAVI_NOTIFY_STATE_CUE && c.pCueMsg && *c.pCueMsg)
+    what += (what.empty() ? "" : ", ") + std::string("cue \"") + c.pCueMsg + "\"";
+  if (code == NAVI_NOTIFY_STATE_CUE && c.pVoiceCuePoint && c.pVoiceCuePoint->pNaviWavData &&
+      *c.pVoiceCuePoint->pNaviWavData)
+    what += (what.empty() ? "" : ", ") + std::string("voice \"") + c.pVoiceCuePoint->pNaviWavData + "\"";
+  if (what.empty()) return;
+  char tail[96];
+  std::snprintf(tail, sizeof tail, "; %u m driven, %u m and %s left", b.dwOnceDistance, b.dwSurplusDistance,
+                sMinutes(b.dwSurplusTime).c_str());
+  sAdd(d, code, what + tail);
+}
+
+void sReport(void* user, int code, void* info, int value) {
   auto* d = static_cast<Demo*>(user);
-  if (!fix) {
-    d->replayEnded = true;
-    return;
+  const auto* m = static_cast<const _NaviMatchInfo*>(info);
+  char line[256];
+  switch (code) {
+    case NAVI_NOTIFY_REQUEST_SENT:
+      sAdd(d, code, "route request sent");
+      break;
+    case NAVI_NOTIFY_ANSWER:
+      sAdd(d, code, "answer arrived");
+      break;
+    case NAVI_NOTIFY_ERROR:
+      sAdd(d, code, "error " + std::to_string(value));
+      break;
+    case NAVI_NOTIFY_GENERAL_ROUTES: {
+      std::string text = "general routes:";
+      for (uint8_t i = 0; m && m->pRouteData && i < m->pRouteData->uCount; ++i) {
+        const NaviRouteDataItem& r = m->pRouteData->pItems[i];
+        std::snprintf(line, sizeof line, " route %d %u m %s%s", r.iRouteType + 1, r.dwDistance,
+                      sMinutes(r.dwTotalDuration).c_str(), i + 1 < m->pRouteData->uCount ? "," : "");
+        text += line;
+      }
+      sAdd(d, code, text);
+      break;
+    }
+    case NAVI_NOTIFY_STATE:
+    case NAVI_NOTIFY_STATE_CUE:
+      if (m) sState(d, code, m);
+      break;
+    case NAVI_NOTIFY_FIRST_STATE:
+      sAdd(d, code, "first navigation state");
+      break;
+    case NAVI_NOTIFY_FINISH:
+      d->finished = true;
+      if (m)
+        std::snprintf(line, sizeof line, "arrived after %s, %u m, %u times off the route",
+                      sMinutes(m->stNaviShareInfo.dwTime).c_str(), m->stNaviShareInfo.dwDistance,
+                      m->stNaviShareInfo.uOffRoute);
+      else
+        std::snprintf(line, sizeof line, "arrived");
+      sAdd(d, code, line);
+      break;
+    case NAVI_NOTIFY_DETOUR:
+      sAdd(d, code, std::string("detour offered: ") +
+                        (m && m->pNaviDetour && m->pNaviDetour->pDetourMsg ? m->pNaviDetour->pDetourMsg : ""));
+      break;
+    case NAVI_NOTIFY_START_END:
+      if (m && m->pNaviStartEndInfo) {
+        const NaviStartEndInfo& s = *m->pNaviStartEndInfo;
+        std::snprintf(line, sizeof line, "route start and end (type %u%s), heading %d, %s to drive", s.uType,
+                      s.uType == 3 ? ", re-planned off the route" : s.uType == 2 ? ", detour" : "", s.wDir,
+                      sMinutes(s.dwTime).c_str());
+        sAdd(d, code, line);
+      }
+      break;
+    case NAVI_NOTIFY_BUS_ROUTES:
+      sAdd(d, code, std::string("bus plans: ") + (m && m->pBusSummary ? m->pBusSummary : "(none)"));
+      break;
+    case NAVI_NOTIFY_TIP_POINTS:
+      sAdd(d, code, std::to_string(m && m->pTipPoints ? m->pTipPoints->uCount : 0) + " tip points on the route");
+      break;
+    default:
+      sAdd(d, code, "report");
+      break;
   }
-  char at[32];
-  const uint32_t ms = ov_clock() - d->replayStart;
-  ++d->fixCount;
-  if (d->guide.on) {
-    std::snprintf(at, sizeof at, "%u.%03u s", ms / 1000, ms % 1000);
-    sGuide(d, fix, at);
-    return;
-  }
-  char line[160];
-  std::snprintf(line, sizeof line, "fix %u at %u.%03u s: %.6f, %.6f, %.1f m/s, heading %.0f", d->fixCount, ms / 1000,
-                ms % 1000, fix->stPos.longitude / 3600000.0, fix->stPos.latitude / 3600000.0, fix->dSpeed,
-                fix->dDirection);
-  d->lines.push_back(line);
-}
-
-// The planner's route as the guidance route, from the request's start (the
-// trip's, or the off-route fix's) to its end: false when it has none.
-bool sSetGuidanceRoute(Demo* d) {
-  Guidance& g = d->guide;
-  DrvInfo* info = NaviPlanGetDrvInfo(d->plan);
-  uint32_t count = 0;
-  DrvRouteMesh** meshes = NaviPlanGetInDrvRouteMeshList(d->plan, 0, UINT64_MAX, &count);
-  if (!info || !NaviMatchSourceSortRoute(g.source, meshes, count)) return false;
-  g.source->pTipMeshList = NaviPlanGetDrvTipMeshList(d->plan, &g.source->dwTipCount);
-  g.source->pLineDescription = NaviPlanGetDrvLineDescription(d->plan);
-  const _Position first{static_cast<int32_t>(info->value1), static_cast<int32_t>(info->value2)};
-  const _Position last{static_cast<int32_t>(info->value3), static_cast<int32_t>(info->value4)};
-  NaviAlgo_SettingStart(g.algo, info->value0, &d->requestStart, &d->requestEnd, &first, &last, 0, info, 12);
-  ++g.routes;
-  g.replanDue = false;
-  g.state = -1;
-  g.arrowKind = -1;
-  return true;
 }
 
 jobjectArray sLines(JNIEnv* env, const std::vector<std::string>& lines) {
@@ -250,175 +195,103 @@ jobjectArray sLines(JNIEnv* env, const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string sMinutes(uint32_t seconds) {
-  return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
-}
-
 }  // namespace
 
 extern "C" {
 
-// Points the route service setting at url and makes the planner: 1, or 0.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeOpen(JNIEnv* env, jclass, jstring url) {
-  if (gDemo.plan) return 0;
+// Points the route service setting at url and makes the engine on the
+// controller's map: 1, or 0.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeOpen(JNIEnv* env, jclass, jint controller, jstring url) {
+  if (gDemo.navi) return 0;
   const std::string text = qhost::jniText(env, url);
   if (!ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, text.c_str())) return 0;
-  gDemo.plan = NaviPlanCreate(0);
-  if (!gDemo.plan) return 0;
-  NaviPlan_Notify(gDemo.plan, sPlanNotify, &gDemo);
+  // The bus plans come from the same stand-in service; the scripts answer its address.
+  if (!luaConfig_SetString_s("settingconfig", SERVICE_SETTING_BUS_URL, (text + "/lbs_bus").c_str())) return 0;
+  auto* ctrl = static_cast<_MapNaviCtrl*>(HandleTableGet(static_cast<uint32_t>(controller), kControllerFamily));
+  Map* map = ctrl ? MapNaviCtrl_GetMap(ctrl) : nullptr;
+  if (!map) return 0;
+  ov_tapi* tapi = ov_tapicreate();
+  const std::string mobile = tapi ? ov_tapigetmobileid(tapi) : "";
+  if (tapi) ov_tapidestroy(tapi);
+  const NaviIdentity identity{mobile.c_str(), "sample", "0", "1.0.0", 0};
+  gDemo.navi = NaviCreate(map, nullptr, &identity);
+  if (!gDemo.navi) return 0;
+  gDemo.ctrl = ctrl;
+  Navi_ResponseFn(gDemo.navi, &gDemo, sReport);
   return 1;
 }
 
-// Prepares and sends one request (level < 0: none sent; heading < 0: none
-// sent). 0 when it went out (its end comes through nativeEnded), 110112 when
-// the cache answered it at once, another planner code when it was refused, -1
-// when it could not be sent.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeRequest(JNIEnv*, jclass, jint rt, jint level, jint sx,
-                                                                      jint sy, jint ex, jint ey, jint heading) {
-  if (!gDemo.plan) return -1;
-  RParam r;
-  RParamInit(&r);
-  r.rt = static_cast<uint32_t>(rt);
-  if (level >= 0 && level < 255) r.l = static_cast<uint8_t>(level);
-  if (heading >= 0) r.d = static_cast<int16_t>(heading % 360);
-  r.start = _Position{sx, sy};
-  r.end = _Position{ex, ey};
-  gDemo.requestStart = r.start;
-  gDemo.requestEnd = r.end;
-  gDemo.kind = -1;
-  const int32_t code = NaviPlan_RequsetData(gDemo.plan, &r);
-  if (code != 0) return code;
-  return NaviPlanRequest(gDemo.plan) ? 0 : -1;
+// Start and destination, then the general route view asks for its routes: 1
+// when the request went out.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativePlan(JNIEnv*, jclass, jint sx, jint sy, jint ex, jint ey) {
+  if (!gDemo.navi) return 0;
+  _NaviEnvironment environment{};
+  environment.uUserGender = 1;
+  environment.VoiceType = 1;
+  _PosEnvironment positions{};
+  positions.stStart = _Position{sx, sy};
+  positions.stEnd = _Position{ex, ey};
+  if (!Navi_BasicSetting(gDemo.navi, &environment, &positions)) return 0;
+  if (!Navi_ShowModeSetting(gDemo.navi, NAVI_SHOW_GENERAL_ROUTE)) return 0;
+  NaviStartShow(gDemo.navi, nullptr);
+  return 1;
 }
 
-// {kind, code} of the report that ended the last request, null while it runs.
-JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeEnded(JNIEnv* env, jclass) {
-  if (gDemo.kind < 0) return nullptr;
-  const jint values[2] = {gDemo.kind, gDemo.code};
-  jintArray out = env->NewIntArray(2);
-  if (out) env->SetIntArrayRegion(out, 0, 2, values);
-  return out;
+// Real navigation in the navigation view from the replay of
+// "fs1:/gpsrecord.re" (simulate 1: the engine's own simulated run): 1 when
+// it started.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeNavigate(JNIEnv*, jclass, jboolean simulate) {
+  if (!gDemo.navi) return 0;
+  NaviStopShow(gDemo.navi);
+  _NaviAdditionalEnvironment additional{};
+  additional.bSimulation = simulate ? 1 : 0;
+  if (!Navi_NaviSetting(gDemo.navi, &additional)) return 0;
+  if (!Navi_ShowModeSetting(gDemo.navi, NAVI_SHOW_NAVI)) return 0;
+  gDemo.lastStatus = -1;
+  gDemo.road.clear();
+  gDemo.finished = false;
+  if (!simulate && !NaviUseTrajectory(gDemo.navi, 1)) return 0;
+  return NaviStartShow(gDemo.navi, nullptr) ? 1 : 0;
 }
 
-// The planned route as the engine's records hold it: length and time, the
-// streets with the turn at their ends, the browse lines of each level.
-JNIEXPORT jobjectArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeRoute(JNIEnv* env, jclass) {
-  std::vector<std::string> lines;
-  NaviPlan* plan = gDemo.plan;
-  DrvInfo* info = plan ? NaviPlanGetDrvInfo(plan) : nullptr;
-  if (!info) return sLines(env, lines);
-  std::string head = "length " + std::to_string(info->value0) + " m";
-  if (BrowRouteInfo* overview = NaviPlanGetBrowseRouteInfo(plan, 0)) {
-    head += ", time " + sMinutes(overview->sum);
-    if (overview->text.name && *overview->text.name) head += std::string(", ") + overview->text.name;
-    NaviPlanFreeBrowRouteInfo(overview);
-  }
-  lines.push_back(head);
-  if (info->text1) lines.push_back(std::string("start: ") + info->text1);
-  DrvLineDescription* streets = NaviPlanGetDrvLineDescription(plan);
-  unsigned turns = 0;
-  for (uint32_t i = 0; streets && i < streets->count; ++i) {
-    const DrvLineItem& item = streets->items[i];
-    if (item.c != 2 && item.c != 49) ++turns;
-    char line[256];
-    std::snprintf(line, sizeof line, "street %u: %s, from %u m for %u m, then %s (%u)", i + 1,
-                  item.text1 && *item.text1 ? item.text1 : "(unnamed)", item.a, item.b, sTurnName(item.c), item.c);
-    lines.push_back(line);
-  }
-  lines.push_back("turns: " + std::to_string(turns));
-  uint32_t tipMeshes = 0, routeMeshes = 0;
-  NaviPlanGetDrvTipMeshList(plan, &tipMeshes);
-  NaviPlanGetInDrvRouteMeshList(plan, 0, UINT64_MAX, &routeMeshes);
-  lines.push_back("route meshes at level 9: " + std::to_string(routeMeshes) +
-                  ", with tips: " + std::to_string(tipMeshes));
-  for (uint8_t level : {3, 6, 9}) {
-    uint32_t count = 0, routes = 0, points = 0, browseLines = 0;
-    DrvBrowRoute* list = NaviPlanGetDrvBrowseRouteMesh(plan, level, 1u << 3, 1, &count);
-    for (DrvBrowRoute* b = list; b; b = b->next, ++routes)
-      for (DrvBrowRouteLine* l = b->lines; l; l = l->next, ++browseLines) points += l->pointCount;
-    NaviPlanFreeDrvBrowRoute(list);
-    lines.push_back("browse lines at level " + std::to_string(level) + ": " + std::to_string(browseLines) + " (" +
-                    std::to_string(points) + " points)");
-  }
-  if (info->text2) lines.push_back(std::string("finish: ") + info->text2);
-  return sLines(env, lines);
+// The bus plans between two points in the bus route view: 1 when asked for.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeBus(JNIEnv*, jclass, jint sx, jint sy, jint ex, jint ey) {
+  if (!gDemo.navi) return 0;
+  NaviStopShow(gDemo.navi);
+  NaviUseTrajectory(gDemo.navi, 0);
+  const int32_t positions[4] = {sx, sy, ex, ey};
+  if (!Navi_BusSetting(gDemo.navi, 0, positions, 0)) return 0;
+  if (!Navi_ShowModeSetting(gDemo.navi, NAVI_SHOW_BUS)) return 0;
+  NaviStartShow(gDemo.navi, nullptr);
+  return 1;
 }
 
-// Replays "fs1:/gpsrecord.re" through the recorder: 1 when it started.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayStart(JNIEnv*, jclass) {
-  if (!gDemo.recorder) gDemo.recorder = GpsRecordCreate();
-  if (!gDemo.recorder) return 0;
-  gDemo.lines.clear();
-  gDemo.fixCount = 0;
-  gDemo.replayEnded = false;
-  gDemo.replayStart = ov_clock();
-  GpsRecord_RegisterNofity(gDemo.recorder, sFix, &gDemo);
-  return GpsRecordRevertStart(gDemo.recorder);
-}
-
-// What the replay printed since the last call: a line per fix, or with the
-// guidance on a line per change.
-JNIEXPORT jobjectArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayTake(JNIEnv* env, jclass) {
+// What the engine reported since the last call, a line each.
+JNIEXPORT jobjectArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeTake(JNIEnv* env, jclass) {
   jobjectArray out = sLines(env, gDemo.lines);
   gDemo.lines.clear();
+  gDemo.codes.clear();
   return out;
 }
 
-// Puts the replay's fixes through a guidance handle over the planner's route,
-// planned from (sx, sy) to (ex, ey): 1 when set.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceStart(JNIEnv*, jclass, jint sx, jint sy, jint ex,
-                                                                            jint ey) {
-  Guidance& g = gDemo.guide;
-  if (!gDemo.plan || g.algo) return 0;
-  gDemo.requestStart = _Position{sx, sy};
-  gDemo.requestEnd = _Position{ex, ey};
-  g.algo = NaviAlgoCreate();
-  g.source = g.algo ? NaviMatchSourceCreate() : nullptr;
-  if (!g.source || !sSetGuidanceRoute(&gDemo)) return 0;
-  g.on = true;
-  return 1;
-}
-
-// {longitude, latitude, heading} of the off-route fix waiting for its
-// re-planned route; null when none waits.
-JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeOffRouteFix(JNIEnv* env, jclass) {
-  const Guidance& g = gDemo.guide;
-  if (!g.replanDue) return nullptr;
-  const jint values[3] = {g.offFix.stPos.longitude, g.offFix.stPos.latitude,
-                          g.offFix.dDirection < 0 ? -1 : static_cast<jint>(std::lround(g.offFix.dDirection))};
+// {longitude, latitude, heading} of the last draw point, null before one.
+JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeDrawPoint(JNIEnv* env, jclass) {
+  if (!gDemo.drawPointSet) return nullptr;
+  const _Mercator m{gDemo.drawPoint.x, gDemo.drawPoint.y};
+  const _Position p = MercatorToPosition(&m);
+  const double heading = gDemo.drawPoint.dDirection;
+  const jint values[3] = {p.longitude, p.latitude, heading < 0 ? -1 : static_cast<jint>(std::lround(heading))};
   jintArray out = env->NewIntArray(3);
   if (out) env->SetIntArrayRegion(out, 0, 3, values);
   return out;
 }
 
-// The re-planned route (the planner's, after the request from the off-route
-// fix) as the guidance route: its length in metres, or -1 when it has none.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceReplanned(JNIEnv*, jclass) {
-  if (!gDemo.guide.algo || !sSetGuidanceRoute(&gDemo)) return -1;
-  return static_cast<jint>(NaviPlanGetDrvInfo(gDemo.plan)->value0);
+JNIEXPORT jboolean JNICALL Java_com_quorbel_sample_NaviDemo_nativeFinished(JNIEnv*, jclass) {
+  return gDemo.finished ? JNI_TRUE : JNI_FALSE;
 }
 
-// {routes set, off routes, voices spoken, finishes, sum distance at the finish}.
-JNIEXPORT jintArray JNICALL Java_com_quorbel_sample_NaviDemo_nativeGuidanceSummary(JNIEnv* env, jclass) {
-  const Guidance& g = gDemo.guide;
-  const jint values[5] = {static_cast<jint>(g.routes), static_cast<jint>(g.offRoutes), static_cast<jint>(g.voices),
-                          static_cast<jint>(g.finishes), static_cast<jint>(g.sumDistance)};
-  jintArray out = env->NewIntArray(5);
-  if (out) env->SetIntArrayRegion(out, 0, 5, values);
-  return out;
-}
-
-JNIEXPORT jboolean JNICALL Java_com_quorbel_sample_NaviDemo_nativeReplayEnded(JNIEnv*, jclass) {
-  return gDemo.replayEnded ? JNI_TRUE : JNI_FALSE;
-}
-
-// The library's clock follows the host's clock (on) or its own monotonic
-// source again (off): 1 when set.
-JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeHostClock(JNIEnv* env, jclass, jboolean on) {
-  if (!on) {
-    sys_setclocksource(nullptr);
-    return 1;
-  }
+// The library's clock follows the host's clock from now on: 1 when set.
+JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeHostClock(JNIEnv* env, jclass) {
   if (!gHostClock) {
     jclass c = env->FindClass("com/quorbel/sdk/host/HostClock");
     if (!c) return 0;
@@ -431,15 +304,12 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeHostClock(JNIEnv* 
   return 1;
 }
 
-// Frees the recorder, the guidance handle and the planner.
+// Stops the show and frees the engine; before the controller goes.
 JNIEXPORT void JNICALL Java_com_quorbel_sample_NaviDemo_nativeClose(JNIEnv*, jclass) {
-  if (gDemo.recorder) {
-    GpsRecordRevertStop(gDemo.recorder);
-    GpsRecordDestroy(gDemo.recorder);
+  if (gDemo.navi) {
+    NaviStopShow(gDemo.navi);
+    NaviDestroy(gDemo.navi);
   }
-  NaviAlgoDestroy(gDemo.guide.algo);
-  NaviMatchSourceDestroy(gDemo.guide.source);
-  if (gDemo.plan) NaviPlanDestroy(gDemo.plan);
   gDemo = Demo{};
 }
 

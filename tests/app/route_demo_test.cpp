@@ -121,87 +121,71 @@ TEST_F(RouteDemo, TheRouteFrameShowsTheThreeSectionsWhereTheirPointsLie) {
   EXPECT_NE(route[2].str().find("red"), std::string::npos);
 }
 
-// The navigation demo plans over the route service, prints the streets and
-// turns, gets the second general answer from the cache and replays the track.
-TEST_F(RouteDemo, NaviDemoPrintsARouteWithStreetsAndAReplayedTrack) {
+// The navigation demo runs the engine on the controller's map before it goes:
+// the general routes with their distances and times, then navigation from the
+// replayed track, reported in order (the route's start and end, the first
+// state before any other, voices, the arrival summary), and the engine freed
+// before the controller.
+TEST_F(RouteDemo, NaviDemoShowsTheGeneralRoutesAndNavigatesTheReplayedTrack) {
   ASSERT_EQ(status, 0) << *output;
   EXPECT_NE(output->find("route service: listening on 127.0.0.1:"), std::string::npos) << *output;
   const size_t navi = output->find("navi demo:");
   ASSERT_NE(navi, std::string::npos) << *output;
-  EXPECT_GT(navi, output->find("controller: destroy"));
-  EXPECT_TRUE(std::regex_search(*output, std::regex("\n    length [1-9][0-9]* m, time [0-9]+ min"))) << *output;
-  // Street names of the town, the turns between them and the end.
-  EXPECT_TRUE(std::regex_search(*output, std::regex("street 1: [A-Z][a-z]+ (Street|Road|Lane)"))) << *output;
-  EXPECT_TRUE(std::regex_search(*output, std::regex("then arrive \\(49\\)"))) << *output;
-  EXPECT_TRUE(std::regex_search(*output, std::regex("turns: [1-9]"))) << *output;
-  for (const char* level : {"3", "6", "9"})
-    EXPECT_TRUE(std::regex_search(*output, std::regex(std::string("browse lines at level ") + level + ": [1-9]")))
-        << level;
-  EXPECT_NE(output->find("request 1: answered by the service (0)"), std::string::npos) << *output;
-  EXPECT_NE(output->find("request 2: from the cache (110112)"), std::string::npos) << *output;
-  // Fixes one second apart on the host's clock, to the end of the track.
-  EXPECT_NE(output->find("fix 1 at 0.000 s: "), std::string::npos) << *output;
-  EXPECT_NE(output->find("fix 2 at 1.000 s: "), std::string::npos) << *output;
-  std::smatch replayed;
-  ASSERT_TRUE(std::regex_search(*output, replayed, std::regex("replayed ([0-9]+) fixes; the track ended"))) << *output;
-  EXPECT_NE(output->find("fix " + replayed[1].str() + " at "), std::string::npos);
-  EXPECT_GT(std::stoi(replayed[1].str()), 10);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(*output, m,
+                                std::regex("code 3: general routes: route 1 ([0-9]+) m [0-9]+ min [0-9]+ s")))
+      << *output;
+  EXPECT_GT(std::stoi(m[1].str()), 100);
+  const size_t general = output->find("-general-routes.png: ");
+  ASSERT_NE(general, std::string::npos) << *output;
+  const size_t start = output->find("code 9: route start and end (type 1)", general);
+  ASSERT_NE(start, std::string::npos) << *output;
+  const size_t first = output->find("code 6: first navigation state", start);
+  ASSERT_NE(first, std::string::npos) << *output;
+  const size_t state = output->find(" s code 5: ", start);
+  ASSERT_NE(state, std::string::npos);
+  EXPECT_LT(first, state) << "code 6 comes before the first state";
+  EXPECT_TRUE(std::regex_search(output->cbegin() + static_cast<std::ptrdiff_t>(first), output->cend(), m,
+                                std::regex(" s code 5: [^\n]*voice \"[^\"]+\"")))
+      << *output;
+  std::smatch arrived;
+  ASSERT_TRUE(std::regex_search(*output, arrived,
+                                std::regex("code 7: arrived after [0-9]+ min [0-9]+ s, ([0-9]+) m, ([0-9]+) times")))
+      << *output;
+  EXPECT_GT(std::stoi(arrived[1].str()), 100);
+  std::smatch frame;
+  ASSERT_TRUE(std::regex_search(*output, frame, std::regex("frame ([0-9]+-arrival\\.png): "))) << *output;
+  const size_t freed = output->find("navi demo: engine stopped and freed");
+  ASSERT_NE(freed, std::string::npos) << *output;
+  EXPECT_LT(freed, output->find("controller: destroy"));
+
+  // The arrival frame: the map follows the vehicle, so the route runs
+  // through the middle of the frame.
+  qhost::Image img;
+  std::string why;
+  ASSERT_TRUE(qhost::readPng(*out / "frames" / frame[1].str(), &img, &why)) << why;
+  bool route = false;
+  for (int y = img.height / 2 - 40; y < img.height / 2 + 40 && !route; ++y)
+    for (int x = img.width / 2 - 60; x < img.width / 2 + 60 && !route; ++x) {
+      const uint32_t c = img.pixel(x, y);
+      const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
+      route = r > 150 && b > 150 && g < r - 60 && g < b - 60;
+    }
+  EXPECT_TRUE(route) << "no route colour near the middle of " << frame[1].str();
 }
 
-// The guidance replay of the detour track: it joins the route with the start
-// announcement, speaks the tips before their junctions, leaves the route with
-// the yaw voice, is set to the route planned from that fix and finishes on it
-// with the yaw folded into the sum distance.
-TEST_F(RouteDemo, NaviDemoGuidesTheDetourTrackToTheFinish) {
+// The replayed track leaves the route at its second junction: the engine says
+// so with the yaw voice, re-plans at once from there (a start and end of type
+// 3), puts the vehicle back on the new route and counts one time off it.
+TEST_F(RouteDemo, NaviDemoReplansTheDetourFromTheOffRouteFix) {
   ASSERT_EQ(status, 0) << *output;
-  const size_t start = output->find("guidance replay of the detour track");
-  ASSERT_NE(start, std::string::npos) << *output;
-  const size_t summary = output->find("\n  guidance: ", start);
-  ASSERT_NE(summary, std::string::npos) << *output;
-  const std::string replay = output->substr(start, output->find('\n', summary + 1) - start);
-  const std::string at = "\n    [0-9]+\\.[0-9]{3} s, ([0-9]+) m: ";
-  // The match refers into the replay text itself, so its groups stay readable.
-  const auto find = [&](const std::string& what, std::smatch* m, size_t from = 0) {
-    if (from > replay.size()) return std::string::npos;
-    if (!std::regex_search(replay.cbegin() + static_cast<std::ptrdiff_t>(from), replay.cend(), *m,
-                           std::regex(at + what)))
-      return std::string::npos;
-    return from + static_cast<size_t>(m->position(0));
-  };
-  std::smatch m;
-  const size_t onRoute = find("state 1 \\(on route\\)", &m);
-  ASSERT_NE(onRoute, std::string::npos) << replay;
-  EXPECT_NE(find("voice \"Start along [^\"]+\"", &m), std::string::npos) << replay;
-  EXPECT_NE(find("road [A-Z][a-z]+ (Street|Road|Lane)", &m), std::string::npos) << replay;
-  EXPECT_NE(find("next [a-z ]+ \\([0-9]+\\) at [1-9][0-9]* m", &m), std::string::npos) << replay;
-  EXPECT_NE(find("auto scale [0-9]+ at ", &m), std::string::npos) << replay;
-  // A tip is spoken before its along distance.
-  const size_t tip = find("voice \"[^\"]+\" for the tip at ([0-9]+) m", &m);
-  ASSERT_NE(tip, std::string::npos) << replay;
-  const int spokenAt = std::stoi(m[1].str()), tipAt = std::stoi(m[2].str());
-  EXPECT_LE(spokenAt, tipAt) << m[0];
-  EXPECT_LE(tipAt - spokenAt, 100) << m[0];
-  // Off route once, with the yaw voice, then the re-plan from that fix and on route again.
-  const size_t off = find("state 2 \\(off route\\)", &m);
-  ASSERT_NE(off, std::string::npos) << replay;
-  EXPECT_GT(off, onRoute);
-  EXPECT_EQ(find("state 2 ", &m, off + 1), std::string::npos) << "off route only once";
-  EXPECT_NE(find("yaw voice \"[^\"]+\"", &m, off), std::string::npos) << replay;
-  std::smatch replan;
-  const std::string afterOff = replay.substr(off);
-  ASSERT_TRUE(std::regex_search(
-      afterOff, replan, std::regex("\n    re-planned from the off-route fix \\(heading -?[0-9]+\\): ([0-9]+) m")))
-      << replay;
-  const size_t replanned = off + replan.position(0);
-  EXPECT_NE(find("state 1 \\(on route\\)", &m, replanned), std::string::npos) << "joined the re-planned route";
-  // The finish on the re-planned route, once: its along distance is the new route's length, the sum more.
-  const size_t finish = find("state 4 \\(finished\\)", &m, replanned);
-  ASSERT_NE(finish, std::string::npos) << replay;
-  EXPECT_EQ(m[1].str(), replan[1].str());
-  ASSERT_NE(find("voice \"[^\"]+\"", &m, finish), std::string::npos);
-  std::smatch sum;
-  ASSERT_TRUE(std::regex_search(replay, sum, std::regex("finish, sum distance ([0-9]+) m"))) << replay;
-  EXPECT_GT(std::stoi(sum[1].str()), std::stoi(replan[1].str()));
-  EXPECT_NE(replay.find("guidance: 2 routes, 1 off route, "), std::string::npos) << replay;
-  EXPECT_NE(replay.find("finished, sum distance " + sum[1].str() + " m; the track ended"), std::string::npos) << replay;
+  const size_t off = output->find("code 5: status 2");
+  ASSERT_NE(off, std::string::npos) << *output;
+  EXPECT_NE(output->find("voice \"", off), std::string::npos);
+  const size_t replanned = output->find("code 9: route start and end (type 3, re-planned off the route)", off);
+  ASSERT_NE(replanned, std::string::npos) << *output;
+  EXPECT_NE(output->find("code 5: status 1", replanned), std::string::npos) << "back on the re-planned route";
+  EXPECT_NE(output->find("-navi-off-route.png: "), std::string::npos) << *output;
+  EXPECT_NE(output->find("-navi-re-planned.png: "), std::string::npos) << *output;
+  EXPECT_TRUE(std::regex_search(*output, std::regex("code 7: arrived after [^\n]*, 1 times off the route"))) << *output;
 }

@@ -121,10 +121,10 @@ uint8_t MapNaviCtrl_ShowGeneralRouteView(_MapNaviCtrl* h, const _NaviEnvironment
   ++gSeen.calls;
   gSeen.envSeen = true;
   gSeen.env = *env;
-  gSeen.start = pos->start;
-  gSeen.end = pos->end;
-  gSeen.endGid = sOrNull(pos->endGid);
-  gSeen.startGid = sOrNull(pos->startGid);
+  gSeen.start = pos->stStart;
+  gSeen.end = pos->stEnd;
+  gSeen.endGid = sOrNull(pos->pstEndGid);
+  gSeen.startGid = sOrNull(pos->pstStartGid);
   return sReal<decltype(&MapNaviCtrl_ShowGeneralRouteView)>("MapNaviCtrl_ShowGeneralRouteView")(h, env, pos,
                                                                                                 direction);
 }
@@ -387,15 +387,15 @@ TEST_F(CtrlNatives, ObjectsIn) {
   const char* sig = "(ILcom/quorbel/sdk/mapnavictrl/NaviEnvironment;Lcom/quorbel/sdk/mapnavictrl/PosEnvironment;I)Z";
   callBool("MapNaviCtrl_ShowGeneralRouteView", sig, id_, naviEnv, posEnv, 0);
   ASSERT_TRUE(gSeen.envSeen);
-  EXPECT_EQ(gSeen.env.planType, 3);
-  EXPECT_EQ(gSeen.env.avoidTollRoad, 1);
-  EXPECT_EQ(gSeen.env.avoidTrafficLights, 0);
-  EXPECT_EQ(gSeen.env.voiceCueSimple, 1);
-  EXPECT_EQ(gSeen.env.naviVoiceType, 7);
-  EXPECT_EQ(gSeen.env.bypassPromptType, 8);
-  EXPECT_EQ(gSeen.env.naviMode, 9);
-  EXPECT_EQ(gSeen.env.userGender, 2);
-  EXPECT_EQ(gSeen.env.voiceType, 0xFF);
+  EXPECT_EQ(gSeen.env.iPlanType, 3);
+  EXPECT_EQ(gSeen.env.bAvoidTollRoad, 1);
+  EXPECT_EQ(gSeen.env.bAvoidTrafficLights, 0);
+  EXPECT_EQ(gSeen.env.bVoiceCueSimple, 1);
+  EXPECT_EQ(gSeen.env.iNaviVoiceType, 7);
+  EXPECT_EQ(gSeen.env.iNaviBypassPromptType, 8);
+  EXPECT_EQ(gSeen.env.iNaviMode, 9);
+  EXPECT_EQ(gSeen.env.uUserGender, 2);
+  EXPECT_EQ(gSeen.env.VoiceType, 0xFF);
   EXPECT_EQ(gSeen.start.longitude, 1);
   EXPECT_EQ(gSeen.end.latitude, -4);
   EXPECT_EQ(gSeen.endGid, "<null>");  // a null id stays null
@@ -411,8 +411,8 @@ TEST_F(CtrlNatives, ObjectsIn) {
   jnib::setBool(env(), add, "bSimulation", true);
   jnib::setInt(env(), add, "iRouteType", 4);
   callBool("MapNaviCtrl_ShowNaviView", "(ILcom/quorbel/sdk/mapnavictrl/NaviAdditionalEnvironment;)Z", id_, add);
-  EXPECT_EQ(gSeen.addEnv.simulation, 1);
-  EXPECT_EQ(gSeen.addEnv.routeType, 4);
+  EXPECT_EQ(gSeen.addEnv.bSimulation, 1);
+  EXPECT_EQ(gSeen.addEnv.iRouteType, 4);
   for (jobject o : {naviEnv, posEnv, start, end, add}) env()->DeleteLocalRef(o);
 }
 

@@ -13,28 +13,16 @@
 
 #include "glpainter/gl_painter.h"
 #include "platform/ov_stdlib.h"
+#include "tests/support/image_io.h"
 #include "tests/glpainter/gl_fixture.h"
 #include "tests/mapcore/map_fixture.h"
 
 namespace {
 constexpr uint32_t kBlue = 0x0000FFFF;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// Channels of a read-back pixel.
-Rgb sRgb(const qtest::Image& img, int x, int y) {
-  const uint32_t c = img.pixel(x, y);
-  return {static_cast<int>(c >> 24), static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255)};
-}
-
-::testing::AssertionResult sNear(Rgb got, Rgb want, int tol) {
-  if (std::abs(got.r - want.r) > tol || std::abs(got.g - want.g) > tol || std::abs(got.b - want.b) > tol)
-    return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << "), expected (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
-  return ::testing::AssertionSuccess();
-}
+using qtest::Rgb;
+const auto sRgb = qtest::rgbAt;
+const auto sNear = qtest::rgbNear;
 
 class RouteOptions : public mapfix::GlMapTest {
  protected:

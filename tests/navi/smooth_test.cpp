@@ -78,6 +78,25 @@ TEST_F(Smooth, OnePointIsReportedOnceFull) {
   EXPECT_EQ(f.seen[0].value, 7);
 }
 
+// Mercator words are negative west of Greenwich and south of the equator: such
+// frames are reported; only an unset point (a zero word) is skipped.
+TEST_F(Smooth, FramesOfEveryHemisphereAreReportedButNotAnUnsetPoint) {
+  const struct {
+    int32_t x, y;
+    size_t reported;
+  } cases[] = {{-95309608, 51245972, 1}, {95309608, -51245972, 1}, {-5, -7, 1}, {0, 51245972, 0}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    NaviSmoothPoint p = pt(10, 0);
+    p.stPoint = _Mercator{c.x, c.y};
+    f.seen.clear();
+    NaviSmooth_StopSmooth(s);
+    start({p});
+    run(200);
+    ASSERT_EQ(f.seen.size(), c.reported) << c.x << "," << c.y;
+    if (c.reported) EXPECT_EQ(f.seen[0].p.stPoint.x, c.x);
+  }
+}
+
 TEST_F(Smooth, TwentyFiveFramesAlongThePath) {
   start({pt(0, 0), pt(50, 0)}, 50);
   run(2000);

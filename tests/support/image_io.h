@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,21 @@ using qhost::writePng;
 
 // "rgba(r,g,b,a)" for messages.
 std::string pixelText(uint32_t rgbaValue);
+
+// The colour channels of one read-back pixel, and a check within a tolerance.
+struct Rgb {
+  int r, g, b;
+};
+inline Rgb rgbAt(const Image& img, int x, int y) {
+  const uint32_t c = img.pixel(x, y);
+  return {static_cast<int>(c >> 24), static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255)};
+}
+inline ::testing::AssertionResult rgbNear(Rgb got, Rgb want, int tol) {
+  if (std::abs(got.r - want.r) > tol || std::abs(got.g - want.g) > tol || std::abs(got.b - want.b) > tol)
+    return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << "), expected (" << want.r
+                                         << ", " << want.g << ", " << want.b << ")";
+  return ::testing::AssertionSuccess();
+}
 
 
 // Where an expected image lives: relative paths are under <source>/tests/data/.

@@ -54,7 +54,8 @@ Jvm::Jvm() {
   qhost::LaunchOptions o;
   o.classPath = std::string(QUORBEL_HOST_JAR) + ":/usr/share/java/sqlite-jdbc.jar";
   o.rootsBase = base_;
-  o.checkJni = true;
+  // Tests check every JNI call; benchmarks measure the calls as an app makes them.
+  o.checkJni = std::getenv("QUORBEL_UNCHECKED_JNI") == nullptr;
   JNIEnv* env = nullptr;
   vm_ = qhost::launchJvm(o, &env);
   if (!vm_) abort();

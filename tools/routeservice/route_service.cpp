@@ -12,6 +12,7 @@
 
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/mesh_record.h"
+#include "tools/routeservice/bus_plan.h"
 
 namespace routeservice {
 
@@ -57,14 +58,6 @@ bool decode(const std::string& s, std::string* out) {
     }
   }
   return true;
-}
-
-long long number(const Form& f, const char* key, long long absent) {
-  auto it = f.find(key);
-  if (it == f.end() || it->second.empty()) return absent;
-  char* end = nullptr;
-  const long long v = std::strtoll(it->second.c_str(), &end, 10);
-  return *end ? absent : v;
 }
 
 unsigned long long unsignedNumber(const Form& f, const char* key, unsigned long long absent) {
@@ -246,6 +239,14 @@ std::string overview(const roadgraph::Graph& g, const Route& r) {
 
 }  // namespace
 
+long long formNumber(const Form& f, const char* key, long long absent) {
+  auto it = f.find(key);
+  if (it == f.end() || it->second.empty()) return absent;
+  char* end = nullptr;
+  const long long v = std::strtoll(it->second.c_str(), &end, 10);
+  return *end ? absent : v;
+}
+
 bool parseForm(const std::string& body, Form* out) {
   out->clear();
   size_t at = 0;
@@ -296,6 +297,8 @@ bool applySwitches(const Form& form, Switches* s, std::string* error) {
       s->soundFiles = static_cast<int>(n);
     else if (k == "voice-version")
       s->voiceVersion = v;
+    else if (k == "bus-state")
+      s->busState = static_cast<uint32_t>(n);
     else {
       if (error) *error = "unknown switch " + k;
       return false;
@@ -568,11 +571,11 @@ std::string Planner::answer(const Form& f, const Switches& s) const {
   Writer w{s, {}};
   const Context x{graph_, config_, junctions_, s};
   const uint32_t rt = static_cast<uint32_t>(unsignedNumber(f, "rt", 0xFFFFFFFFull));
-  const Pos start{static_cast<int32_t>(number(f, "sx", 0)), static_cast<int32_t>(number(f, "sy", 0))};
-  const Pos end{static_cast<int32_t>(number(f, "ex", 0)), static_cast<int32_t>(number(f, "ey", 0))};
-  const long long d = number(f, "d", 32767);
+  const Pos start{static_cast<int32_t>(formNumber(f, "sx", 0)), static_cast<int32_t>(formNumber(f, "sy", 0))};
+  const Pos end{static_cast<int32_t>(formNumber(f, "ex", 0)), static_cast<int32_t>(formNumber(f, "ey", 0))};
+  const long long d = formNumber(f, "d", 32767);
   const double heading = d == 32767 ? -1 : std::fmod(std::fmod(double(d), 360) + 360, 360);
-  const roadgraph::Metric metric = number(f, "nt", 0) == 1 ? roadgraph::Metric::Distance : roadgraph::Metric::Time;
+  const roadgraph::Metric metric = formNumber(f, "nt", 0) == 1 ? roadgraph::Metric::Distance : roadgraph::Metric::Time;
   bool routed = true;
   auto finish = [&] {
     // No road near an end, or no way between them: 1701 unless a status is switched on.
@@ -588,11 +591,11 @@ std::string Planner::answer(const Form& f, const Switches& s) const {
   }
   if (rt == kRtTraffic || rt == kRtTrafficPos) {
     Pos from = start;
-    if (rt == kRtTrafficPos && number(f, "curx", 0) && number(f, "cury", 0))
-      from = Pos{static_cast<int32_t>(number(f, "curx", 0)), static_cast<int32_t>(number(f, "cury", 0))};
+    if (rt == kRtTrafficPos && formNumber(f, "curx", 0) && formNumber(f, "cury", 0))
+      from = Pos{static_cast<int32_t>(formNumber(f, "curx", 0)), static_cast<int32_t>(formNumber(f, "cury", 0))};
     routed = plan(from, heading, end, metric, 0, &r);
     if (routed) {
-      const uint8_t level = static_cast<uint8_t>(number(f, "l", kDefaultLevel));
+      const uint8_t level = static_cast<uint8_t>(formNumber(f, "l", kDefaultLevel));
       const std::vector<Piece> pieces = cutRoute(config_, level, graph_, r);
       w.record(21, 0, std::string(1, '\x03'), payload(trafficBody(x, pieces, r, false)));
       w.record(21, 0, std::string(1, '\x09'), payload(trafficBody(x, pieces, r, true)));
@@ -602,7 +605,7 @@ std::string Planner::answer(const Form& f, const Switches& s) const {
   if (rt != 0xFFFFFFFFu && (rt & kRtNavigation)) {
     routed = plan(start, heading, end, metric, 0, &r);
     if (!routed) return finish();
-    const uint8_t level = static_cast<uint8_t>(number(f, "l", kDefaultLevel));
+    const uint8_t level = static_cast<uint8_t>(formNumber(f, "l", kDefaultLevel));
     const uint64_t idmin = unsignedNumber(f, "idmin", 0), idmax = unsignedNumber(f, "idmax", ~0ull);
     const bool ranged = f.count("idmin") && f.count("idmax");
     const std::vector<Piece> pieces = cutRoute(config_, level, graph_, r);
@@ -694,6 +697,17 @@ struct RouteService::Impl {
   explicit Impl(const Planner& p) : planner(p) {}
 
   void route(const httplib::Request& req, httplib::Response& res) {
+    serve(req, res, "POST /lbs_rvs", "rt", [this](const Form& f, const Switches& s) { return planner.answer(f, s); });
+  }
+
+  void bus(const httplib::Request& req, httplib::Response& res) {
+    serve(req, res, "POST /lbs_bus", "type",
+          [this](const Form& f, const Switches& s) { return busAnswer(planner.graph(), f, s.busState); });
+  }
+
+  // One request under the switches: the log line names it by its key field.
+  void serve(const httplib::Request& req, httplib::Response& res, const std::string& what, const char* key,
+             const std::function<std::string(const Form&, const Switches&)>& answer) {
     Switches s;
     std::function<void(const std::string&)> logger;
     {
@@ -707,20 +721,21 @@ struct RouteService::Impl {
     if (!parseForm(req.body, &form)) {
       res.status = 400;
       res.set_content("malformed form", "text/plain");
-      if (logger) logger("POST /lbs_rvs malformed form -> 400");
+      if (logger) logger(what + " malformed form -> 400");
       return;
     }
     if (s.httpStatus != 0) {
       res.status = s.httpStatus;
       res.set_content("fault status", "text/plain");
-      if (logger) logger("POST /lbs_rvs rt=" + form["rt"] + " -> HTTP " + std::to_string(s.httpStatus));
+      if (logger) logger(what + " " + key + "=" + form[key] + " -> HTTP " + std::to_string(s.httpStatus));
       return;
     }
-    auto body = std::make_shared<std::string>(planner.answer(form, s));
+    auto body = std::make_shared<std::string>(answer(form, s));
     if (s.cutBytes > 0 && s.cutBytes < body->size()) body->resize(s.cutBytes);
+    const uint32_t status = std::string(key) == "rt" ? s.status : s.busState;
     if (logger)
-      logger("POST /lbs_rvs rt=" + form["rt"] + " -> " + std::to_string(body->size()) + " bytes, status " +
-             std::to_string(s.status));
+      logger(what + " " + key + "=" + form[key] + " -> " + std::to_string(body->size()) + " bytes, status " +
+             std::to_string(status));
     res.status = 200;
     if (s.chunkBytes == 0) {
       res.set_content(*body, "application/octet-stream");
@@ -767,6 +782,7 @@ RouteService::RouteService(const Planner& planner) {
   impl_ = std::make_unique<Impl>(planner);
   if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->server.Post("/lbs_rvs", [this](const httplib::Request& q, httplib::Response& r) { impl_->route(q, r); });
+  impl_->server.Post("/lbs_bus", [this](const httplib::Request& q, httplib::Response& r) { impl_->bus(q, r); });
   impl_->server.Post("/control", [this](const httplib::Request& q, httplib::Response& r) { impl_->control(q, r); });
   impl_->server.Get("/requests", [this](const httplib::Request&, httplib::Response& r) { impl_->list(r); });
 }

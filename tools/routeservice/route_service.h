@@ -1,7 +1,8 @@
 // A stand-in route planning service on 127.0.0.1: POST /lbs_rvs takes the
 // engine's form-encoded route requests and answers with the binary record
 // stream (README.md: records, field mapping, kind codes), routing over the
-// road graph of an OSM file; POST /control changes the switches between
+// road graph of an OSM file; POST /lbs_bus answers bus requests with gzip
+// JSON plans (bus_plan.h); POST /control changes the switches between
 // requests; GET /requests lists the forms received.
 #pragma once
 #include <cstdint>
@@ -20,6 +21,8 @@ using Form = std::map<std::string, std::string>;
 
 // "a=1&b=%41": percent-decoded keys and values; false on a malformed escape.
 bool parseForm(const std::string& body, Form* out);
+// A decimal member of a form; absent when it is missing, empty or not a number.
+long long formNumber(const Form& f, const char* key, long long absent);
 
 struct Switches {
   uint32_t status = 1700;           // value of the closing status record
@@ -35,6 +38,7 @@ struct Switches {
   bool detour = false;              // a detour offer (20) and the offered route (15, kind 10)
   int soundFiles = 0;               // sound files sent with navigation answers (10)
   std::string voiceVersion = "v1";  // a voice table (23) goes to requests with another voicever
+  uint32_t busState = 0;            // bus answers carry only this error state (0: plans)
 };
 
 // Applies "name=value" switches (the names of the program's options without
@@ -82,7 +86,7 @@ class RouteService {
 
   void setSwitches(const Switches& s);
   Switches switches() const;
-  // Bodies of the route requests received, oldest first.
+  // Bodies of the route and bus requests received, oldest first.
   std::vector<std::string> requests() const;
   void clearRequests();
   // Called with one line per request (for the program's output).

@@ -93,6 +93,49 @@ def pin(fill, width=24, height=30):
     return render(width, height, shade)
 
 
+BODY = (45, 52, 64, 235)  # the position bubble's body
+
+
+def body_cap(left, width=8, height=48, radius=8.0):
+    """A bubble end: the body colour with the outer corners rounded."""
+    def shade(x, y):
+        cx = radius if left else width - radius
+        outer = x < cx if left else x > cx
+        for cy in (radius, height - radius):
+            near = y < cy if cy == radius else y > cy
+            if outer and near and math.hypot(x - cx, y - cy) > radius:
+                return None
+        return BODY
+    return render(width, height, shade)
+
+
+def solid(width, height, colour):
+    return render(width, height, lambda x, y: colour)
+
+
+def bubble_button(fill, size=36):
+    c = size / 2
+    def shade(x, y):
+        d = math.hypot(x - c, y - c)
+        if d <= 5 or (abs(x - c) <= 2 and c - 11 <= y <= c + 11) or (abs(y - c) <= 2 and c - 11 <= x <= c + 11):
+            return (255, 255, 255, 255)
+        if d <= 16:
+            return fill + (255,)
+        return None
+    return render(size, size, shade)
+
+
+def bubble_pointer(width=24, body=48, height=56):
+    """Clear over the body (the fill tiles lie beneath), the triangle below it."""
+    def shade(x, y):
+        if y < body:
+            return None
+        if inside_triangle(x, y, (0.0, body), (float(width), body), (width / 2, float(height))):
+            return BODY
+        return None
+    return render(width, height, shade)
+
+
 def main():
     images = {
         3000: (40, 40, direction_icon((30, 136, 229))),
@@ -102,6 +145,15 @@ def main():
         2003: (24, 30, pin((229, 57, 53))),
         2004: (24, 30, pin((67, 160, 71))),
         2043: (40, 40, direction_icon((251, 140, 0))),
+        # Position bubble: button, pressed button, left and right caps, fill
+        # tile (its height is the body's), separator, pointer (the picture's height).
+        5101: (36, 36, bubble_button((30, 136, 229))),
+        5102: (36, 36, bubble_button((21, 101, 192))),
+        5103: (8, 48, body_cap(True)),
+        5104: (8, 48, body_cap(False)),
+        5105: (2, 48, solid(2, 48, BODY)),
+        5106: (2, 36, solid(2, 36, (120, 130, 145, 255))),
+        5107: (24, 56, bubble_pointer()),
     }
     for item, (w, h, pixels) in images.items():
         png("images/%d.png" % item, w, h, pixels)

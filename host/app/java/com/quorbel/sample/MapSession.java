@@ -45,6 +45,10 @@ final class MapSession {
     private long lastFrame;
     private int handle;
     private int result = 1;
+    // The running session, for steps that write more than their one frame.
+    private static volatile MapSession current;
+    private OffscreenGl surface;
+    private int frameNumber;
 
     private interface Gesture {
         void play() throws InterruptedException;
@@ -101,11 +105,15 @@ final class MapSession {
             if (event == ANIMATE) animateWanted = true;
         };
         AdapterLog.addListener(listener);
+        surface = gl;
+        current = this;
         try {
             result = play(gl) ? 0 : 1;
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         } finally {
+            current = null;
+            surface = null;
             AdapterLog.removeListener(listener);
             gl.destroy();
         }
@@ -180,27 +188,53 @@ final class MapSession {
             n++;
             step.gesture().play();
             settle(n == 1, n == 1 ? 30000 : 10000);
-            String name = String.format(Locale.ROOT, "%02d-%s.png", n, step.name());
-            Path file = frames.resolve(name);
-            try {
-                Files.createDirectories(frames);
-            } catch (java.io.IOException e) {
-                System.out.println("cannot make " + frames + ": " + e.getMessage());
-                return false;
-            }
-            // The frame shows the view as it stands now.
-            redraw(redrawWanted);
-            if (!gl.readPixelsToPng(file.toString())) {
-                System.out.println("frame " + name + ": not written (" + OffscreenGl.lastError() + ")");
+            if (!writeFrame(step.name(), step.what())) {
                 ok = false;
+                if (!Files.isDirectory(frames)) return false;
                 continue;
             }
-            System.out.println("frame " + name + ": " + step.what() + "; " + describeView());
             if (step.name().equals("route")) RouteOverlay.finish();
             for (java.util.function.ObjIntConsumer<String> c : AFTER_FRAME) c.accept(step.name(), handle);
             if (n == 1) for (java.util.function.IntConsumer c : AFTER_FIRST_STEP) c.accept(handle);
         }
         return ok;
+    }
+
+    // The view as it stands now as the next numbered frame; false when it was not written.
+    private boolean writeFrame(String stepName, String what) {
+        String name = String.format(Locale.ROOT, "%02d-%s.png", ++frameNumber, stepName);
+        Path file = frames.resolve(name);
+        try {
+            Files.createDirectories(frames);
+        } catch (java.io.IOException e) {
+            System.out.println("cannot make " + frames + ": " + e.getMessage());
+            return false;
+        }
+        redraw(redrawWanted);
+        if (!surface.readPixelsToPng(file.toString())) {
+            System.out.println("frame " + name + ": not written (" + OffscreenGl.lastError() + ")");
+            return false;
+        }
+        System.out.println("frame " + name + ": " + what + "; " + describeView());
+        return true;
+    }
+
+    /**
+     * From a step on the GL thread: lets the map settle after a change of view
+     * (at most maxMs) and writes it as one more frame; false when there is no
+     * session or the frame was not written.
+     */
+    static boolean extraFrame(String name, String what, int maxMs) throws InterruptedException {
+        MapSession s = current;
+        if (s == null) return false;
+        s.settle(false, maxMs);
+        return s.writeFrame(name, what);
+    }
+
+    /** From a step on the GL thread: runs the looper and answers redraws for about ms milliseconds. */
+    static void pump(int ms) throws InterruptedException {
+        MapSession s = current;
+        if (s != null) s.runFor(ms);
     }
 
     private String describeView() {

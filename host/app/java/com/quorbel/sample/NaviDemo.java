@@ -1,7 +1,7 @@
 package com.quorbel.sample;
 
 import com.quorbel.sdk.host.HostClock;
-import com.quorbel.sdk.host.MainLooper;
+import com.quorbel.sdk.mapnavictrl.MapNaviCtrlJni;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
@@ -9,37 +9,40 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
 /**
- * The navigation demo after the map session: the stand-in route service
- * (routeservice, a child process beside the map service) routes over the
- * town's streets; natives of the app's host library call the library's
- * planner, track recorder and guidance handle as the controller's navi module
- * will. It plans a trip, prints it, asks for the general routes twice (the
- * second answer comes from the planner's cache), replays a generated GPS
- * track, and then replays one with a detour through the guidance handle over
- * the planned route, re-planning from where it leaves the route.
+ * The navigation demo at the end of the map session: the navigation engine on
+ * the controller's map, driven through its facade as the controller's navi
+ * module will drive it, with the stand-in route service (routeservice, a
+ * child process beside the map service) routing over the town's streets. It
+ * shows the general routes of a trip, navigates it from a generated GPS
+ * track replayed by the engine (with a detour the engine re-plans from), the
+ * map and the position icon following the vehicle, and last shows the bus
+ * plans of the trip. The replay runs at PACE times real time on the host's
+ * clock, which the library takes as its own.
  */
 final class NaviDemo {
     private static final Pattern LISTENING = Pattern.compile("listening on 127\\.0\\.0\\.1:(\\d+)");
     private static final Pattern TRIP = Pattern.compile("^trip (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
-    // Request types: navigation with the browse routes; general routes of kinds 3 and 4, the cache first.
-    private static final int RT_NAVIGATION = 0x80002;
-    private static final int RT_GENERAL = 0x100 | 0x002 | 0x018;
-    private static final int ROUTE_LEVEL = 9;
-    private static final int FROM_CACHE = 110112;
-    private static final int READY = 3;
     private static final long ANSWER_TIMEOUT_MS = 25000;
-    // The replay runs on the host's virtual clock: a track of minutes in well under a second.
-    private static final long REPLAY_LIMIT_MS = 3_600_000;
+    private static final int PACE = 8;
+    private static final int STREET_SCALE = 15;
+    // Track time between navigation frames, besides those at turns, off the route and after the re-plan.
+    private static final long FRAME_EVERY_MS = 10000;
+    // Real time the navigation may take at most.
+    private static final long NAVIGATION_LIMIT_MS = 90000;
+    private static final int FRAME_SETTLE_MS = 900;
 
     private final Process service;
     private final int port;
     private final int[] trip;
     private final boolean picked;  // the service's own pick (gpstrack --auto picks the same)
+    private boolean ok = true;
+    private boolean open;
 
     private NaviDemo(Process service, int port, int[] trip, boolean picked) {
         this.service = service;
@@ -48,31 +51,23 @@ final class NaviDemo {
         this.picked = picked;
     }
 
-    static native int nativeOpen(String url);
+    static native int nativeOpen(int controller, String url);
 
-    static native int nativeRequest(int rt, int level, int sx, int sy, int ex, int ey, int heading);
+    static native int nativePlan(int sx, int sy, int ex, int ey);
 
-    static native int[] nativeEnded();
+    static native int nativeNavigate(boolean simulate);
 
-    static native String[] nativeRoute();
+    static native int nativeBus(int sx, int sy, int ex, int ey);
 
-    static native int nativeReplayStart();
+    static native String[] nativeTake();
 
-    static native String[] nativeReplayTake();
+    static native int[] nativeDrawPoint();
 
-    static native boolean nativeReplayEnded();
+    static native boolean nativeFinished();
 
-    static native int nativeGuidanceStart(int sx, int sy, int ex, int ey);
-
-    static native int[] nativeOffRouteFix();
-
-    static native int nativeGuidanceReplanned();
-
-    static native int[] nativeGuidanceSummary();
+    static native int nativeHostClock();
 
     static native void nativeClose();
-
-    static native int nativeHostClock(boolean on);
 
     /**
      * Starts routeservice over the town with the app's map package, null (why
@@ -156,104 +151,158 @@ final class NaviDemo {
         }
     }
 
-    /** The demo on the app's main thread; true when every part went through. */
-    boolean run(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
-        System.out.println("navi demo:");
-        if (nativeOpen("http://127.0.0.1:" + port) != 1) {
-            System.out.println("  the library made no planner");
-            return false;
-        }
-        try {
-            return plan() && generalRoutes() && replay(config, osm, fs1) && guidance(config, osm, fs1);
-        } finally {
-            nativeClose();
-        }
-    }
-
-    private boolean plan() throws InterruptedException {
-        System.out.printf("  trip %.5f, %.5f -> %.5f, %.5f%n", trip[0] / 3600000.0, trip[1] / 3600000.0,
-                trip[2] / 3600000.0, trip[3] / 3600000.0);
-        int[] end = request(RT_NAVIGATION, ROUTE_LEVEL, trip, -1);
-        if (end == null || end[0] != READY) {
-            System.out.println("  navigation route: " + describe(end));
-            return false;
-        }
-        System.out.println("  navigation route (rt 0x80002, level 9):");
-        for (String line : nativeRoute()) System.out.println("    " + line);
-        return true;
-    }
-
-    // The way back: the navigation route's browse records already answer the trip there.
-    private boolean generalRoutes() throws InterruptedException {
-        int[] back = {trip[2], trip[3], trip[0], trip[1]};
-        for (int i = 1; i <= 2; i++) {
-            int[] end = request(RT_GENERAL, -1, back, -1);
-            boolean cached = end != null && end[0] == READY && end[1] == FROM_CACHE;
-            System.out.println("  general routes of the way back (rt 0x11a), request " + i + ": "
-                    + (cached ? "from the cache (110112)" : describe(end)));
-            if (end == null || end[0] != READY || (i == 2 && !cached)) return false;
-        }
-        return true;
-    }
-
-    // {kind, code} of the request's end; a cache answer is {3, 110112}; null on a time-out.
-    private int[] request(int rt, int level, int[] ends, int heading) throws InterruptedException {
-        int code = nativeRequest(rt, level, ends[0], ends[1], ends[2], ends[3], heading);
-        if (code == FROM_CACHE) return new int[] {READY, FROM_CACHE};
-        if (code != 0) return new int[] {-1, code};
-        long until = System.nanoTime() + ANSWER_TIMEOUT_MS * 1_000_000L;
-        int[] end;
-        while ((end = nativeEnded()) == null && System.nanoTime() < until) {
-            MainLooper.waitAndPump(5);
-            // The library's network timers run on the clock too: during a replay its virtual time goes on.
-            if (HostClock.isVirtual()) HostClock.advance(5);
-        }
-        return end;
-    }
-
-    private static String describe(int[] end) {
-        if (end == null) return "no answer in " + ANSWER_TIMEOUT_MS / 1000 + " s";
-        if (end[0] == -1) return "refused (" + end[1] + ")";
-        return (end[0] == READY ? "answered by the service" : "failed") + " (" + end[1] + ")";
-    }
-
-    private boolean replay(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
-        if (!track(config, osm, fs1, List.of())) return false;
-        System.out.println("  replay of fs1:/gpsrecord.re through the recorder, on the host's virtual clock:");
-        int[] played = play(false);
-        if (played == null) return false;
-        System.out.println("  replayed " + played[0] + " fixes"
-                + (played[1] == 1 ? "; the track ended" : "; the replay did not end"));
-        return played[1] == 1 && played[0] > 0;
-    }
-
     /**
-     * The guidance replay: a track that leaves the route at its second junction
-     * along a side street and drives on to the end, through the guidance handle
-     * over the planned route; the changes it reports, the re-plan from the
-     * off-route fix and the finish.
+     * Before the map session: writes the track and adds the demo's steps to
+     * the end of the session; false (why printed) when there is no track.
      */
-    private boolean guidance(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
-        // A town whose route has no second junction has no detour to drive:
-        // the replay is left out, as the route step is for a town without roads.
-        if (!track(config, osm, fs1, List.of("--detour", "1"))) {
-            System.out.println("  guidance replay left out: no detour along this route");
-            return true;
-        }
-        if (nativeGuidanceStart(trip[0], trip[1], trip[2], trip[3]) != 1) {
-            System.out.println("  the library made no guidance handle over the route");
+    boolean install(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
+        System.out.println("navi demo:");
+        // A route without a second junction has no detour to drive: the plain track then.
+        if (!track(config, osm, fs1, List.of("--detour", "1")) && !track(config, osm, fs1, List.of())) {
+            ok = false;
             return false;
         }
-        System.out.println("  guidance replay of the detour track over the planned route, changes only:");
-        int[] played = play(true);
-        if (played == null) return false;
-        int[] s = nativeGuidanceSummary();
-        System.out.println("  guidance: " + s[0] + " routes, " + s[1] + " off route, " + s[2] + " voices, "
-                + (s[3] > 0 ? "finished, sum distance " + s[4] + " m" : "no finish")
-                + (played[1] == 1 ? "; the track ended" : "; the replay did not end"));
-        // A detour that stays on a road of the route is never off route; the
-        // replay only has to reach the end.
-        return played[1] == 1 && s[3] > 0;
+        MapSession.AFTER_SESSION.add(new MapSession.Extra("general-routes",
+                "the general routes of the trip with their distances and times", this::generalRoutes));
+        MapSession.AFTER_SESSION.add(new MapSession.Extra("arrival",
+                "navigation from the replayed track: the vehicle at the destination", this::navigate));
+        MapSession.AFTER_SESSION.add(new MapSession.Extra("bus", "the bus plans of the trip", this::bus));
+        MapSession.BEFORE_DESTROY.add(h -> close());
+        return true;
+    }
+
+    /** After the session: whether every part went through. */
+    boolean ok() {
+        return ok;
+    }
+
+    private void close() {
+        if (!open) return;
+        nativeClose();
+        open = false;
+        HostClock.setPace(1);
+        System.out.println("navi demo: engine stopped and freed");
+    }
+
+    private void generalRoutes(int controller) {
+        try {
+            if (nativeOpen(controller, "http://127.0.0.1:" + port) != 1) {
+                System.out.println("navi demo: the library made no engine on the map");
+                ok = false;
+                return;
+            }
+            open = true;
+            System.out.printf(Locale.ROOT, "  trip %.5f, %.5f -> %.5f, %.5f%n", trip[0] / 3600000.0,
+                    trip[1] / 3600000.0, trip[2] / 3600000.0, trip[3] / 3600000.0);
+            if (nativePlan(trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(3)) {
+                System.out.println("  general routes: none");
+                ok = false;
+                return;
+            }
+            // The whole trip in view.
+            int scale = fitScale(trip);
+            MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2, scale);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    // The largest scale id (about 1.3 m a pixel at 14 on this screen, halving per step) that shows both ends.
+    private static int fitScale(int[] t) {
+        double lat = Math.toRadians((t[1] + t[3]) / 2 / 3600000.0);
+        double dx = Math.abs(t[2] - t[0]) / 3600000.0 * 111320 * Math.cos(lat);
+        double dy = Math.abs(t[3] - t[1]) / 3600000.0 * 110540;
+        double metresPerPixel = Math.max(dx / (SampleApp.WIDTH * 0.7), dy / (SampleApp.HEIGHT * 0.7));
+        int scale = 14;
+        for (double m = 1.3; m < metresPerPixel && scale > 8; m *= 2) scale--;
+        return scale;
+    }
+
+    // Runs the looper until a report of the code (or an error) came; false on an error or time-out.
+    private boolean awaitCode(int code) throws InterruptedException {
+        long until = System.nanoTime() + ANSWER_TIMEOUT_MS * 1_000_000L;
+        while (System.nanoTime() < until) {
+            MapSession.pump(20);
+            for (String line : nativeTake()) {
+                System.out.println("  " + line);
+                if (line.startsWith("code " + code + ":")) return true;
+                if (line.startsWith("code 2:")) return false;
+            }
+        }
+        System.out.println("  no answer in " + ANSWER_TIMEOUT_MS / 1000 + " s");
+        return false;
+    }
+
+    private void navigate(int controller) {
+        if (!open) return;
+        try {
+            if (nativeHostClock() != 1) {
+                System.out.println("  the library's clock cannot follow the host's");
+                ok = false;
+                return;
+            }
+            System.out.println("  navigation (replay of fs1:/gpsrecord.re at " + PACE + " times its pace):");
+            HostClock.setPace(PACE);
+            if (nativeNavigate(false) != 1) {
+                System.out.println("  navigation did not start");
+                ok = false;
+                return;
+            }
+            long start = System.nanoTime();
+            long trackStart = HostClock.now(), lastFrame = trackStart;
+            boolean moved = false;
+            while (!nativeFinished() && (System.nanoTime() - start) / 1_000_000L < NAVIGATION_LIMIT_MS) {
+                MapSession.pump(20);
+                List<String> frames = new java.util.ArrayList<>();
+                for (String line : nativeTake()) {
+                    long at = (HostClock.now() - trackStart) / 1000;
+                    System.out.println("    " + at + " s " + line);
+                    if (line.startsWith("code 2:")) ok = false;
+                    if (line.startsWith("code 5:") && line.contains("status 2")) frames.add("off-route");
+                    else if (line.startsWith("code 9:") && line.contains("re-planned")) frames.add("re-planned");
+                    else if (line.startsWith("code 5:") && line.contains("voice ") && !line.contains("status 4"))
+                        frames.add("turn");
+                }
+                int[] p = nativeDrawPoint();
+                if (p != null) {
+                    MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, p[0], p[1], STREET_SCALE);
+                    moved = true;
+                }
+                if (frames.isEmpty() && moved && HostClock.now() - lastFrame >= FRAME_EVERY_MS) frames.add("navigation");
+                for (String frame : new java.util.LinkedHashSet<>(frames)) {
+                    if (nativeFinished()) break;
+                    lastFrame = HostClock.now();
+                    HostClock.setPace(1);
+                    MapSession.extraFrame("navi-" + frame, "navigation, " + frame + " at "
+                            + (lastFrame - trackStart) / 1000 + " s of the track", FRAME_SETTLE_MS);
+                    HostClock.setPace(PACE);
+                }
+            }
+            HostClock.setPace(1);
+            for (String line : nativeTake()) System.out.println("    " + line);
+            if (!nativeFinished()) {
+                System.out.println("  navigation: no arrival in " + NAVIGATION_LIMIT_MS / 1000 + " s");
+                ok = false;
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    private void bus(int controller) {
+        if (!open) return;
+        try {
+            System.out.println("  bus plans of the trip:");
+            if (nativeBus(trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(10)) {
+                System.out.println("  bus plans: none");
+                ok = false;
+                return;
+            }
+            MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2,
+                    fitScale(trip));
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     // Writes fs1:/gpsrecord.re with gpstrack over the trip (extra: more options).
@@ -278,52 +327,4 @@ final class NaviDemo {
         return true;
     }
 
-    /**
-     * Replays fs1:/gpsrecord.re through the recorder on the host's virtual clock,
-     * printing what the natives report; with the guidance, a fix that leaves the
-     * route stops the clock until the route planned from it is set. {lines
-     * printed, 1 when the track ended}, null when the replay did not start.
-     */
-    private int[] play(boolean guided) throws InterruptedException {
-        HostClock.setVirtual(true);
-        int lines = 0;
-        boolean ended = false;
-        try {
-            if (nativeHostClock(true) != 1) {
-                System.out.println("  the library's clock cannot follow the host's");
-                return null;
-            }
-            if (nativeReplayStart() != 1) {
-                System.out.println("  the recorder did not start the replay");
-                return null;
-            }
-            long played = 0;
-            while (true) {
-                for (String line : nativeReplayTake()) {
-                    System.out.println("    " + line);
-                    lines++;
-                }
-                int[] off = guided ? nativeOffRouteFix() : null;
-                if (off != null && !replan(off)) break;
-                ended = nativeReplayEnded();
-                long due = HostClock.nextDue();
-                if (ended || due < 0 || played > REPLAY_LIMIT_MS) break;
-                HostClock.advance(Math.max(1, due));
-                played += Math.max(1, due);
-            }
-        } finally {
-            nativeHostClock(false);
-            HostClock.setVirtual(false);
-        }
-        return new int[] {lines, ended ? 1 : 0};
-    }
-
-    // The route from the off-route fix {lon, lat, heading} to the trip's end, set on the guidance.
-    private boolean replan(int[] off) throws InterruptedException {
-        int[] end = request(RT_NAVIGATION, ROUTE_LEVEL, new int[] {off[0], off[1], trip[2], trip[3]}, off[2]);
-        int length = end != null && end[0] == READY ? nativeGuidanceReplanned() : -1;
-        System.out.println("    re-planned from the off-route fix (heading " + off[2] + "): "
-                + (length >= 0 ? length + " m to the end" : describe(end)));
-        return length >= 0;
-    }
 }

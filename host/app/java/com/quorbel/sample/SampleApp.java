@@ -176,6 +176,7 @@ public final class SampleApp {
                 RouteOverlay.prepare(config, service.osmFile(), sampleRoute) ? sampleRoute : null);
         if (navi != null) Runtime.getRuntime().addShutdownHook(new Thread(navi::stop));
         int rc;
+        int rc0 = 0;
         try {
             String url = service.baseUrl();
             int set = MapServiceSetting.setBaseUrl(config.library, url);
@@ -198,11 +199,12 @@ public final class SampleApp {
             LabelProbe.afterFirstStep();
             OverlayDemo.install(service.townCentreLon(), service.townCentreLat());
             if (!BridgeDemo.prepare(config, out, roots.resolve("fs0"))) System.out.println("bridges: FAILED");
+            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs1"))) rc0 = 1;
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
-            rc = session.runOnGlThread();
+            rc = session.runOnGlThread() | rc0;
             OverlayDemo.release();
             BridgeDemo.stop();
-            if (navi != null && !navi.run(config, service.osmFile(), roots.resolve("fs1"))) rc = 1;
+            if (navi != null && !navi.ok()) rc = 1;
             if (CityMapDemo.run(config, service.osmFile(), out.resolve("citymap-service")) != 0)
                 System.out.println("city map: FAILED");
             writeCredit(frames, service.townName(), service.osmFile());

@@ -7,7 +7,9 @@ import java.util.PriorityQueue;
  * The one clock of the host: timers fall due on it. By default it is the
  * monotonic clock (System.nanoTime, the same source as the library's
  * millisecond counter). A test switches it to virtual time and advances it;
- * advancing fires what falls due, in order, on the calling thread.
+ * advancing fires what falls due, in order, on the calling thread. A demo
+ * can also run real time faster (setPace): the clock then stays ahead of the
+ * monotonic one, so the library must keep it as its clock source.
  */
 public final class HostClock {
     private static final class Due implements Comparable<Due> {
@@ -35,12 +37,31 @@ public final class HostClock {
     private static boolean virtual;
     private static long virtualNow;
     private static Thread worker;
+    // Real time at a pace: now = paceNow + (monotonic - paceReal) * pace.
+    private static long pace = 1;
+    private static long paceReal;
+    private static long paceNow;
 
     private HostClock() {}
 
     public static long now() {
         synchronized (lock) {
-            return virtual ? virtualNow : System.nanoTime() / 1000000L;
+            return virtual ? virtualNow : realNow();
+        }
+    }
+
+    private static long realNow() {
+        return paceNow + (System.nanoTime() / 1000000L - paceReal) * pace;
+    }
+
+    /** Real time runs times (1 or more) as fast from now on; the clock never jumps. */
+    public static void setPace(int times) {
+        synchronized (lock) {
+            long now = realNow();
+            paceReal = System.nanoTime() / 1000000L;
+            paceNow = now;
+            pace = Math.max(1, times);
+            lock.notifyAll();
         }
     }
 
@@ -62,7 +83,7 @@ public final class HostClock {
 
     public static void schedule(Timerr timer, long generation, int ms) {
         synchronized (lock) {
-            long at = (virtual ? virtualNow : System.nanoTime() / 1000000L) + Math.max(0, ms);
+            long at = (virtual ? virtualNow : realNow()) + Math.max(0, ms);
             dues.add(new Due(at, seq++, timer, generation));
             if (!virtual) ensureWorker();
             lock.notifyAll();
@@ -99,7 +120,7 @@ public final class HostClock {
     public static long nextDue() {
         synchronized (lock) {
             Due d = dues.peek();
-            return d == null ? -1 : Math.max(0, d.at - (virtual ? virtualNow : System.nanoTime() / 1000000L));
+            return d == null ? -1 : Math.max(0, d.at - (virtual ? virtualNow : realNow()));
         }
     }
 
@@ -120,9 +141,9 @@ public final class HostClock {
                         lock.wait(virtual ? 100 : 0);
                         continue;
                     }
-                    long wait = d.at - System.nanoTime() / 1000000L;
+                    long wait = d.at - realNow();
                     if (wait > 0) {
-                        lock.wait(wait);
+                        lock.wait(Math.max(1, wait / pace));
                         continue;
                     }
                     fire = dues.poll();

@@ -78,6 +78,14 @@ public final class AdapterLog {
             sb.append('"').append(o).append('"');
         } else if (o instanceof Number || o instanceof Boolean || o instanceof Character) {
             sb.append(o);
+        } else if (o instanceof byte[]) {
+            byte[] bytes = (byte[]) o;
+            sb.append('[');
+            for (int i = 0; i < bytes.length; i++) {
+                if (i > 0) sb.append(", ");
+                sb.append(bytes[i]);
+            }
+            sb.append(']');
         } else if (o.getClass().isArray()) {
             sb.append('[');
             for (int i = 0, n = Array.getLength(o); i < n; i++) {
@@ -88,13 +96,11 @@ public final class AdapterLog {
         } else {
             sb.append(o.getClass().getSimpleName()).append('{');
             boolean first = true;
-            for (Field f : o.getClass().getDeclaredFields()) {
-                if (Modifier.isStatic(f.getModifiers())) continue;
+            for (Field f : FIELDS.get(o.getClass())) {
                 if (!first) sb.append(", ");
                 first = false;
                 sb.append(f.getName()).append('=');
                 try {
-                    f.setAccessible(true);
                     describe(sb, f.get(o));
                 } catch (ReflectiveOperationException | RuntimeException e) {
                     sb.append('?');
@@ -103,4 +109,23 @@ public final class AdapterLog {
             sb.append('}');
         }
     }
+
+    // Instance fields in declaration order, made accessible once per class:
+    // navigation reports come with every position.
+    private static final ClassValue<Field[]> FIELDS = new ClassValue<Field[]>() {
+        @Override
+        protected Field[] computeValue(Class<?> type) {
+            List<Field> kept = new ArrayList<>();
+            for (Field f : type.getDeclaredFields()) {
+                if (Modifier.isStatic(f.getModifiers())) continue;
+                try {
+                    f.setAccessible(true);
+                } catch (RuntimeException e) {
+                    // f.get then fails and the field shows as '?'
+                }
+                kept.add(f);
+            }
+            return kept.toArray(new Field[0]);
+        }
+    };
 }
