@@ -102,10 +102,12 @@ TEST_F(OverlayDemo, FramesShowTheOverlaysAndEachMovesTheMap) {
 TEST_F(OverlayDemo, BridgesUpdateAndMigrationArePrinted) {
   EXPECT_TRUE(has("  friend list: 1002 Bo (5550102) 1001 Ada (5550101)\n")) << *output;
   EXPECT_TRUE(has("  chat 4106 answered: sent:Meet at the town centre\n")) << *output;
-  // The controller's creation asked for the update; the wrong MD5 kept poi.dat out.
-  EXPECT_TRUE(
-      has("  resource update finished; installed: res/resourceupdate.cfg, res/theme/day.txt, "
-          "res/theme/night/night.txt, res/voice/voice.dat\n"))
+  // The controller's creation asked for the update; the wrong MD5 kept poi.dat out. The
+  // voice table is replaced too when the navigation demo's route answers wrote one first.
+  EXPECT_TRUE(std::regex_search(*output,
+                                std::regex("\n  resource update finished; installed: "
+                                           "(res/navigation/voicedynamic\\.dat, )?res/resourceupdate\\.cfg, "
+                                           "res/theme/day\\.txt, res/theme/night/night\\.txt, res/voice/voice\\.dat\n")))
       << *output;
   EXPECT_TRUE(has("  MD5 check failed for: fs0:/res/resourceupdate.cfg|1 (res/poi/poi.dat not installed)\n"))
       << *output;
