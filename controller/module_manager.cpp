@@ -6,6 +6,7 @@
 #include "controller/mnc_common.h"
 #include "controller/mypos_bubble.h"
 #include "controller/mypos_module.h"
+#include "controller/navi/navi_module.h"
 #include "controller/prompt_queue.h"
 #include "controller/resource_manager.h"
 #include "controller/resource_update.h"
@@ -65,6 +66,12 @@ bool sInView(const MNCManager* manager, int type) {
   return false;
 }
 
+MNCMap* sMapModule(MNCManager* manager) {
+  for (MNCModuleNode* n = manager->modules; n; n = n->next)
+    if (n->module && n->module->type == MNC_MODULE_MAP) return reinterpret_cast<MNCMap*>(n->module);
+  return nullptr;
+}
+
 // Modules are destroyed by their type; a type without a destroy is left alone.
 void sDestroyModule(MNCModule* module) {
   switch (module->type) {
@@ -74,11 +81,14 @@ void sDestroyModule(MNCModule* module) {
     case MNC_MODULE_MYPOSITION:
       MCMyposition_Destroy(reinterpret_cast<MCMyposition*>(module));
       break;
+    case MNC_MODULE_NAVI:
+      MNCNavi_Destroy(reinterpret_cast<MNCNavi*>(module));
+      break;
     case MNC_MODULE_MYPOSITIONBUBBLE:
       MNCMypositionbubble_Destroy(reinterpret_cast<MCMypositionbubble*>(module));
       break;
     default:
-      // The navi, location and sensor modules are destroyed here by their own
+      // The location and sensor modules are destroyed here by their own
       // destroy functions as they join.
       break;
   }
@@ -129,6 +139,11 @@ MNCModuleNode* MNCManager_CreateControls(MNCManager* manager) {
     MNCManager_Destroy(manager);
     return nullptr;
   }
+  // Without a navi module the controller still works.
+  MNCMap* mapModule = sMapModule(manager);
+  MNCNavi* navi =
+      MNCNavi_Create(manager->map, MNCManager_Callback, manager, mapModule ? mapModule->trafficSource : nullptr);
+  if (navi && !MNCManager_AddModule(manager, &navi->header)) MNCNavi_Destroy(navi);
   return node;
 }
 

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "controller/bridges/friends.h"
+#include "controller/navi/navi_module.h"  // NaviRealScene, the navi module's latest junction picture
 #include "mapcore/geo_types.h"
 #include "navi/navi_engine.h"
 #include "platform/ov_stdlib.h"
@@ -37,16 +38,6 @@ typedef struct AppMapStatusRecord {
 typedef struct AppChauffeurRecord {
   const char* text;
 } AppChauffeurRecord;
-
-// The navi module's latest junction picture.
-typedef struct NaviRealScene {
-  uint8_t* m_pBackgroundImg;
-  uint32_t m_BgImgSize;
-  uint8_t* m_pArrowImg;
-  uint32_t m_ArrowImgSize;
-  uint32_t m_PointCount;
-  int16_t* m_pPoints;
-} NaviRealScene;
 
 // The application callbacks (user pointer first; it is always null here).
 // Words that may carry a pointer are pointer-sized.

@@ -39,10 +39,10 @@ BELOW = {
     "maplayers/buildings": ["maplayers/vectorsource"],
     "scripthost": ["platform"],
     "navi": ["maplayers/basemap", "maplayers/labels", "maplayers/traffic", "maplayers/buildings", "scripthost"],
-    "controller": ["navi", "scripthost"],
-    "services": ["controller"],
-    "scriptlibs": ["controller", "services"],
-    "jni": ["services", "scriptlibs"],
+    "services": ["maplayers/vectorsource", "scripthost"],
+    "controller": ["navi", "scripthost", "services"],
+    "scriptlibs": ["controller"],
+    "jni": ["scriptlibs"],
 }
 
 # Folders outside the library: they may include anything, the library none of them.

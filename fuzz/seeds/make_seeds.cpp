@@ -19,6 +19,7 @@
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/traffic_mesh.h"
+#include "tools/realsceneservice/real_scene_service.h"
 #include "tools/rspack/qlz_writer.h"
 #include "tools/rspack/rs_writer.h"
 
@@ -169,6 +170,27 @@ int main(int argc, char** argv) {
   for (const std::string& answer : {std::string("00http://127.0.0.1:8080"), std::string("ok"), std::string(3000, 'x')})
     sSeed("realscene_lookup", sByte(answer.size() & 0xff) + sByte(answer.size() >> 8) + sByte(0) + sByte(0) +
                                   sByte(7) + answer);
+
+  // Junction-picture files from the picture service's writers, junction 7:
+  // the local package (mode 0, background and arrow numbers) and the online
+  // cache pair (mode 1, u32 length of the B file, arrow number, B, A).
+  {
+    realsceneservice::Junction j;
+    j.id = 7;
+    j.names = {"Mill Road", "Quay Street"};
+    j.exits = {0.0, 95.0, 210.0};
+    const std::string package = realsceneservice::localPackage(j);
+    sSeed("realscene_file", sByte(0) + sByte(1) + sByte(1) + package);
+    sSeed("realscene_file", sByte(0) + sByte(0) + sByte(3) + package);
+    const auto head = [](bool arrow, uint32_t picture) {
+      return std::string{7, 0, 0, 0, static_cast<char>(arrow), static_cast<char>(picture), 0, 0, 0};
+    };
+    const std::string b = head(false, 1) + realsceneservice::patternPicture(j, 1);
+    const std::string a = head(true, 2) + realsceneservice::arrowFile(j, 2);
+    const uint32_t n = static_cast<uint32_t>(b.size());
+    sSeed("realscene_file", sByte(1) + sByte(n & 0xff) + sByte(n >> 8 & 0xff) + sByte(n >> 16 & 0xff) + sByte(n >> 24) +
+                                sByte(2) + b + a);
+  }
 
   // zlib, gzip and raw deflate bodies.
   for (const std::string& t : texts) {

@@ -155,17 +155,17 @@ TEST_F(RouteDemo, NaviDemoShowsTheGeneralRoutesAndNavigatesTheReplayedTrack) {
   EXPECT_GT(std::stoi(arrived[1].str()), 100);
   std::smatch frame;
   ASSERT_TRUE(std::regex_search(*output, frame, std::regex("frame ([0-9]+-arrival\\.png): "))) << *output;
-  const size_t freed = output->find("navi demo: engine stopped and freed");
+  const size_t freed = output->find("navi demo: navigation stopped and the engine destroyed");
   ASSERT_NE(freed, std::string::npos) << *output;
   EXPECT_LT(freed, output->find("controller: destroy"));
 
-  // The arrival frame: the map follows the vehicle, so the route runs
-  // through the middle of the frame.
+  // The arrival frame: the map follows the vehicle (drawn below the middle,
+  // the map turned to its heading), so the route runs through that part.
   qhost::Image img;
   std::string why;
   ASSERT_TRUE(qhost::readPng(*out / "frames" / frame[1].str(), &img, &why)) << why;
   bool route = false;
-  for (int y = img.height / 2 - 40; y < img.height / 2 + 40 && !route; ++y)
+  for (int y = img.height * 2 / 5; y < img.height * 3 / 4 && !route; ++y)
     for (int x = img.width / 2 - 60; x < img.width / 2 + 60 && !route; ++x) {
       const uint32_t c = img.pixel(x, y);
       const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;

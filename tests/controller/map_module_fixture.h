@@ -16,6 +16,7 @@
 #include "controller/module_manager.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
+#include "platform/http/ov_http.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
 
@@ -74,6 +75,9 @@ class MapModuleTest : public testing::Test {
       MapNaviCtrl_Destroy(h);
     }
     jvm.useVirtualClock(false);
+    // The map's requests wait on timers of the virtual clock, which leaving it
+    // drops: the next test starts from a fresh session pool.
+    netManagerRelease();
   }
 
   Map* map() { return MapNaviCtrl_GetMap(h); }

@@ -13,6 +13,11 @@ function s.get_usergender()
   return tonumber(orvax.config.getValue('settingconfig', 'usergender')) or 1
 end
 
+-- The voice prompt type (1, 2, ...); 0 while the user has chosen none.
+function s.get_prompttype()
+  return tonumber(orvax.config.getValue('settingconfig', 'prompttype')) or 0
+end
+
 function s.set_configinfo(key, value)
   orvax.config.setValue('settingconfig', key, tostring(value))
   orvax.config.ProfileStop('settingconfig')
@@ -30,6 +35,10 @@ end
 
 function s.settingconfig_setinfo(key, value)
   orvax.config.setValue('settingconfig', key, tostring(value))
+end
+
+function s.settingconfig_getinfo(key)
+  return orvax.config.getValue('settingconfig', key)
 end
 
 function s.settingconfig_close()

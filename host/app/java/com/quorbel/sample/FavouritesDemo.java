@@ -84,10 +84,15 @@ final class FavouritesDemo {
     // Manifest lines other steps of the app keep in the package (the scripts' configuration service).
     static final List<String> MODULE_ITEMS = new ArrayList<>();
 
+    // The sync server's port once it runs: later writes of the package keep it.
+    private static String serverPort;
+
     // The package the library reads the server's address from, with the sync files' product values;
-    // port null before the server runs.
-    static boolean writeModulePackage(SampleApp.Config config, Path fs0, String port)
+    // port null before the server runs (or to keep the one given before).
+    static boolean writeModulePackage(SampleApp.Config config, Path fs0, String givenPort)
             throws IOException, InterruptedException {
+        if (givenPort != null) serverPort = givenPort;
+        final String port = serverPort;
         return writePackage(config, fs0.getParent().resolve("module.rsm"),
                 "300 stored text 101\n301 stored text 101\n302 stored text 101\n"
                         + (port == null ? "" : "101 stored text 127.0.0.1\n201 stored text " + port + "\n")

@@ -1,7 +1,7 @@
 package com.quorbel.sample;
 
 import com.quorbel.sdk.host.HostClock;
-import com.quorbel.sdk.mapnavictrl.MapNaviCtrlJni;
+import com.quorbel.sdk.mapnavictrl.*;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
@@ -15,13 +15,15 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
 /**
- * The navigation demo at the end of the map session: the navigation engine on
- * the controller's map, driven through its facade as the controller's navi
- * module will drive it, with the stand-in route service (routeservice, a
- * child process beside the map service) routing over the town's streets. It
- * shows the general routes of a trip, navigates it from a generated GPS
- * track replayed by the engine (with a detour the engine re-plans from), the
- * map and the position icon following the vehicle, and last shows the bus
+ * The navigation demo at the end of the map session, through the controller
+ * as an app drives it (MapNaviCtrlJni; the navi module runs the engine): the
+ * stand-in route service (routeservice) routes over the town and the stand-in
+ * junction-picture service (realsceneservice) serves the pictures of its
+ * junctions. It plans the trip in the general route view, navigates it in the
+ * navigation view from a generated GPS track the engine replays (the app
+ * stands in for the location module and hands the controller the track's
+ * first fix), prints every cue as it reaches the app's navi adapter, saves
+ * the junction pictures, then drives a short simulated run and shows the bus
  * plans of the trip. The replay runs at PACE times real time on the host's
  * clock, which the library takes as its own.
  */
@@ -30,15 +32,30 @@ final class NaviDemo {
     private static final Pattern TRIP = Pattern.compile("^trip (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
     private static final long ANSWER_TIMEOUT_MS = 25000;
     private static final int PACE = 8;
-    private static final int STREET_SCALE = 15;
     // Track time between navigation frames, besides those at turns, off the route and after the re-plan.
     private static final long FRAME_EVERY_MS = 10000;
     // Real time the navigation may take at most.
     private static final long NAVIGATION_LIMIT_MS = 90000;
     private static final int FRAME_SETTLE_MS = 900;
 
+    private static final int JUNCTION_PICTURES_MAX = 3;
+    private static final long SIMULATION_MS = 8000;
+
     private final Process service;
     private final int port;
+    private Process pictures;
+    private Path frames;
+    // The navi adapter's reports, as the app's listener hears them.
+    private final java.util.concurrent.ConcurrentLinkedQueue<Object[]> reports =
+            new java.util.concurrent.ConcurrentLinkedQueue<>();
+    private final AdapterLog.Listener listener = (method, args) -> {
+        if (method.equals("AppNaviResponeNotifyCallBack")) reports.add(args);
+    };
+    private int lastStatus = -1;
+    private String lastRoad = "";
+    private boolean finished;
+    private int junctionPictures;
+    private String lastJunction = "";
     private final int[] trip;
     private final boolean picked;  // the service's own pick (gpstrack --auto picks the same)
     private boolean ok = true;
@@ -51,23 +68,13 @@ final class NaviDemo {
         this.picked = picked;
     }
 
-    static native int nativeOpen(int controller, String url);
+    static native int nativeSetServices(String routeUrl);
 
-    static native int nativePlan(int sx, int sy, int ex, int ey);
+    static native int nativeLocationReport(int controller, int lon, int lat);
 
-    static native int nativeNavigate(boolean simulate);
-
-    static native int nativeBus(int sx, int sy, int ex, int ey);
-
-    static native String[] nativeTake();
-
-    static native int[] nativeDrawPoint();
-
-    static native boolean nativeFinished();
+    static native int nativeBusPlan(int controller, int sx, int sy, int ex, int ey);
 
     static native int nativeHostClock();
-
-    static native void nativeClose();
 
     /**
      * Starts routeservice over the town with the app's map package, null (why
@@ -141,6 +148,7 @@ final class NaviDemo {
     }
 
     void stop() {
+        if (pictures != null) pictures.destroy();
         if (!service.isAlive()) return;
         service.destroy();
         try {
@@ -152,23 +160,63 @@ final class NaviDemo {
     }
 
     /**
-     * Before the map session: writes the track and adds the demo's steps to
-     * the end of the session; false (why printed) when there is no track.
+     * Before the map session: writes the track, starts the junction-picture
+     * service and adds the demo's steps to the end of the session; false (why
+     * printed) when there is no track.
      */
-    boolean install(SampleApp.Config config, Path osm, Path fs1) throws IOException, InterruptedException {
+    boolean install(SampleApp.Config config, Path osm, Path fs0, Path fs1, Path frames)
+            throws IOException, InterruptedException {
         System.out.println("navi demo:");
+        this.frames = frames;
         // A route without a second junction has no detour to drive: the plain track then.
         if (!track(config, osm, fs1, List.of("--detour", "1")) && !track(config, osm, fs1, List.of())) {
             ok = false;
             return false;
         }
+        pictures = startPictures(config, osm, fs0);
         MapSession.AFTER_SESSION.add(new MapSession.Extra("general-routes",
                 "the general routes of the trip with their distances and times", this::generalRoutes));
         MapSession.AFTER_SESSION.add(new MapSession.Extra("arrival",
                 "navigation from the replayed track: the vehicle at the destination", this::navigate));
+        MapSession.AFTER_SESSION.add(new MapSession.Extra("simulation",
+                "a short simulated run along the planned route", this::simulate));
         MapSession.AFTER_SESSION.add(new MapSession.Extra("bus", "the bus plans of the trip", this::bus));
-        MapSession.BEFORE_DESTROY.add(h -> close());
+        MapSession.BEFORE_DESTROY.add(h -> close(h));
         return true;
+    }
+
+    // realsceneservice over the town; its address goes into items 100 and 200 of res/api/module.rs.
+    private Process startPictures(SampleApp.Config config, Path osm, Path fs0) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder(config.realsceneservice, "--osm", osm.toString(), "--port", "0")
+                .redirectErrorStream(true).start();
+        BufferedReader out = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8));
+        int at = -1;
+        for (String line; at < 0 && (line = out.readLine()) != null;) {
+            Matcher l = LISTENING.matcher(line);
+            if (l.find()) at = Integer.parseInt(l.group(1));
+        }
+        if (at < 0) {
+            System.out.println("  junction-picture service: not started");
+            p.destroy();
+            return null;
+        }
+        System.out.println("  junction-picture service on port " + at);
+        Thread drain = new Thread(() -> {
+            try {
+                while (out.readLine() != null) {
+                    // Its request lines are not part of the demo's story.
+                }
+            } catch (IOException ignored) {
+                // The service ended.
+            }
+        }, "realsceneservice-output");
+        drain.setDaemon(true);
+        drain.start();
+        FavouritesDemo.MODULE_ITEMS.removeIf(line -> line.startsWith("100 ") || line.startsWith("200 "));
+        FavouritesDemo.MODULE_ITEMS.add("100 stored text http://127.0.0.1:" + at + "/realscene");
+        FavouritesDemo.MODULE_ITEMS.add("200 stored text application/octet-stream");
+        if (!FavouritesDemo.writeModulePackage(config, fs0, null)) System.out.println("  module package not written");
+        return p;
     }
 
     /** After the session: whether every part went through. */
@@ -176,32 +224,261 @@ final class NaviDemo {
         return ok;
     }
 
-    private void close() {
+    private void close(int controller) {
         if (!open) return;
-        nativeClose();
+        MapNaviCtrlJni.MapNaviCtrl_StopNavi(controller);
+        MapNaviCtrlJni.MapNaviCtrl_NaviDestroy(controller);
+        AdapterLog.removeListener(listener);
         open = false;
         HostClock.setPace(1);
-        System.out.println("navi demo: engine stopped and freed");
+        System.out.println("navi demo: navigation stopped and the engine destroyed");
     }
 
     private void generalRoutes(int controller) {
         try {
-            if (nativeOpen(controller, "http://127.0.0.1:" + port) != 1) {
-                System.out.println("navi demo: the library made no engine on the map");
+            if (nativeSetServices("http://127.0.0.1:" + port) != 1) {
+                System.out.println("navi demo: the route services could not be set");
                 ok = false;
                 return;
             }
+            AdapterLog.addListener(listener);
             open = true;
+            System.out.println("  navi notifications registered: " + MapNaviCtrlJni.MapNaviCtrl_NaviNotify(controller)
+                    + ", engine created: " + MapNaviCtrlJni.MapNaviCtrl_NaviCreate(controller));
             System.out.printf(Locale.ROOT, "  trip %.5f, %.5f -> %.5f, %.5f%n", trip[0] / 3600000.0,
                     trip[1] / 3600000.0, trip[2] / 3600000.0, trip[3] / 3600000.0);
-            if (nativePlan(trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(3)) {
+            NaviEnvironment environment = new NaviEnvironment();
+            environment.uUserGender = 1;
+            environment.VoiceType = 1;
+            PosEnvironment positions = new PosEnvironment();
+            positions.stStart = position(trip[0], trip[1]);
+            positions.stEnd = position(trip[2], trip[3]);
+            if (!MapNaviCtrlJni.MapNaviCtrl_ShowGeneralRouteView(controller, environment, positions, -1)
+                    || !awaitCode(3, ANSWER_TIMEOUT_MS)) {
                 System.out.println("  general routes: none");
+                ok = false;
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    private static Position position(int lon, int lat) {
+        Position p = new Position();
+        p.lon = lon;
+        p.lat = lat;
+        return p;
+    }
+
+    // Runs the looper until a report of the code (or an error) came, at most ms; false on an error or time-out.
+    private boolean awaitCode(int code, long ms) throws InterruptedException {
+        long until = System.nanoTime() + ms * 1_000_000L;
+        while (System.nanoTime() < until) {
+            MapSession.pump(20);
+            for (Object[] r; (r = reports.poll()) != null;) {
+                int got = print(r, -1);
+                if (got == code) return true;
+                if (got == 2) return false;
+            }
+        }
+        System.out.println("  no report " + code + " in " + ms / 1000 + " s");
+        return false;
+    }
+
+    /**
+     * One line for a report the app's navi adapter heard (at: the track time,
+     * or -1): the code, and what a code carries that changed; its code.
+     */
+    private int print(Object[] r, long at) {
+        int code = (Integer) r[0];
+        NaviMatchInfo m = (NaviMatchInfo) r[1];
+        int value = (Integer) r[2];
+        String head = (at >= 0 ? "    " + at + " s " : "  ") + "code " + code + ": ";
+        switch (code) {
+            case 0 -> System.out.println(head + "route request sent");
+            case 1 -> System.out.println(head + "answer arrived");
+            case 2 -> System.out.println(head + "error " + value);
+            case 3 -> {
+                StringBuilder b = new StringBuilder("general routes:");
+                if (m != null && m.pRouteData != null && m.pRouteData.pInfoArray != null)
+                    for (NaviRouteInfo i : m.pRouteData.pInfoArray)
+                        if (i != null)
+                            b.append(String.format(Locale.ROOT, " route %d %d m %s;", i.iRouteType + 1, i.dwDistance,
+                                    minutes(i.dwTotalDuration)));
+                System.out.println(head + b);
+            }
+            case 4, 5 -> state(head, code, m);
+            case 7 -> {
+                finished = true;
+                NaviShareInfo s = m != null ? m.stNaviShareInfo : null;
+                System.out.println(head + (s == null ? "arrived" : "arrived after " + minutes(s.dwTime) + ", "
+                        + s.dwDistance + " m, " + s.uOffRoute + " times off the route"));
+            }
+            case 6 -> System.out.println(head + "first navigation state");
+            case 8 -> System.out.println(head + "detour offered");
+            case 11 -> System.out.println(head + "tip points of the route");
+            case 10 -> System.out.println(head + "bus plans ready");
+            case 9 -> {
+                NaviStartEndInfo s = m != null ? m.pNaviStartEndInfo : null;
+                if (s != null)
+                    System.out.println(head + "route start and end (type " + s.uType
+                            + (s.uType == 3 ? ", re-planned off the route" : "") + "), " + minutes(s.dwTime)
+                            + " to drive");
+            }
+            default -> {
+                // Codes the app shows nothing of.
+            }
+        }
+        return code;
+    }
+
+    // A cue line (voice prompt, distance left, road names) or a change of state or road.
+    private void state(String head, int code, NaviMatchInfo m) {
+        if (m == null || m.stBasicData == null) return;
+        NaviBasicData b = m.stBasicData;
+        String voice = null;
+        if (code == 5 && m.stCueData != null && m.stCueData.pVoiceCuePoint != null
+                && m.stCueData.pVoiceCuePoint.pNaviWavData != null) {
+            voice = new String(m.stCueData.pVoiceCuePoint.pNaviWavData, StandardCharsets.UTF_8).replace("\0", "");
+        }
+        String road = b.pRouteName == null ? "" : b.pRouteName;
+        boolean changed = b.iNaviStatus != lastStatus || !road.equals(lastRoad);
+        if ((voice == null || voice.isEmpty()) && !changed) return;
+        lastStatus = b.iNaviStatus;
+        lastRoad = road;
+        StringBuilder line = new StringBuilder(head).append("status ").append(b.iNaviStatus);
+        if (voice != null && !voice.isEmpty()) line.append(", voice \"").append(voice).append('"');
+        line.append(", ").append(b.dwSurplusDistance).append(" m left (").append(minutes(b.dwSurplusTime))
+                .append("), road ").append(road.isEmpty() ? "(unnamed)" : road);
+        if (b.pNextRouteName != null && !b.pNextRouteName.isEmpty()) line.append(" then ").append(b.pNextRouteName);
+        System.out.println(line);
+    }
+
+    private static String minutes(int seconds) {
+        return seconds / 60 + " min " + seconds % 60 + " s";
+    }
+
+    private void navigate(int controller) {
+        if (!open) return;
+        try {
+            if (nativeHostClock() != 1) {
+                System.out.println("  the library's clock cannot follow the host's");
                 ok = false;
                 return;
             }
-            // The whole trip in view.
-            int scale = fitScale(trip);
-            MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2, scale);
+            System.out.println("  navigation (replay of fs1:/gpsrecord.re at " + PACE + " times its pace):");
+            System.out.println("  trajectory replay on: " + MapNaviCtrlJni.MapNaviCtrl_NaviUseTrajectory(controller, true));
+            HostClock.setPace(PACE);
+            NaviAdditionalEnvironment real = new NaviAdditionalEnvironment();
+            if (!MapNaviCtrlJni.MapNaviCtrl_ShowNaviView(controller, real)) {
+                System.out.println("  the navigation view did not start");
+                ok = false;
+                return;
+            }
+            // The location module's one report: the track's first fix, which starts the replay.
+            nativeLocationReport(controller, trip[0], trip[1]);
+            drive(controller, NAVIGATION_LIMIT_MS, true);
+            HostClock.setPace(1);
+            if (!finished) {
+                System.out.println("  navigation: no arrival in " + NAVIGATION_LIMIT_MS / 1000 + " s");
+                ok = false;
+            }
+            MapNaviCtrlJni.MapNaviCtrl_NaviUseTrajectory(controller, false);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    // Pumps until the arrival or ms of real time: reports printed, frames at their moments.
+    private void drive(int controller, long ms, boolean frameThem) throws InterruptedException {
+        finished = false;
+        lastStatus = -1;
+        lastRoad = "";
+        long start = System.nanoTime();
+        long trackStart = HostClock.now(), lastFrame = trackStart;
+        while (!finished && (System.nanoTime() - start) / 1_000_000L < ms) {
+            MapSession.pump(20);
+            List<String> wanted = new java.util.ArrayList<>();
+            for (Object[] r; (r = reports.poll()) != null;) {
+                long at = (HostClock.now() - trackStart) / 1000;
+                int code = print(r, at);
+                NaviMatchInfo m = (NaviMatchInfo) r[1];
+                if (code == 2) ok = false;
+                if (code == 5 && m != null && m.stBasicData != null && m.stBasicData.iNaviStatus == 2)
+                    wanted.add("off-route");
+                else if (code == 9 && m != null && m.pNaviStartEndInfo != null && m.pNaviStartEndInfo.uType == 3)
+                    wanted.add("re-planned");
+                else if (code == 5 && m != null && m.stCueData != null && m.stCueData.pVoiceCuePoint != null)
+                    wanted.add("turn");
+                if (code == 5 && m != null && m.stCueData != null && m.stCueData.pNaviCueGuidePoint != null)
+                    junctionPicture(controller, m.stCueData.pNaviCueGuidePoint);
+            }
+            if (!frameThem) continue;
+            if (wanted.isEmpty() && HostClock.now() - lastFrame >= FRAME_EVERY_MS) wanted.add("navigation");
+            for (String frame : new java.util.LinkedHashSet<>(wanted)) {
+                if (finished) break;
+                lastFrame = HostClock.now();
+                HostClock.setPace(1);
+                MapSession.extraFrame("navi-" + frame, "navigation, " + frame + " at "
+                        + (lastFrame - trackStart) / 1000 + " s of the track", FRAME_SETTLE_MS);
+                HostClock.setPace(PACE);
+            }
+        }
+    }
+
+    // The junction's picture as the navi module read it (package, online files or request), saved as PNG.
+    private void junctionPicture(int controller, NaviCueGuidePoint g) {
+        String key = g.dwCityID + "-" + g.dwBackID + "-" + g.dwArrowID;
+        if (key.equals(lastJunction) || junctionPictures >= JUNCTION_PICTURES_MAX) return;
+        NaviRealScene scene = MapNaviCtrlJni.MapNaviCtrl_GetNaviRealSceneData(controller);
+        if (scene == null || scene.m_pBackgroundImg == null) return;
+        lastJunction = key;
+        try {
+            Files.createDirectories(frames);
+            Path file = frames.resolve("junction-" + key + ".png");
+            Files.write(file, scene.m_pBackgroundImg);
+            if (scene.m_pArrowImg != null) Files.write(frames.resolve("junction-" + key + "-arrow.png"), scene.m_pArrowImg);
+            junctionPictures++;
+            System.out.println("    junction picture " + file.getFileName() + ": " + scene.m_BgImgSize + " bytes, arrow "
+                    + scene.m_ArrowImgSize + " bytes, " + scene.m_PointCount + " arrow points");
+        } catch (IOException e) {
+            System.out.println("    junction picture not saved: " + e.getMessage());
+        }
+    }
+
+    private void simulate(int controller) {
+        if (!open) return;
+        try {
+            MapNaviCtrlJni.MapNaviCtrl_StopNavi(controller);
+            MapNaviCtrlJni.MapNaviCtrl_SetSimulateSpeed(controller, 30);
+            System.out.println("  simulated run at 30 m a step for " + SIMULATION_MS / 1000 + " s of the host's time:");
+            NaviAdditionalEnvironment simulated = new NaviAdditionalEnvironment();
+            simulated.bSimulation = true;
+            if (!MapNaviCtrlJni.MapNaviCtrl_ShowNaviView(controller, simulated)) {
+                System.out.println("  the simulated run did not start");
+                ok = false;
+                return;
+            }
+            HostClock.setPace(PACE);
+            drive(controller, SIMULATION_MS / PACE, false);
+            HostClock.setPace(1);
+            MapNaviCtrlJni.MapNaviCtrl_StopNavi(controller);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    private void bus(int controller) {
+        if (!open) return;
+        try {
+            System.out.println("  bus plans of the trip:");
+            if (nativeBusPlan(controller, trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(10, ANSWER_TIMEOUT_MS)) {
+                System.out.println("  bus plans: none");
+                ok = false;
+                return;
+            }
+            MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2,
+                    fitScale(trip));
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
@@ -216,93 +493,6 @@ final class NaviDemo {
         int scale = 14;
         for (double m = 1.3; m < metresPerPixel && scale > 8; m *= 2) scale--;
         return scale;
-    }
-
-    // Runs the looper until a report of the code (or an error) came; false on an error or time-out.
-    private boolean awaitCode(int code) throws InterruptedException {
-        long until = System.nanoTime() + ANSWER_TIMEOUT_MS * 1_000_000L;
-        while (System.nanoTime() < until) {
-            MapSession.pump(20);
-            for (String line : nativeTake()) {
-                System.out.println("  " + line);
-                if (line.startsWith("code " + code + ":")) return true;
-                if (line.startsWith("code 2:")) return false;
-            }
-        }
-        System.out.println("  no answer in " + ANSWER_TIMEOUT_MS / 1000 + " s");
-        return false;
-    }
-
-    private void navigate(int controller) {
-        if (!open) return;
-        try {
-            if (nativeHostClock() != 1) {
-                System.out.println("  the library's clock cannot follow the host's");
-                ok = false;
-                return;
-            }
-            System.out.println("  navigation (replay of fs1:/gpsrecord.re at " + PACE + " times its pace):");
-            HostClock.setPace(PACE);
-            if (nativeNavigate(false) != 1) {
-                System.out.println("  navigation did not start");
-                ok = false;
-                return;
-            }
-            long start = System.nanoTime();
-            long trackStart = HostClock.now(), lastFrame = trackStart;
-            boolean moved = false;
-            while (!nativeFinished() && (System.nanoTime() - start) / 1_000_000L < NAVIGATION_LIMIT_MS) {
-                MapSession.pump(20);
-                List<String> frames = new java.util.ArrayList<>();
-                for (String line : nativeTake()) {
-                    long at = (HostClock.now() - trackStart) / 1000;
-                    System.out.println("    " + at + " s " + line);
-                    if (line.startsWith("code 2:")) ok = false;
-                    if (line.startsWith("code 5:") && line.contains("status 2")) frames.add("off-route");
-                    else if (line.startsWith("code 9:") && line.contains("re-planned")) frames.add("re-planned");
-                    else if (line.startsWith("code 5:") && line.contains("voice ") && !line.contains("status 4"))
-                        frames.add("turn");
-                }
-                int[] p = nativeDrawPoint();
-                if (p != null) {
-                    MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, p[0], p[1], STREET_SCALE);
-                    moved = true;
-                }
-                if (frames.isEmpty() && moved && HostClock.now() - lastFrame >= FRAME_EVERY_MS) frames.add("navigation");
-                for (String frame : new java.util.LinkedHashSet<>(frames)) {
-                    if (nativeFinished()) break;
-                    lastFrame = HostClock.now();
-                    HostClock.setPace(1);
-                    MapSession.extraFrame("navi-" + frame, "navigation, " + frame + " at "
-                            + (lastFrame - trackStart) / 1000 + " s of the track", FRAME_SETTLE_MS);
-                    HostClock.setPace(PACE);
-                }
-            }
-            HostClock.setPace(1);
-            for (String line : nativeTake()) System.out.println("    " + line);
-            if (!nativeFinished()) {
-                System.out.println("  navigation: no arrival in " + NAVIGATION_LIMIT_MS / 1000 + " s");
-                ok = false;
-            }
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-        }
-    }
-
-    private void bus(int controller) {
-        if (!open) return;
-        try {
-            System.out.println("  bus plans of the trip:");
-            if (nativeBus(trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(10)) {
-                System.out.println("  bus plans: none");
-                ok = false;
-                return;
-            }
-            MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2,
-                    fitScale(trip));
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-        }
     }
 
     // Writes fs1:/gpsrecord.re with gpstrack over the trip (extra: more options).

@@ -45,6 +45,7 @@ public final class SampleApp {
         String mapgen;
         String mapservice;
         String routeservice;
+        String realsceneservice;
         String gpstrack;
         String syncserver;
         String searchservice;
@@ -81,6 +82,7 @@ public final class SampleApp {
             c.mapgen = need(p, "mapgen", path);
             c.mapservice = need(p, "mapservice", path);
             c.routeservice = need(p, "routeservice", path);
+            c.realsceneservice = need(p, "realsceneservice", path);
             c.gpstrack = need(p, "gpstrack", path);
             c.syncserver = need(p, "syncserver", path);
             c.searchservice = need(p, "searchservice", path);
@@ -199,7 +201,7 @@ public final class SampleApp {
             LabelProbe.afterFirstStep();
             OverlayDemo.install(service.townCentreLon(), service.townCentreLat());
             if (!BridgeDemo.prepare(config, out, roots.resolve("fs0"))) System.out.println("bridges: FAILED");
-            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs1"))) rc0 = 1;
+            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs0"), roots.resolve("fs1"), frames)) rc0 = 1;
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread() | rc0;
             OverlayDemo.release();

@@ -9,9 +9,13 @@ import java.util.List;
 /**
  * What the adapters received, one line per call, for tests and the sample app:
  * "Method(arg, arg, ...)" with objects shown field by field in declaration order.
+ * A call is kept as it came and described when the lines are taken, so an
+ * adapter call costs the app no more than handing on its arguments.
  */
 public final class AdapterLog {
-    private static final List<String> lines = new ArrayList<>();
+    private record Call(String method, Object[] args) {}
+
+    private static final List<Call> lines = new ArrayList<>();
     private static final List<Listener> listeners = new ArrayList<>();
     private static boolean throwNext;
 
@@ -31,16 +35,10 @@ public final class AdapterLog {
     }
 
     static void record(String method, Object... args) {
-        StringBuilder sb = new StringBuilder(method).append('(');
-        for (int i = 0; i < args.length; i++) {
-            if (i > 0) sb.append(", ");
-            describe(sb, args[i]);
-        }
-        sb.append(')');
         List<Listener> copy;
         boolean fail;
         synchronized (AdapterLog.class) {
-            lines.add(sb.toString());
+            lines.add(new Call(method, args));
             copy = new ArrayList<>(listeners);
             fail = throwNext;
             throwNext = false;
@@ -56,9 +54,18 @@ public final class AdapterLog {
 
     /** The lines recorded since the last take, joined with newlines; clears them. */
     public static synchronized String take() {
-        String r = String.join("\n", lines);
+        StringBuilder sb = new StringBuilder();
+        for (Call c : lines) {
+            if (sb.length() > 0) sb.append('\n');
+            sb.append(c.method()).append('(');
+            for (int i = 0; i < c.args().length; i++) {
+                if (i > 0) sb.append(", ");
+                describe(sb, c.args()[i]);
+            }
+            sb.append(')');
+        }
         lines.clear();
-        return r;
+        return sb.toString();
     }
 
     public static synchronized int count() {

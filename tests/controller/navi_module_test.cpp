@@ -1,0 +1,468 @@
+// The navi module in a whole controller on the real map core and the real
+// engine, planning over the stand-in route service on loopback with the
+// virtual clock: plan and simulation reports as the app sees them, the follow
+// step, the whole-route view and its ten-second timer, the general route's
+// refusals, and a recorded track replayed after one location report.
+#include "controller/navi/navi_module.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller/map_module.h"
+#include "controller/map_navi_ctrl.h"
+#include "controller/mnc_common.h"
+#include "controller/module_manager.h"
+#include "controller/mypos_module.h"
+#include "controller/navi/overspeed_alarm.h"
+#include "mapcore/geo_convert.h"
+#include "platform/ov_time.h"
+#include "platform/service_settings.h"
+#include "tests/controller/map_module_fixture.h"
+#include "tests/http/http_fixture.h"
+#include "tests/navi/engine_fixture.h"
+#include "tests/navi/route_fixture.h"
+#include "tools/gpstrack/gps_track.h"
+#include "tools/routeservice/route_service.h"
+
+namespace {
+
+using enginefix::Recorder;
+using enginefix::Report;
+
+constexpr int kW = mmfix::kWidth;
+constexpr int kH = mmfix::kHeight;
+
+template <typename T>
+T* sModule(MNCManager* manager, int type) {
+  for (MNCModuleNode* n = manager->modules; n; n = n->next)
+    if (n->module && n->module->type == type) return reinterpret_cast<T*>(n->module);
+  return nullptr;
+}
+
+class NaviModule : public httptest::HttpTest {
+ protected:
+  void SetUp() override {
+    HttpTest::SetUp();
+    // Tests before may leave the net manager bound to what they tore down.
+    netManagerRelease();
+    jvm.pump();
+    jvm.clearRoots();
+    QTEST_ASSERT_GL(mmfix::glContext());
+    ASSERT_TRUE(mmfix::glContext().makeCurrent());
+    mmfix::installPackages();
+    ASSERT_TRUE(service.start());
+    ASSERT_EQ(
+        ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, ("http://127.0.0.1:" + std::to_string(service.port())).c_str()),
+        1);
+    h = MapNaviCtrl_Create(kW, kH);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(MapNaviCtrl_CreateControls(h), 1);
+    ASSERT_EQ(MapNaviCtrl_MapNotify(h, mmfix::BrowseLog::sFn, nullptr, nullptr, nullptr, nullptr, nullptr, &browse), 1);
+    jvm.advance(600);
+    navi = sModule<MNCNavi>(h->manager, MNC_MODULE_NAVI);
+    map = sModule<MNCMap>(h->manager, MNC_MODULE_MAP);
+    mypos = sModule<MCMyposition>(h->manager, MNC_MODULE_MYPOSITION);
+    ASSERT_NE(navi, nullptr);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(mypos, nullptr);
+    ASSERT_EQ(MapNaviCtrl_NaviNotify(h, Recorder::fn, &rec), 1);
+    from = routefix::gridNode(0, 0);
+    to = routefix::gridNode(3, 3);
+  }
+  void TearDown() override {
+    if (h) {
+      mmfix::glContext().makeCurrent();
+      MapNaviCtrl_Fini(h);
+      MapNaviCtrl_Destroy(h);
+    }
+    ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, nullptr);
+    HttpTest::TearDown();
+    service.stop();
+  }
+
+  // Moves virtual time in steps with the queue pumped; real time passes only
+  // while a route request is out.
+  bool run(const std::function<bool()>& cond, uint32_t virtualMs, uint32_t step = 10) {
+    for (uint32_t t = 0; t < virtualMs; t += step) {
+      jvm.pump();
+      if (cond()) return true;
+      const NaviEngine* e = navi->handle ? navi->handle->pEngine : nullptr;
+      if (e && e->bRequestPending) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        jvm.advance(1);
+        continue;
+      }
+      jvm.advance(step);
+    }
+    jvm.pump();
+    return cond();
+  }
+  bool runUntilCode(int code, uint32_t virtualMs = 30000) {
+    return run([&] { return rec.has(code); }, virtualMs);
+  }
+
+  // Plans the trip from `from` to `to` in the general route view.
+  void plan() {
+    ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+    _NaviEnvironment env{};
+    env.uUserGender = 1;
+    env.VoiceType = 1;
+    _PosEnvironment points{};
+    points.stStart = enginefix::pos(from);
+    points.stEnd = enginefix::pos(to);
+    ASSERT_EQ(MapNaviCtrl_ShowGeneralRouteView(h, &env, &points, 0), 1);
+    ASSERT_TRUE(runUntilCode(NAVI_NOTIFY_GENERAL_ROUTES))
+        << rec.codes() << ", requests received: " << service.requests().size();
+  }
+
+  _Point screenOf(const _Mercator& m) { return MNCCommon_MercatorToPoint(MapNaviCtrl_GetMap(h), &m); }
+
+  mmfix::BrowseLog browse;
+  _MapNaviCtrl* h = nullptr;
+  MNCNavi* navi = nullptr;
+  MNCMap* map = nullptr;
+  MCMyposition* mypos = nullptr;
+  Recorder rec;
+  routeservice::RouteService service{enginefix::samplePlanner()};
+  roadgraph::Pos from, to;
+};
+
+TEST_F(NaviModule, APlanFitsTheRouteAndASimulationReportsFromItsFirstStateToItsEnd) {
+  plan();
+  EXPECT_EQ(navi->showMode, static_cast<uint32_t>(NAVI_SHOW_GENERAL_ROUTE));
+  const _Position start = enginefix::pos(from), end = enginefix::pos(to);
+  const _Mercator startM = PositionToMercator(&start), endM = PositionToMercator(&end);
+  EXPECT_EQ(mypos->marker1.x, startM.x);
+  EXPECT_EQ(mypos->marker1.y, startM.y);
+  EXPECT_EQ(mypos->marker2.x, endM.x);
+  EXPECT_EQ(mypos->marker2.y, endM.y);
+  // The whole screen is the route view: both ends lie on it, around its centre.
+  EXPECT_EQ(map->scaleId, navi->wholeScale);
+  for (const _Mercator& p : {startM, endM}) {
+    const _Point s = screenOf(p);
+    EXPECT_TRUE(s.x >= 0 && s.x < kW && s.y >= 0 && s.y < kH) << s.x << "," << s.y;
+  }
+
+  rec.clear();
+  MNCNavi_SetNaviDirection(navi, 0);
+  _NaviAdditionalEnvironment simulation{1, 0};
+  ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &simulation), 1);
+  EXPECT_EQ(navi->showMode, static_cast<uint32_t>(NAVI_SHOW_NAVI));
+  EXPECT_EQ(navi->naviRunning, 1);
+  EXPECT_EQ(navi->mapFollow, 1);
+  EXPECT_EQ(MapNaviCtrl_SetSimulateSpeed(h, 100), 100);
+  ASSERT_TRUE(runUntilCode(NAVI_NOTIFY_FINISH, 120000)) << rec.events();
+
+  // Code 6 once, before the first state; 7 after the last.
+  int first6 = -1, firstState = -1, lastState = -1, at7 = -1;
+  for (int i = 0; i < static_cast<int>(rec.reports.size()); ++i) {
+    const int code = rec.reports[i].code;
+    if (code == NAVI_NOTIFY_FIRST_STATE && first6 < 0) first6 = i;
+    if (code == NAVI_NOTIFY_STATE || code == NAVI_NOTIFY_STATE_CUE) {
+      if (firstState < 0) firstState = i;
+      lastState = i;
+    }
+    if (code == NAVI_NOTIFY_FINISH && at7 < 0) at7 = i;
+  }
+  EXPECT_EQ(rec.count(NAVI_NOTIFY_FIRST_STATE), 1) << rec.events();
+  ASSERT_GE(firstState, 0) << rec.codes();
+  EXPECT_LT(first6, firstState);
+  EXPECT_LT(lastState, at7);
+  EXPECT_EQ(rec.count(NAVI_NOTIFY_ERROR), 0) << rec.events();
+  // The map followed the vehicle: it sits at 0.618 of the height, the map turned with it.
+  const Report* last = &rec.reports[lastState];
+  const _Point v = screenOf(_Mercator{last->x, last->y});
+  EXPECT_NEAR(v.x, kW / 2, 1);
+  EXPECT_NEAR(v.y, static_cast<int>(kH * 0.618), 1);
+  EXPECT_EQ(map->rotation, static_cast<int16_t>(std::fabs(std::trunc(360.0 - last->direction))));
+}
+
+TEST_F(NaviModule, TheFollowStepPlacesTurnsAndDrawsTheVehicleByDirectionMode) {
+  MNCManager_SetView(h->manager, 5);  // the navigation view draws the icon with the given course
+  MNCManager_InitView(h->manager);
+  const _Position at = enginefix::pos(routefix::gridNode(1, 1));
+  const _Mercator v = PositionToMercator(&at);
+  const struct {
+    const char* name;
+    uint8_t mode;
+    uint16_t panel;  // 0: no side panel
+    int16_t rotation;
+    double icon;
+    int x, y;
+  } rows[] = {
+      {"heading up", 0, 0, 270, 0.0, kW / 2, static_cast<int>(kH * 0.618)},
+      {"north up", 1, 0, 0, 90.0, kW / 2, static_cast<int>(kH * 0.618)},
+      {"side panel, portrait", 0, 300, 270, 0.0, 150, static_cast<int>(kH * 0.82)},
+  };
+  for (const auto& r : rows) {
+    MNCNavi_SetNaviDirection(navi, r.mode);
+    navi->sidePanel = r.panel ? 1 : 0;
+    navi->panelWidth = r.panel;
+    navi->iconCourse = 90.0;  // as the engine's report leaves it
+    ASSERT_EQ(sMNCNavi_FollowPosition(navi, &v, 90.0, 100, 13), 1) << r.name;
+    EXPECT_EQ(map->rotation, r.rotation) << r.name;
+    EXPECT_EQ(map->scaleId, 13) << r.name;
+    const _Point s = screenOf(v);
+    EXPECT_NEAR(s.x, r.x, 1) << r.name;
+    EXPECT_NEAR(s.y, r.y, 1) << r.name;
+    EXPECT_DOUBLE_EQ(mypos->own.heading, r.icon) << r.name;
+    EXPECT_NEAR(mypos->own.x, v.x, 1) << r.name;  // through lon and lat
+  }
+  // Browsing: the map stays, the icon turns by the map's top direction.
+  navi->sidePanel = 0;
+  MNCNavi_SetNaviDirection(navi, 0);
+  navi->browseState = 1;
+  const _Mercator centre = map->centreMercator;
+  const _Position elsewhere = enginefix::pos(routefix::gridNode(2, 2));
+  const _Mercator w = PositionToMercator(&elsewhere);
+  ASSERT_EQ(sMNCNavi_FollowPosition(navi, &w, 100.0, 100, 13), 1);
+  EXPECT_EQ(map->centreMercator.x, centre.x);
+  EXPECT_EQ(map->centreMercator.y, centre.y);
+  const double top = MNCCommon_GetMapTopDirection(MapNaviCtrl_GetMap(h));
+  EXPECT_DOUBLE_EQ(mypos->own.heading, std::fmod(top + 100.0, 360.0));
+  EXPECT_NEAR(mypos->own.x, w.x, 1);
+}
+
+TEST_F(NaviModule, TheWholeRouteShowsOneScaleWiderForExactlyTenSeconds) {
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  EXPECT_EQ(MNCNavi_CancelShowWholeRouteTimer(navi), 0) << "no whole route yet";
+  const _Position at = enginefix::pos(routefix::gridNode(1, 1));
+  const _Mercator v = PositionToMercator(&at);
+  const _Position mid = enginefix::pos(routefix::gridNode(2, 1));
+  const struct {
+    uint8_t fit;
+    uint8_t shown;
+  } rows[] = {{5, 4}, {0, 0}, {9, 8}};
+  for (const auto& r : rows) {
+    MNCNavi_SetNaviDirection(navi, 0);
+    ASSERT_EQ(sMNCNavi_FollowPosition(navi, &v, 90.0, 100, 13), 1);
+    navi->wholeCentre = PositionToMercator(&mid);
+    navi->wholeScale = r.fit;
+    ASSERT_EQ(MapNaviCtrl_ShowWholeNaviRouteTenSecs(h), 1);
+    EXPECT_EQ(map->scaleId, r.shown) << int(r.fit);
+    EXPECT_EQ(map->rotation, 0);
+    EXPECT_EQ(navi->directionMode, 1);
+    const _Point c = screenOf(navi->wholeCentre);
+    EXPECT_NEAR(c.x, kW / 2, 1);
+    EXPECT_NEAR(c.y, kH / 2, 1);
+    // A follow step meanwhile keeps the whole route.
+    ASSERT_EQ(sMNCNavi_FollowPosition(navi, &v, 90.0, 100, 13), 1);
+    EXPECT_EQ(map->scaleId, r.shown);
+    jvm.advance(9999);
+    jvm.pump();
+    EXPECT_EQ(navi->wholeRoute, 1) << "at 9999 ms";
+    EXPECT_EQ(map->scaleId, r.shown);
+    jvm.advance(1);
+    jvm.pump();
+    EXPECT_EQ(navi->wholeRoute, 0) << "at 10000 ms";
+    EXPECT_EQ(navi->directionMode, 0);
+    EXPECT_EQ(map->scaleId, 13) << "followed again";
+    EXPECT_EQ(map->rotation, 270);
+  }
+  // A button or a new map size ends it at once and restores the saved mode.
+  MNCNavi_SetNaviDirection(navi, 1);
+  MapNaviCtrl_ShowWholeNaviRouteTenSecs(h);
+  EXPECT_EQ(MapNaviCtrl_FixLocation(h), 1);
+  EXPECT_EQ(navi->wholeRoute, 0);
+  EXPECT_EQ(navi->directionMode, 1);
+  MNCNavi_SetNaviDirection(navi, 0);
+  MapNaviCtrl_ShowWholeNaviRouteTenSecs(h);
+  MapNaviCtrl_MapSize(h, kW, kH);
+  EXPECT_EQ(navi->wholeRoute, 0);
+  EXPECT_EQ(navi->directionMode, 0);
+  const uint8_t scale = map->scaleId;
+  jvm.advance(10000);
+  jvm.pump();
+  EXPECT_EQ(map->scaleId, scale) << "the cancelled timer does not fire";
+}
+
+TEST_F(NaviModule, TheDetourViewFitsTheDetourOneScaleWider) {
+  plan();
+  Map* m = MapNaviCtrl_GetMap(h);
+  const _Position centre = enginefix::pos(routefix::gridNode(1, 1));
+  // Detour spans around the centre whose full-screen fit is the wanted scale.
+  auto spanFitting = [&](uint8_t wanted, _Position* a, _Position* b) {
+    for (int32_t half = 500; half < 600000000; half += half / 8) {
+      const _Position ends[2] = {{centre.longitude - half, centre.latitude - half / 2},
+                                 {centre.longitude + half, centre.latitude + half / 2}};
+      _Position middle{};
+      if (MNCCommon_MatchMapScaleID(m, ends, 2, &middle, kW, kH) == wanted) {
+        *a = ends[0];
+        *b = ends[1];
+        return true;
+      }
+    }
+    return false;
+  };
+  const struct { uint8_t fit, shown; } rows[] = {{5, 4}, {0, 0}};
+  for (const auto& r : rows) {
+    _Position a{}, b{};
+    ASSERT_TRUE(spanFitting(r.fit, &a, &b)) << int(r.fit);
+    navi->detourStart = a;
+    navi->detourEnd = b;
+    ASSERT_EQ(MapNaviCtrl_ShowDetourView(h), 1) << int(r.fit);
+    EXPECT_EQ(navi->showMode, static_cast<uint32_t>(NAVI_SHOW_DETOUR));
+    EXPECT_EQ(navi->mapFollow, 1);
+    EXPECT_EQ(map->scaleId, r.shown) << int(r.fit);
+    const _Position ends[2] = {a, b};
+    _Position middle{};
+    MNCCommon_MatchMapScaleID(m, ends, 2, &middle, kW, kH);
+    const _Mercator fitCentre = PositionToMercator(&middle);
+    EXPECT_EQ(map->centreMercator.x, fitCentre.x) << int(r.fit);
+    EXPECT_EQ(map->centreMercator.y, fitCentre.y) << int(r.fit);
+  }
+}
+
+TEST_F(NaviModule, ViewsAreRefusedWithoutAnEngineOrWithAZeroCoordinate) {
+  _NaviAdditionalEnvironment simulation{1, 0};
+  EXPECT_EQ(MapNaviCtrl_ShowNaviView(h, &simulation), 0);
+  EXPECT_EQ(MapNaviCtrl_ShowHudView(h), 0);
+  EXPECT_EQ(MapNaviCtrl_ShowDetourView(h), 0);
+  EXPECT_EQ(MapNaviCtrl_NaviIsOver(h, true), 1) << "the view switch answers";
+  EXPECT_EQ(MNCNavi_StopNavi(navi), 0);
+  EXPECT_EQ(MNCNavi_NaviIsOver(navi, 1), 0);
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  ASSERT_NE(navi->handle, nullptr);
+  const NaviHandle* created = navi->handle;
+  EXPECT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  EXPECT_EQ(navi->handle, created) << "made once";
+  const _Position start = enginefix::pos(from), end = enginefix::pos(to);
+  const struct {
+    const char* name;
+    _Position start, end;
+  } rows[] = {
+      {"start lon 0", {0, start.latitude}, end},
+      {"start lat 0", {start.longitude, 0}, end},
+      {"end lon 0", start, {0, end.latitude}},
+      {"end lat 0", start, {end.longitude, 0}},
+  };
+  _NaviEnvironment env{};
+  for (const auto& r : rows) {
+    _PosEnvironment points{};
+    points.stStart = r.start;
+    points.stEnd = r.end;
+    EXPECT_EQ(MapNaviCtrl_ShowGeneralRouteView(h, &env, &points, 0), 0) << r.name;
+    EXPECT_EQ(navi->routeStart.longitude, r.start.longitude) << r.name;
+  }
+  run([] { return false; }, 500);
+  EXPECT_TRUE(service.requests().empty()) << "the engine was never asked";
+  EXPECT_FALSE(navi->handle->pEngine->bBasicSet);
+  // The detour view without a detour: the engine refuses, the map stays.
+  const uint8_t scale = map->scaleId;
+  EXPECT_EQ(MapNaviCtrl_ShowDetourView(h), 0);
+  EXPECT_EQ(map->scaleId, scale);
+  // The browse switch outside view 5 only returns the state.
+  EXPECT_EQ(MNCNavi_SetNaviBrowseMapState(navi, 1), 1);
+  EXPECT_EQ(navi->browseState, 0);
+  // Destroyed: the next create makes a new engine.
+  EXPECT_EQ(MapNaviCtrl_NaviDestroy(h), 1);
+  EXPECT_EQ(navi->handle, nullptr);
+  EXPECT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  EXPECT_NE(navi->handle, nullptr);
+}
+
+TEST_F(NaviModule, OneLocationReportReplaysARecordedTrackWithItsCuesAtTheirRecordedTimes) {
+  gpstrack::Options o;
+  o.start = from;
+  o.end = to;
+  o.speed = {{0, 50}};
+  gpstrack::Track track;
+  std::string error;
+  ASSERT_TRUE(gpstrack::generate(enginefix::samplePlanner().graph(), o, &track, &error)) << error;
+  ASSERT_GT(track.fixes.size(), 10u);
+  qtest::writeFile(jvm.root(1) / "gpsrecord.re", gpstrack::encodeTrack(track));
+  plan();
+  ASSERT_EQ(MapNaviCtrl_NaviUseTrajectory(h, true), 1);
+  _NaviAdditionalEnvironment real{0, 0};
+  ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &real), 1);
+  rec.clear();
+  // The location module's one report: the track's first fix.
+  _GpsDetailInfo first{};
+  first.lon = track.fixes[0].pos.lon;
+  first.lat = track.fixes[0].pos.lat;
+  first.speed = track.fixes[0].speed;
+  first.course = track.fixes[0].heading;
+  const uint32_t t0 = ov_clock();
+  ASSERT_EQ(MNCManager_Callback(h->manager, MNC_MODULE_LOCATION, 1, 3, reinterpret_cast<MNCWord>(&first), 0, 0, 0), 1);
+  EXPECT_EQ(navi->gpsInfo.lon, first.lon) << "kept";
+  uint32_t total = 0;
+  std::vector<uint32_t> fixAt;  // virtual time of each fix after t0
+  for (size_t i = 0; i < track.fixes.size(); ++i) {
+    total += i == 0 ? 0 : track.fixes[i].delayMs;
+    fixAt.push_back(total);
+  }
+  ASSERT_TRUE(runUntilCode(NAVI_NOTIFY_FINISH, total + 20000)) << rec.events();
+  // Each spoken cue came with one of the track's fixes, in the track's order.
+  std::vector<size_t> cueFix;
+  for (const Report& r : rec.reports) {
+    if (r.code != NAVI_NOTIFY_STATE_CUE || !r.hasVoice || r.voice.empty() || r.voicePriority == 255) continue;
+    const uint32_t at = r.clockMs - t0;
+    auto it = std::lower_bound(fixAt.begin(), fixAt.end(), at);
+    ASSERT_NE(it, fixAt.end()) << "cue \"" << r.voice << "\" at " << at << " ms, after the last fix";
+    EXPECT_EQ(*it, at) << "cue \"" << r.voice << "\" at " << at << " ms between fixes";
+    cueFix.push_back(static_cast<size_t>(it - fixAt.begin()));
+  }
+  ASSERT_GE(cueFix.size(), 2u) << rec.events();
+  for (size_t k = 1; k < cueFix.size(); ++k) {
+    EXPECT_LE(cueFix[k - 1], cueFix[k]);
+    // Each cue speaks of the turn ahead of its fix: the turns come in the route's order.
+    EXPECT_LE(track.truth[cueFix[k - 1]].nextTurnAlong, track.truth[cueFix[k]].nextTurnAlong);
+  }
+}
+
+TEST_F(NaviModule, FacadeCommandsReachTheirOperations) {
+  // Without an engine the engine's pass-throughs answer 0.
+  EXPECT_EQ(MapNaviCtrl_NaviUseTrajectory(h, true), 0);
+  EXPECT_EQ(MapNaviCtrl_SetSimulateSpeed(h, 20), 0);
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  EXPECT_EQ(MapNaviCtrl_SetNaviDirection(h, 1), 1);
+  EXPECT_EQ(navi->directionMode, 1);
+  EXPECT_EQ(navi->savedDirectionMode, 1);
+  EXPECT_EQ(MapNaviCtrl_RouteViewRect(h, _Rectangle{-10, 40, 300, 500}), 1);
+  EXPECT_EQ(navi->routeRect.x, -10);
+  EXPECT_EQ(navi->routeRect.y, 40);
+  EXPECT_EQ(navi->routeRect.width, 300);
+  EXPECT_EQ(navi->routeRect.height, 500);
+  EXPECT_EQ(MapNaviCtrl_GetLimitSpeed(h), 0);
+  navi->overspeed->overNumber = 3;
+  EXPECT_EQ(MapNaviCtrl_GetOverspeedNumber(h), 3);
+  EXPECT_EQ(MapNaviCtrl_ShowNaviRealScene(h, true, 7), 1);
+  EXPECT_EQ(navi->showRealScene, 1);
+  EXPECT_EQ(navi->realSceneValue, 7);
+  EXPECT_EQ(MapNaviCtrl_GetNaviRealSceneData(h), nullptr) << "no picture yet";
+  EXPECT_NE(navi->onlineRealScene, nullptr);
+  EXPECT_EQ(MapNaviCtrl_IsNaviBrowseMapState(h), 0);
+  EXPECT_EQ(MapNaviCtrl_ShowModeSetting(h, NAVI_SHOW_HUD), 1);
+  EXPECT_EQ(navi->showMode, static_cast<uint32_t>(NAVI_SHOW_HUD));
+  EXPECT_EQ(MapNaviCtrl_SetSimulateSpeed(h, 20), 20);
+  EXPECT_EQ(MNCManager_Command(h->manager, MNC_MODULE_NAVI, 0, 0, 0, 0, 0, 0), 0) << "not a navi command";
+  EXPECT_EQ(MNCManager_Command(h->manager, MNC_MODULE_NAVI, 99, 0, 0, 0, 0, 0), 0);
+  // A live fix outside navigation is kept and starts nothing; a broken one is refused.
+  _GpsDetailInfo fix{};
+  fix.lon = enginefix::pos(from).longitude;
+  fix.lat = enginefix::pos(from).latitude;
+  fix.course = 45;
+  ASSERT_EQ(MNCManager_Callback(h->manager, MNC_MODULE_LOCATION, 1, 3, reinterpret_cast<MNCWord>(&fix), 0, 0, 0), 1);
+  EXPECT_EQ(navi->hasGpsInfo, 1);
+  EXPECT_EQ(navi->gpsInfo.course, 45);
+  _GpsDetailInfo broken = fix;
+  broken.lon = NAN;
+  EXPECT_EQ(MNCManager_Command(h->manager, MNC_MODULE_NAVI, MNCNAVI_CMD_LIVE_FIX, 3, reinterpret_cast<MNCWord>(&broken),
+                               0, 0, 0),
+            0);
+  EXPECT_EQ(navi->gpsInfo.lon, fix.lon);
+  run([] { return false; }, 500);
+  EXPECT_TRUE(service.requests().empty());
+  // Stopping ends navigation: later fixes do not reach the engine.
+  navi->naviRunning = 1;
+  EXPECT_EQ(MapNaviCtrl_StopNavi(h), 1);
+  EXPECT_EQ(navi->naviRunning, 0);
+  EXPECT_EQ(navi->mapFollow, 0);
+}
+
+}  // namespace
