@@ -56,6 +56,8 @@ final class NaviDemo {
     private boolean finished;
     private int junctionPictures;
     private String lastJunction = "";
+    // A junction whose picture the navi module was still fetching: asked for again (command 34).
+    private NaviCueGuidePoint pendingJunction;
     private final int[] trip;
     private final boolean picked;  // the service's own pick (gpstrack --auto picks the same)
     private boolean ok = true;
@@ -413,6 +415,7 @@ final class NaviDemo {
                 if (code == 5 && m != null && m.stCueData != null && m.stCueData.pNaviCueGuidePoint != null)
                     junctionPicture(controller, m.stCueData.pNaviCueGuidePoint);
             }
+            if (pendingJunction != null) junctionPicture(controller, pendingJunction);
             if (!frameThem) continue;
             if (wanted.isEmpty() && HostClock.now() - lastFrame >= FRAME_EVERY_MS) wanted.add("navigation");
             for (String frame : new java.util.LinkedHashSet<>(wanted)) {
@@ -431,7 +434,11 @@ final class NaviDemo {
         String key = g.dwCityID + "-" + g.dwBackID + "-" + g.dwArrowID;
         if (key.equals(lastJunction) || junctionPictures >= JUNCTION_PICTURES_MAX) return;
         NaviRealScene scene = MapNaviCtrlJni.MapNaviCtrl_GetNaviRealSceneData(controller);
-        if (scene == null || scene.m_pBackgroundImg == null) return;
+        if (scene == null || scene.m_pBackgroundImg == null) {
+            pendingJunction = g;
+            return;
+        }
+        pendingJunction = null;
         lastJunction = key;
         try {
             Files.createDirectories(frames);
