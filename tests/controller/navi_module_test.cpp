@@ -6,6 +6,8 @@
 #include "controller/navi/navi_module.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <jansson.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +17,8 @@
 
 #include "controller/map_module.h"
 #include "controller/map_navi_ctrl.h"
+#include "scripthost/scheduler.h"
+#include "controller/script_snippet.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
@@ -130,6 +134,53 @@ class NaviModule : public httptest::HttpTest {
   Recorder rec;
   routeservice::RouteService service{enginefix::samplePlanner()};
   roadgraph::Pos from, to;
+};
+
+// The sample scripts the module's texts run, installed in fs0.
+void sInstallScripts(qtest::Jvm& jvm) {
+  const std::filesystem::path scripts = std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
+  std::filesystem::create_directories(jvm.root(0) / "lua");
+  for (const char* name : {"moduledata.lua", "config.lua", "settingconfig.lua", "navi.lua", "bubble.lua"})
+    std::filesystem::copy_file(scripts / name, jvm.root(0) / "lua" / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// What navi.lua kept under the key, parsed; null (with a failure) when absent or not JSON.
+json_t* sKeptJson(const char* key) {
+  const std::string script =
+      std::string("dofile('lua/moduledata.lua'); return orvax.moduledata.moduledata_get('navi','") + key + "')";
+  char* text = MNCScript_RunText(script.c_str());
+  if (!text) {
+    ADD_FAILURE() << "nothing kept under " << key;
+    return nullptr;
+  }
+  json_error_t error{};
+  json_t* root = json_loads(text, JSON_DECODE_ANY, &error);
+  if (!root) ADD_FAILURE() << key << " is not JSON (" << error.text << "): " << text;
+  ov_free(text);
+  return root;
+}
+
+
+// The module's texts run in the sample scripts, installed and started after the
+// controller: a plan is read back from what navi.lua kept.
+class NaviPlanScript : public NaviModule {
+ protected:
+  void SetUp() override {
+    NaviModule::SetUp();
+    if (HasFatalFailure()) return;
+    sInstallScripts(jvm);
+    ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
+    scheduler = true;
+    // Only this plan may have filled the navi group.
+    ASSERT_EQ(MNCScript_Run("dofile('lua/moduledata.lua'); orvax.moduledata.groups['navi'] = nil"), 0);
+  }
+  void TearDown() override {
+    NaviModule::TearDown();
+    if (scheduler) Scheduler4WebNativeDestroy();
+    netManagerRelease();
+  }
+  bool scheduler = false;
 };
 
 TEST_F(NaviModule, APlanFitsTheRouteAndASimulationReportsFromItsFirstStateToItsEnd) {
@@ -466,3 +517,80 @@ TEST_F(NaviModule, FacadeCommandsReachTheirOperations) {
 }
 
 }  // namespace
+
+TEST_F(NaviPlanScript, APlannedTripReachesNaviLuaAsJsonGivingBackEveryByte) {
+  const _Position start = enginefix::pos(routefix::gridNode(0, 0));
+  const _Position end = enginefix::pos(routefix::gridNode(3, 3));
+  // Each of these would end or bend a quoted literal or a JSON string made by hand.
+  char endGid[] = "P'1\"x\\y\nz";
+  char startGid[] = "S\\'\"";
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  _NaviEnvironment env{};
+  env.uUserGender = 1;
+  env.VoiceType = 1;
+  env.bAvoidTollRoad = 1;
+  env.iNaviVoiceType = 3;
+  _PosEnvironment points{};
+  points.stStart = start;
+  points.stEnd = end;
+  points.pstEndGid = endGid;
+  points.pstStartGid = startGid;
+  ASSERT_EQ(MapNaviCtrl_ShowGeneralRouteView(h, &env, &points, 0), 1);
+  ASSERT_TRUE(runUntilCode(NAVI_NOTIFY_GENERAL_ROUTES))
+      << rec.codes() << ", requests received: " << service.requests().size();
+  const Report* planned = rec.last(NAVI_NOTIFY_GENERAL_ROUTES);
+  // The town's trip has a common and an approved route.
+  ASSERT_EQ(planned->routes.size(), 2u) << rec.codes();
+
+  json_t* ends = sKeptJson("generalroutestartend");
+  ASSERT_NE(ends, nullptr);
+  EXPECT_STREQ(json_string_value(json_object_get(ends, "endgid")), endGid);
+  EXPECT_STREQ(json_string_value(json_object_get(ends, "startgid")), startGid);
+  const struct {
+    const char* key;
+    int32_t value;
+  } coordinates[] = {
+      {"startlon", start.longitude}, {"startlat", start.latitude}, {"endlon", end.longitude}, {"endlat", end.latitude}};
+  for (const auto& c : coordinates) {
+    json_t* v = json_object_get(ends, c.key);
+    ASSERT_TRUE(json_is_integer(v)) << c.key;
+    EXPECT_EQ(json_integer_value(v), c.value) << c.key;
+  }
+  json_decref(ends);
+
+  json_t* more = sKeptJson("generalroutemoreinfo");
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(json_integer_value(json_object_get(more, "avoidtollroad")), 1);
+  EXPECT_EQ(json_integer_value(json_object_get(more, "navivoicetype")), 3);
+  json_decref(more);
+
+  // The line data: the planned routes by kind; the common one is current.
+  json_t* lines = sKeptJson("generalroutelinedata");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(json_integer_value(json_object_get(lines, "linecount")), static_cast<json_int_t>(planned->routes.size()));
+  const Report::Route* common = nullptr;
+  const Report::Route* approved = nullptr;
+  for (const Report::Route& r : planned->routes) (r.type ? approved : common) = &r;
+  ASSERT_TRUE(common && approved) << "one route of each kind";
+  EXPECT_NE(common->distance, 0u);
+  const struct {
+    const char* key;
+    const Report::Route* route;
+  } members[] = {{"common", common}, {"approve", approved}};
+  for (const auto& m : members) {
+    json_t* o = json_object_get(lines, m.key);
+    ASSERT_TRUE(json_is_object(o)) << m.key;
+    EXPECT_EQ(json_integer_value(json_object_get(o, "distance")), static_cast<json_int_t>(m.route->distance)) << m.key;
+    EXPECT_EQ(json_integer_value(json_object_get(o, "seconds")), static_cast<json_int_t>(m.route->duration)) << m.key;
+    EXPECT_TRUE(json_is_integer(json_object_get(o, "cost"))) << m.key;
+    EXPECT_TRUE(json_is_string(json_object_get(o, "holiday"))) << m.key;
+  }
+  json_decref(lines);
+
+  char* line = MNCScript_RunText(
+      "dofile('lua/moduledata.lua'); return orvax.moduledata.moduledata_get('navi','generalroutecurrentline')");
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "1");
+  EXPECT_EQ(std::to_string(navi->currentLine), line);
+  ov_free(line);
+}
