@@ -2,6 +2,7 @@
 // the plan answer into the summary and the bus lines, and the drawn routes and
 // stop sites of one chosen plan.
 #include "navi/navi_bus.h"
+#include "navi/navi_plan.h"
 
 #include <jansson.h>
 
@@ -54,23 +55,6 @@ uint32_t sMappedState(uint32_t state) {
   }
 }
 
-// Form values: bytes outside A-Z a-z 0-9 - . _ ~ are percent-encoded, so an
-// identity text can never add a key of its own.
-void sAppendEncoded(std::string& out, const char* v) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(v); *p; ++p) {
-    const unsigned char c = *p;
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-}
 
 char* sCopy(const std::string& text) {
   auto* out = static_cast<char*>(ov_malloc(static_cast<int32_t>(text.size()) + 1));
@@ -445,11 +429,11 @@ int NaviBusGetRequestData(NaviBus* bus, uint32_t type, const int32_t* positions,
     b += "&point=1";
     if (bus->mobileId) {
       b += "&MobileID=";
-      sAppendEncoded(b, bus->mobileId);
+      naviplan::appendFormEncoded(b, bus->mobileId);
     }
     if (bus->version) {
       b += "&Version=";
-      sAppendEncoded(b, bus->version);
+      naviplan::appendFormEncoded(b, bus->version);
     }
     if (bus->gzip != 255) b += "&gzip=" + std::to_string(bus->gzip);
   } catch (...) {

@@ -22,23 +22,6 @@ constexpr int32_t kTwoPointResponseMs = 10000;
 constexpr uint32_t kAllBrowseKinds[6][2] = {{0x001, 0}, {0x002, 1}, {0x004, 2}, {0x008, 3}, {0x010, 4}, {0x200, 10}};
 constexpr uint32_t kCachedKinds[3][2] = {{0x008, 3}, {0x010, 4}, {0x200, 10}};
 
-// Form values: bytes outside A-Z a-z 0-9 - . _ ~ are percent-encoded, so a
-// value can never add a key of its own.
-void sAppendEncoded(std::string& out, const char* v) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(v); *p; ++p) {
-    const unsigned char c = *p;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-}
-
 void sAppendNumber(std::string& out, const char* key, unsigned long long v) {
   out += key;
   out += std::to_string(v);
@@ -50,7 +33,7 @@ void sAppendSigned(std::string& out, const char* key, long long v) {
 void sAppendText(std::string& out, const char* key, const char* v) {
   if (!v) return;
   out += key;
-  sAppendEncoded(out, v);
+  naviplan::appendFormEncoded(out, v);
 }
 
 // The voice version of the table on disk, "default" without one.
@@ -548,3 +531,22 @@ uint8_t NaviPlanGetRecommendRoute(NaviPlan* plan) { return plan ? plan->recommen
 uint32_t NaviPlanGetTime(NaviPlan* plan) { return plan ? plan->time : 0; }
 
 }  // extern "C"
+
+namespace naviplan {
+
+void appendFormEncoded(std::string& out, const char* value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); p && *p; ++p) {
+    const unsigned char c = *p;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+}
+
+}  // namespace naviplan

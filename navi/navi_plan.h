@@ -374,3 +374,12 @@ void NaviPlanFreeRTTrfficData(RTTrfficData* list);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <string>
+namespace naviplan {
+// Appends a form value: bytes outside A-Z a-z 0-9 - . _ ~ percent-encoded, so a
+// value can never add a key of its own.
+void appendFormEncoded(std::string& out, const char* value);
+}  // namespace naviplan
+#endif
