@@ -69,6 +69,8 @@ GOALS = [
     (r"^BM_OverlayVsBareRoundCap", "ratio", "graphics overlay draw / bare round-cap build and stroke", ("<=", 1.3)),
     (r"^BM_RouteViewVsBareNaviLine", "ratio", "cached route-view frame / bare MapOptionDrawNaviLine", ("<=", 1.5)),
     (r"^BM_MappingVsNearestSegment", "ratio", "route mapping per fix / bare nearest-segment search", ("<=", 1.0)),
+    (r"^BM_NaviFollowReportVsBareGetImage", "ratio",
+     "navi position report (follow step, refresh, frame) / bare MapGetImage and frame, same target", ("<=", 1.3)),
     (r"^BM_NaviCueToJavaVsBareAdapterCall", "ratio", "code-5 Java conversion / bare adapter call, empty NaviMatchInfo",
      ("<=", 6)),
 ]

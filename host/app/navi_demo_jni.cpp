@@ -83,15 +83,28 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeBusPlan(JNIEnv*, j
   json_decref(settings);
   char* quoted = text ? ScriptQuoteLua(text) : nullptr;
   std::free(text);
-  char* script =
-      quoted ? ScriptFormat("dofile('lua/moduledata.lua'); orvax.moduledata.moduledata_set('web','busplansetting_ptp',%s)",
-                            quoted)
-             : nullptr;
+  // What the bus script kept of an earlier plan goes first.
+  char* script = quoted ? ScriptFormat(
+                              "dofile('lua/moduledata.lua'); orvax.moduledata.moduledata_set('bus','busplandata_ptp',nil); "
+                              "orvax.moduledata.moduledata_set('web','busplansetting_ptp',%s)",
+                              quoted)
+                        : nullptr;
   ov_free(quoted);
   char* ran = script ? MNCScript_RunText(script) : nullptr;
   ov_free(script);
   ov_free(ran);
   return MNCManager_Command(manager, MNC_MODULE_NAVI, MNCNAVI_CMD_BUS_START, 1, 0, 0, 0, 0) ? 1 : 0;
+}
+
+// The bus plans the bus script kept (the text the navi module handed it), or
+// null before they came.
+JNIEXPORT jstring JNICALL Java_com_quorbel_sample_NaviDemo_nativeBusKept(JNIEnv* env, jclass) {
+  char* text = MNCScript_RunText(
+      "dofile('lua/bus.lua'); local t = orvax.moduledata.moduledata_get('bus','busplandata_ptp'); "
+      "if type(t) == 'string' then return t end");
+  jstring out = text && *text ? env->NewStringUTF(text) : nullptr;
+  ov_free(text);
+  return out;
 }
 
 // The library's clock follows the host's clock from now on: 1 when set.

@@ -159,19 +159,20 @@ TEST_F(RouteDemo, NaviDemoShowsTheGeneralRoutesAndNavigatesTheReplayedTrack) {
   ASSERT_NE(freed, std::string::npos) << *output;
   EXPECT_LT(freed, output->find("controller: destroy"));
 
-  // The arrival frame: the map follows the vehicle (drawn below the middle,
-  // the map turned to its heading), so the route runs through that part.
+  // The arrival frame: the map follows the vehicle (drawn at 0.618 of the
+  // height, the map turned to its heading), so the route's line (green where
+  // it is free, magenta in the route view's own colour) runs by it.
   qhost::Image img;
   std::string why;
   ASSERT_TRUE(qhost::readPng(*out / "frames" / frame[1].str(), &img, &why)) << why;
   bool route = false;
-  for (int y = img.height * 2 / 5; y < img.height * 3 / 4 && !route; ++y)
-    for (int x = img.width / 2 - 60; x < img.width / 2 + 60 && !route; ++x) {
+  for (int y = img.height / 2; y < img.height * 3 / 4 && !route; ++y)
+    for (int x = img.width / 2 - 80; x < img.width / 2 + 80 && !route; ++x) {
       const uint32_t c = img.pixel(x, y);
       const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
-      route = r > 150 && b > 150 && g < r - 60 && g < b - 60;
+      route = sIs("green", c) || (r > 150 && b > 150 && g < r - 60 && g < b - 60);
     }
-  EXPECT_TRUE(route) << "no route colour near the middle of " << frame[1].str();
+  EXPECT_TRUE(route) << "no route line by the vehicle in " << frame[1].str();
 }
 
 // The replayed track leaves the route at its second junction: the engine says

@@ -76,6 +76,8 @@ final class NaviDemo {
 
     static native int nativeBusPlan(int controller, int sx, int sy, int ex, int ey);
 
+    static native String nativeBusKept();
+
     static native int nativeHostClock();
 
     /**
@@ -205,9 +207,8 @@ final class NaviDemo {
         System.out.println("  junction-picture service on port " + at);
         Thread drain = new Thread(() -> {
             try {
-                while (out.readLine() != null) {
-                    // Its request lines are not part of the demo's story.
-                }
+                for (String line; (line = out.readLine()) != null;)
+                    System.out.println("  junction-picture service: " + line);
             } catch (IOException ignored) {
                 // The service ended.
             }
@@ -435,6 +436,8 @@ final class NaviDemo {
         if (key.equals(lastJunction) || junctionPictures >= JUNCTION_PICTURES_MAX) return;
         NaviRealScene scene = MapNaviCtrlJni.MapNaviCtrl_GetNaviRealSceneData(controller);
         if (scene == null || scene.m_pBackgroundImg == null) {
+            if (pendingJunction == null)
+                System.out.println("    junction " + key + " ahead (" + g.dwDistance + " m): its picture is asked for");
             pendingJunction = g;
             return;
         }
@@ -475,15 +478,30 @@ final class NaviDemo {
         }
     }
 
+    // The navi module hands the bus plans to the bus script (not to the app's adapter): they are read there.
     private void bus(int controller) {
         if (!open) return;
         try {
             System.out.println("  bus plans of the trip:");
-            if (nativeBusPlan(controller, trip[0], trip[1], trip[2], trip[3]) != 1 || !awaitCode(10, ANSWER_TIMEOUT_MS)) {
-                System.out.println("  bus plans: none");
+            if (nativeBusPlan(controller, trip[0], trip[1], trip[2], trip[3]) != 1) {
+                System.out.println("  bus plans: not asked for");
                 ok = false;
                 return;
             }
+            long until = System.nanoTime() + ANSWER_TIMEOUT_MS * 1_000_000L;
+            String kept = null;
+            while (kept == null && System.nanoTime() < until) {
+                MapSession.pump(20);
+                for (Object[] r; (r = reports.poll()) != null;) print(r, -1);
+                kept = nativeBusKept();
+            }
+            if (kept == null) {
+                System.out.println("  bus plans: none in " + ANSWER_TIMEOUT_MS / 1000 + " s");
+                ok = false;
+                return;
+            }
+            System.out.println("  bus plans the bus script received: "
+                    + (kept.length() > 160 ? kept.substring(0, 160) + "..." : kept));
             MapNaviCtrlJni.MapNaviCtrl_DrawMap(controller, (trip[0] + trip[2]) / 2, (trip[1] + trip[3]) / 2,
                     fitScale(trip));
         } catch (InterruptedException e) {

@@ -200,8 +200,10 @@ public final class SampleApp {
             clearFrames(frames);
             LabelProbe.afterFirstStep();
             OverlayDemo.install(service.townCentreLon(), service.townCentreLat());
+            // The navigation demo writes its service items before the bridges' update takes stock of fs0.
+            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs0"), roots.resolve("fs1"), frames))
+                rc0 = 1;
             if (!BridgeDemo.prepare(config, out, roots.resolve("fs0"))) System.out.println("bridges: FAILED");
-            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs0"), roots.resolve("fs1"), frames)) rc0 = 1;
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
             rc = session.runOnGlThread() | rc0;
             OverlayDemo.release();
