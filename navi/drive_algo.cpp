@@ -371,17 +371,18 @@ void sGuidePoint(_DriveAlgo* a) {
   for (uint32_t g = 0; a->pTipMeshes && g < a->dwTipMeshCount; ++g) {
     const DrvTipExtra* extra = a->pTipMeshes[g].extra;
     for (uint32_t k = 0; extra && extra->entries && k < extra->count; ++k) {
+      // A stretch: {type, length, start, city id, back id, arrow id}.
       const DrvTipExtraEntry& e = extra->entries[k];
+      const uint32_t length = e.values[0];
       const uint32_t start = e.values[1];
-      const uint32_t length = e.values[2] > start ? e.values[2] - start : 0;
       if (!(start <= t && static_cast<double>(start) + length > t)) continue;
       if (!a->pGuidePoint) a->pGuidePoint = static_cast<NaviCueGuidePoint*>(ov_calloc(1, sizeof(NaviCueGuidePoint)));
       if (!a->pGuidePoint) return;
       a->pGuidePoint->uType = e.kind;
       a->pGuidePoint->dwDistance = sTrunc(static_cast<double>(start) + length - t);
-      a->pGuidePoint->dwCityID = 0;
-      a->pGuidePoint->dwBackID = e.values[0];
-      a->pGuidePoint->dwArrowID = e.values[0];
+      a->pGuidePoint->dwCityID = e.values[2];
+      a->pGuidePoint->dwBackID = e.values[3];
+      a->pGuidePoint->dwArrowID = e.values[4];
       a->pGuidePoint->uScale = static_cast<uint8_t>(sTrunc((t - start) / length * 100));
       return;
     }

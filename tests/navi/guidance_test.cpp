@@ -471,14 +471,18 @@ TEST_F(Elements, OtherCueFromASpecialTipOrTheStretch) {
 
 TEST_F(Elements, GuideStretchScaleAtItsMiddle) {
   t.add(1, 900);
-  t.stretches.push_back(DrvTipExtraEntry{5, {42, 200, 400, 0, 0}});
+  // {type, length, start, city id, back id, arrow id}: 200 m from 200 m on.
+  t.stretches.push_back(DrvTipExtraEntry{5, {200, 200, 42, 7, 3}});
   tips = t.build();
   tipCount = 1;
   joinWith(300);
   ASSERT_NE(algo->pGuidePoint, nullptr);
   EXPECT_NEAR(algo->pGuidePoint->uScale, 50, 1);
   EXPECT_EQ(algo->pGuidePoint->uType, 5);
-  EXPECT_EQ(algo->pGuidePoint->dwArrowID, 42u);
+  EXPECT_NEAR(algo->pGuidePoint->dwDistance, 100, 1);
+  EXPECT_EQ(algo->pGuidePoint->dwCityID, 42u);
+  EXPECT_EQ(algo->pGuidePoint->dwBackID, 7u);
+  EXPECT_EQ(algo->pGuidePoint->dwArrowID, 3u);
   feedAt(500);
   EXPECT_EQ(algo->pGuidePoint, nullptr);
 }

@@ -436,15 +436,19 @@ std::string tipBody(const Context& x, const Route& r, const std::vector<const ro
     putU32(&b, t->node != UINT32_MAX ? x.g.degree[t->node] : 0);                                        // value7
     last = t->along;
   }
-  // Guide stretches at complex junctions: {kind, junction, from, to, lon, lat}.
+  // Guide stretches at complex junctions, 150 m before to 50 m after: {type,
+  // length, start, city id, back id, arrow id}. The junction-picture service
+  // keys its pictures by junction (the city id here), with pattern 1 and one
+  // arrow per exit (the first here).
   putU16(&b, static_cast<uint32_t>(complex.size()));
   for (const roadgraph::Turn* t : complex) {
+    const double from = std::max(0.0, t->along - 150), to = std::min(along.back(), t->along + 50);
     putU8(&b, t->kind);
+    putU32(&b, static_cast<uint32_t>(std::lround(to - from)));
+    putU32(&b, static_cast<uint32_t>(std::lround(from)));
     putU32(&b, x.junctions[t->node]);
-    putU32(&b, static_cast<uint32_t>(std::lround(std::max(0.0, t->along - 150))));
-    putU32(&b, static_cast<uint32_t>(std::lround(std::min(along.back(), t->along + 50))));
-    putU32(&b, static_cast<uint32_t>(r.points[t->point].lon));
-    putU32(&b, static_cast<uint32_t>(r.points[t->point].lat));
+    putU32(&b, 1);
+    putU32(&b, 1);
   }
   putU16(&b, 0);
   return b;
