@@ -43,9 +43,7 @@ struct ViewBench {
   ViewBench() {
     if (!mapfix::glContext().ok() || !mapfix::glContext().makeCurrent()) return;
     mapfix::installSamplePackages();
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(mapfix::kScreenW, mapfix::kScreenH, &ew, &eh);
-    map = MapCreate(mapfix::kScreenW, mapfix::kScreenH, ew, eh);
+    map = mapfix::createMap(mapfix::kScreenW, mapfix::kScreenH);
     if (!map) return;
     MapInit(map);
     o = MapGetMapOptions(map);

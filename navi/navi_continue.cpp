@@ -8,6 +8,7 @@
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
 #include "navi/map_follow.h"
+#include "navi/navi_process.h"
 #include "navi/navi_rtt.h"
 #include "navi/route_view.h"
 #include "platform/file/base_file.h"
@@ -320,26 +321,11 @@ NaviDrawRouteItem* NaviEngineRecordTravel(NaviEngine* e) {
   if (!e || !e->pTravelRecord || !e->pTravelRecord->pHead) return nullptr;
   int32_t count = 0;
   for (NaviTravelNode* n = e->pTravelRecord->pHead; n; n = n->pNext) ++count;
-  auto* item = static_cast<NaviDrawRouteItem*>(ov_calloc(1, sizeof(NaviDrawRouteItem)));
-  auto* route = static_cast<NaviDrawRoute*>(ov_calloc(1, sizeof(NaviDrawRoute)));
-  auto* line = static_cast<NaviDrawLine*>(ov_calloc(1, sizeof(NaviDrawLine)));
-  auto* points = static_cast<_Mercator*>(ov_malloc(static_cast<int32_t>(count * sizeof(_Mercator))));
-  if (!item || !route || !line || !points) {
-    ov_free(item);
-    ov_free(route);
-    ov_free(line);
-    ov_free(points);
-    return nullptr;
-  }
+  NaviDrawRouteItem* item = NaviEngineNewSingleLineRoute(kTravelLevel, NAVI_DRAW_TRAVELLED, count);
+  if (!item) return nullptr;
+  _Mercator* points = item->pDrawRoute->pLines->pPoints;
   int32_t i = 0;
   for (NaviTravelNode* n = e->pTravelRecord->pHead; n; n = n->pNext) points[i++] = PositionToMercator(n->pPosition);
-  line->uCount = count;
-  line->pPoints = points;
-  route->uLevel = kTravelLevel;
-  route->pLines = line;
-  route->iDrawType = NAVI_DRAW_TRAVELLED;
-  route->bTrafficLines = 0;
-  item->pDrawRoute = route;
   NaviDrawRouteItem* previous = e->pTravelRouteTail;
   item->pPrev = previous;
   if (previous)

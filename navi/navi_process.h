@@ -41,6 +41,9 @@ int NaviEngineAddGeneralViewWidget(NaviEngine* engine);
 
 // The route view's control record on the map, null before it was added.
 MapControl* NaviEngineViewControl(NaviEngine* engine);
+// A lone list item holding a new draw route of one line with count zeroed
+// points (the travelled route, its joint, the connectors); null when memory runs out.
+NaviDrawRouteItem* NaviEngineNewSingleLineRoute(int32_t level, int32_t type, int32_t count);
 
 // The notify of the planner, the bus client and the two-point query
 // (a NaviPlanNotify): kind 3 completed, 4 error.

@@ -28,8 +28,10 @@ int32_t sRouteDrawType(const NaviEngine* e) {
 }
 NaviDrawLine* sActiveLines(const NaviDrawRoute* r) { return r->bTrafficLines == 1 ? r->pTrafficLines : r->pLines; }
 
+}  // namespace
+
 // A lone item holding a new draw route of one line with count zeroed points.
-NaviDrawRouteItem* sNewSingleLineRoute(int32_t level, int32_t type, int32_t count) {
+NaviDrawRouteItem* NaviEngineNewSingleLineRoute(int32_t level, int32_t type, int32_t count) {
   auto* item = static_cast<NaviDrawRouteItem*>(ov_calloc(1, sizeof(NaviDrawRouteItem)));
   auto* route = static_cast<NaviDrawRoute*>(ov_calloc(1, sizeof(NaviDrawRoute)));
   auto* line = static_cast<NaviDrawLine*>(ov_calloc(1, sizeof(NaviDrawLine)));
@@ -49,6 +51,8 @@ NaviDrawRouteItem* sNewSingleLineRoute(int32_t level, int32_t type, int32_t coun
   item->pDrawRoute = route;
   return item;
 }
+
+namespace {
 
 // Appends a chain (head .. tail) at the tail of the source list.
 void sAppendSource(NaviEngine* e, NaviDrawRouteItem* head, NaviDrawRouteItem* tail) {
@@ -182,7 +186,7 @@ void sRefreshTravelJoint(NaviEngine* e, const NaviDrawRoute* fetched) {
   const NaviDrawLine* last = sLastLine(sActiveLines(travelled->pDrawRoute));
   if (!last || last->uCount < 1) return;
   if (e->bTravelJoinPending || !joint) {
-    joint = sNewSingleLineRoute(100, NAVI_DRAW_TRAVELLED_JOINT, 2);
+    joint = NaviEngineNewSingleLineRoute(100, NAVI_DRAW_TRAVELLED_JOINT, 2);
     if (!joint) return;
     // Behind the travelled route's list.
     joint->pPrev = e->pTravelRouteTail;
@@ -404,7 +408,7 @@ int NaviEngineAddConnectorLine(NaviEngine* engine, uint8_t start, const _Positio
   NaviDrawRouteRef* routes = NEGetCurrentDrawRoute(engine, 0, 0, 0, level);
   const NaviDrawLine* first = routes ? sActiveLines(routes->pDrawRoute) : nullptr;
   const NaviDrawLine* line = start ? first : sLastLine(const_cast<NaviDrawLine*>(first));
-  NaviDrawRouteItem* item = line && line->uCount > 0 ? sNewSingleLineRoute(level, type, 2) : nullptr;
+  NaviDrawRouteItem* item = line && line->uCount > 0 ? NaviEngineNewSingleLineRoute(level, type, 2) : nullptr;
   if (item) {
     NaviDrawLine* c = item->pDrawRoute->pLines;
     const _Mercator there = PositionToMercator(position);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/controller/map_module_fixture.h"
 #include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/scheduler.h"
@@ -18,12 +19,8 @@ class BridgeTest : public testing::Test {
  protected:
   void SetUp() override {
     jvm.clearRoots();
-    const std::filesystem::path scripts = std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
-    std::filesystem::create_directories(jvm.root(0) / "lua");
-    for (const char* name : {"moduledata.lua", "friend.lua", "voxmerlemgr.lua", "poi_favorites.lua", "commfunc.lua",
-                             "framework.lua", "settingconfig.lua"})
-      std::filesystem::copy_file(scripts / name, jvm.root(0) / "lua" / name,
-                                 std::filesystem::copy_options::overwrite_existing);
+    mmfix::installScripts({"moduledata.lua", "friend.lua", "voxmerlemgr.lua", "poi_favorites.lua", "commfunc.lua",
+                           "framework.lua", "settingconfig.lua"});
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
   }
   void TearDown() override { Scheduler4WebNativeDestroy(); }

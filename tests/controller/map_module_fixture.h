@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "controller/map_gestures.h"
@@ -32,13 +33,22 @@ inline qtest::GlContext& glContext() {
 
 inline void installPackages() { qtest::installAppPackages(); }
 
-// The sample app's module data script, where the controller's texts find it.
-inline void installModuleData() {
-  std::filesystem::path lua = qtest::Jvm::get().root(0) / "lua";
+// Copies sample app scripts into fs0:/lua, where the controller's texts find
+// them: the named ones, or all of them without names.
+inline void installScripts(std::initializer_list<const char*> names = {}) {
+  const std::filesystem::path scripts = std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
+  const std::filesystem::path lua = qtest::Jvm::get().root(0) / "lua";
   std::filesystem::create_directories(lua);
-  std::filesystem::copy_file(std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua/moduledata.lua",
-                             lua / "moduledata.lua", std::filesystem::copy_options::overwrite_existing);
+  const auto copy = [&](const std::filesystem::path& from) {
+    std::filesystem::copy_file(from, lua / from.filename(), std::filesystem::copy_options::overwrite_existing);
+  };
+  if (names.size() == 0)
+    for (const auto& e : std::filesystem::directory_iterator(scripts)) copy(e.path());
+  for (const char* name : names) copy(scripts / name);
 }
+
+// The sample app's module data script.
+inline void installModuleData() { installScripts({"moduledata.lua"}); }
 
 struct BrowseLog {
   std::vector<int> events;

@@ -29,13 +29,8 @@ namespace {
 
 // The sample scripts the module's texts run, installed in fs0.
 void sInstallScripts() {
-  qtest::Jvm& jvm = qtest::Jvm::get();
-  const std::filesystem::path scripts = std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
-  std::filesystem::create_directories(jvm.root(0) / "lua");
-  for (const char* name :
-       {"moduledata.lua", "config.lua", "settingconfig.lua", "navi.lua", "bubble.lua", "quilmarshop.lua", "bus.lua"})
-    std::filesystem::copy_file(scripts / name, jvm.root(0) / "lua" / name,
-                               std::filesystem::copy_options::overwrite_existing);
+  mmfix::installScripts(
+      {"moduledata.lua", "config.lua", "settingconfig.lua", "navi.lua", "bubble.lua", "quilmarshop.lua", "bus.lua"});
 }
 
 std::string sKept(const char* group, const char* key) {

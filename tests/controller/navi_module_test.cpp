@@ -136,14 +136,6 @@ class NaviModule : public httptest::HttpTest {
   roadgraph::Pos from, to;
 };
 
-// The sample scripts the module's texts run, installed in fs0.
-void sInstallScripts(qtest::Jvm& jvm) {
-  const std::filesystem::path scripts = std::filesystem::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
-  std::filesystem::create_directories(jvm.root(0) / "lua");
-  for (const char* name : {"moduledata.lua", "config.lua", "settingconfig.lua", "navi.lua", "bubble.lua"})
-    std::filesystem::copy_file(scripts / name, jvm.root(0) / "lua" / name,
-                               std::filesystem::copy_options::overwrite_existing);
-}
 
 // What navi.lua kept under the key, parsed; null (with a failure) when absent or not JSON.
 json_t* sKeptJson(const char* key) {
@@ -169,7 +161,7 @@ class NaviPlanScript : public NaviModule {
   void SetUp() override {
     NaviModule::SetUp();
     if (HasFatalFailure()) return;
-    sInstallScripts(jvm);
+    mmfix::installScripts({"moduledata.lua", "config.lua", "settingconfig.lua", "navi.lua", "bubble.lua"});
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
     scheduler = true;
     // Only this plan may have filled the navi group.

@@ -234,15 +234,6 @@ TEST_F(NaviRealSceneTest, CueReadsThePackageThenTheOnlineFilesThenAsksTheService
   EXPECT_EQ(MNCNavi_GetRealScene(&navi), nullptr);
 }
 
-// Copies the sample app's scripts into fs0:/lua.
-void sInstallScripts() {
-  const fs::path scripts = fs::path(QUORBEL_SOURCE_DIR) / "host/app/scripts/lua";
-  fs::create_directories(qtest::Jvm::get().root(0) / "lua");
-  for (const auto& e : fs::directory_iterator(scripts))
-    fs::copy_file(e.path(), qtest::Jvm::get().root(0) / "lua" / e.path().filename(),
-                  fs::copy_options::overwrite_existing);
-}
-
 std::string sKept(const char* group, const std::string& key) {
   char* t = MNCScript_RunText(("require'lua/moduledata'; return tostring(orvax.moduledata.moduledata_get('" +
                                std::string(group) + "','" + key + "'))")
@@ -257,7 +248,7 @@ class NaviBusScriptTest : public testing::Test {
  protected:
   void SetUp() override {
     jvm.clearRoots();
-    sInstallScripts();
+    mmfix::installScripts();
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
   }
   void TearDown() override { Scheduler4WebNativeDestroy(); }
@@ -297,7 +288,7 @@ TEST_F(NaviBusScriptTest, VoiceShopKeepsTheTypeAndAnswersItsKey) {
 class NaviBusEngineTest : public mmfix::MapModuleTest {
  protected:
   void SetUp() override {
-    sInstallScripts();
+    mmfix::installScripts();
     qtest::installAppPackages({"res/navigation/navi.rs"});
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
     ASSERT_EQ(luaConfig_SetString_s("settingconfig", SERVICE_SETTING_BUS_URL, "http://127.0.0.1:9/lbs_bus"), 1);

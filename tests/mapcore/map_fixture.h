@@ -187,6 +187,14 @@ inline qtest::GlContext& glContext() {
 
 // A 720 x 1280 map made from the sample packages, the GL context current, on
 // the virtual clock; finished and destroyed after the test unless it did so.
+// A map of width x height with the mesh edge matched to the screen, as the
+// controller makes it (not initialised).
+inline Map* createMap(uint16_t width = kScreenW, uint16_t height = kScreenH) {
+  uint16_t ew = 0, eh = 0;
+  MapOptionsMatchMeshEdge(width, height, &ew, &eh);
+  return MapCreate(width, height, ew, eh);
+}
+
 class GlMapTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -196,9 +204,7 @@ class GlMapTest : public testing::Test {
     jvm.useVirtualClock(true);
     std::filesystem::remove_all(mapFolder());
     installSamplePackages();
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kScreenW, kScreenH, &ew, &eh);
-    map = MapCreate(kScreenW, kScreenH, ew, eh);
+    map = createMap();
     ASSERT_NE(map, nullptr);
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "navi/navi_engine.h"
 #include "navi/navi_process.h"
 #include "navi/navi_rtt.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/navi/engine_fixture.h"
 #include "tests/navi/guidance_fixture.h"
 #include "tests/navi/route_fixture.h"
@@ -25,9 +26,7 @@ class Continue : public testing::Test {
   void SetUp() override {
     jvm.clearRoots();
     routefix::installMapPackage(routefix::nineLevels());
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kW, kH, &ew, &eh);
-    map = MapCreate(kW, kH, ew, eh);
+    map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
     NaviIdentity id{"356938035643809", nullptr, nullptr, nullptr, 4};
     engine = NaviEngineCreate(map, nullptr, &id);

@@ -20,6 +20,7 @@
 #include "navi/navi_process.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/http/http_fixture.h"
 #include "tests/navi/route_fixture.h"
 #include "tests/support/frame_host.h"
@@ -228,9 +229,7 @@ class EngineTest : public httptest::HttpTest {
     ASSERT_EQ(
         ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, ("http://127.0.0.1:" + std::to_string(service.port())).c_str()),
         1);
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kScreenW, kScreenH, &ew, &eh);
-    map = MapCreate(kScreenW, kScreenH, ew, eh);
+    map = mapfix::createMap(kScreenW, kScreenH);
     ASSERT_NE(map, nullptr);
     host.map = map;
     Map_Notify(map, qtest::FrameHost::sNotify, &host);

@@ -18,6 +18,7 @@
 #include "navi/navi_rtt.h"
 #include "navi/route_style.h"
 #include "platform/service_settings.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/http/http_fixture.h"
 #include "tests/navi/route_fixture.h"
 
@@ -34,9 +35,7 @@ class Rtt : public httptest::HttpTest {
     const std::string url = "http://127.0.0.1:" + std::to_string(service.port());
     ASSERT_EQ(ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, url.c_str()), 1);
     routefix::installMapPackage(routefix::nineLevels());
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kW, kH, &ew, &eh);
-    map = MapCreate(kW, kH, ew, eh);
+    map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
     const roadgraph::Pos c = routefix::gridNode(1, 1);
     const _Position cp{c.lon, c.lat};

@@ -18,6 +18,7 @@
 #include "navi/route_view.h"
 #include "platform/ov_file.h"
 #include "platform/service_settings.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/http/http_fixture.h"
 #include "tests/navi/route_fixture.h"
 
@@ -69,9 +70,7 @@ class EngineSettings : public httptest::HttpTest {
     jvm.clearRoots();
     routefix::installMapPackage(routefix::nineLevels());
     ASSERT_EQ(ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, "http://127.0.0.1:9"), 1);
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kW, kH, &ew, &eh);
-    map = MapCreate(kW, kH, ew, eh);
+    map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
     engine = NaviEngineCreate(map, nullptr, &identity);
     ASSERT_NE(engine, nullptr);

@@ -8,6 +8,7 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "navi/navi_common.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 
 namespace {
@@ -23,9 +24,7 @@ class Helpers : public testing::Test {
     MapDestroy(map);
     qtest::Jvm::get().clearRoots();
     routefix::installMapPackage(table);
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kW, kH, &ew, &eh);
-    map = MapCreate(kW, kH, ew, eh);
+    map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
   }
   // The view: a position at the screen centre at a scale, turned by rotation.

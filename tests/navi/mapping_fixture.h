@@ -14,6 +14,7 @@
 #include "navi/navi_common.h"
 #include "navi/navi_engine.h"
 #include "navi/route_view.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 #include "tests/navi/synthetic_position.h"
 
@@ -38,9 +39,7 @@ class Host {
   bool open() {
     qtest::Jvm::get().clearRoots();
     routefix::installMapPackage(routefix::nineLevels());
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(kW, kH, &ew, &eh);
-    map = MapCreate(kW, kH, ew, eh);
+    map = mapfix::createMap(kW, kH);
     if (!map) return false;
     look(0, 0);
     const NaviIdentity id{NAVI_MOBILE_ID_DEFAULT, nullptr, nullptr, nullptr, 4};

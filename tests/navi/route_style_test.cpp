@@ -113,9 +113,7 @@ class RouteDraw : public testing::Test {
     jvm.clearRoots();
     jvm.useVirtualClock(true);
     routefix::installMapPackage(routefix::nineLevels());
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(mapfix::kScreenW, mapfix::kScreenH, &ew, &eh);
-    map = MapCreate(mapfix::kScreenW, mapfix::kScreenH, ew, eh);
+    map = mapfix::createMap(mapfix::kScreenW, mapfix::kScreenH);
     ASSERT_NE(map, nullptr);
     MapInit(map);
     o = MapGetMapOptions(map);

@@ -18,9 +18,7 @@ class RouteView : public testing::Test {
     jvm.clearRoots();
     jvm.useVirtualClock(true);
     routefix::installMapPackage(routefix::nineLevels());
-    uint16_t ew = 0, eh = 0;
-    MapOptionsMatchMeshEdge(mapfix::kScreenW, mapfix::kScreenH, &ew, &eh);
-    map = MapCreate(mapfix::kScreenW, mapfix::kScreenH, ew, eh);
+    map = mapfix::createMap(mapfix::kScreenW, mapfix::kScreenH);
     ASSERT_NE(map, nullptr);
     ScreenOptions_Config(MapGetMapOptions(map), 13, 100, 1000, 2000, nullptr, 0, 0, 0);
     id = MapApplyControlID(map);
