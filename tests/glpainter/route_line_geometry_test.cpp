@@ -242,7 +242,14 @@ TEST(RouteLineBuild, JointsAndSplitsByTurn) {
                         {70, 15, 50, 18},
                         {70, 50, 15, 18},
                         {290, 15, 15, 12},
-                        {90, 15, 15, 18}}) {
+                        {90, 15, 15, 18},
+                        // the short-turn limits: 80 and 280 degrees join; a leg exactly the width still splits
+                        {80, 15, 15, 18},
+                        {280, 15, 15, 18},
+                        {79, 15, 15, 12},
+                        {281, 15, 15, 12},
+                        {70, 20, 15, 12},
+                        {70, 20.5, 15, 18}}) {
     Buffers bufs;
     const std::vector<float> pts = sTurnAt(c.delta, c.before, c.after);
     const GLFloatPolyline line = sLine(pts);

@@ -52,6 +52,37 @@ TEST(TrackGeometry, CornersOfStraightAndTwoPointLines) {
   }
 }
 
+// At a real turn both corners keep half the width from the incoming and the
+// outgoing segment, whichever way and however sharply the line turns.
+TEST(TrackGeometry, MitreCornersAtTurnsKeepHalfTheWidthFromBothSegments) {
+  struct Turn {
+    const char* name;
+    float ax, ay, bx, by;  // the vertex is at (50, 50)
+  };
+  const Turn turns[] = {
+      {"right angle left", 10, 50, 50, 90},  {"right angle right", 10, 50, 50, 10},
+      {"45 degrees", 10, 50, 90, 90},        {"135 degrees", 10, 50, 20, 80},
+      {"shallow 20 degrees", 10, 50, 90, 64.56f},
+  };
+  auto lineDist = [](double px, double py, double x0, double y0, double x1, double y1) {
+    return std::fabs((x1 - x0) * (y0 - py) - (x0 - px) * (y1 - y0)) / std::hypot(x1 - x0, y1 - y0);
+  };
+  for (const Turn& t : turns) {
+    const std::vector<float> pts = {t.ax, t.ay, 50, 50, t.bx, t.by};
+    GLFloatPolyline line = sLine(pts);
+    Vertices v;
+    v.v = GLTrackLineVertices(&kView, &line, 8, &v.n);
+    ASSERT_EQ(v.n, 8) << t.name;
+    for (int i = 2; i < 6; ++i) {
+      EXPECT_NEAR(lineDist(v.x(i), v.y(i), t.ax, t.ay, 50, 50), 4, 1e-3) << t.name << " corner " << i;
+      EXPECT_NEAR(lineDist(v.x(i), v.y(i), 50, 50, t.bx, t.by), 4, 1e-3) << t.name << " corner " << i;
+    }
+    // The two corners lie on either side of the vertex.
+    EXPECT_NEAR((v.x(2) + v.x(3)) / 2, 50, 1e-3) << t.name;
+    EXPECT_NEAR((v.y(2) + v.y(3)) / 2, 50, 1e-3) << t.name;
+  }
+}
+
 TEST(TrackGeometry, TurnBacksAreClampedAndBadInputRefused) {
   Vertices back;
   const std::vector<float> pts = {10, 10, 50, 10, 10, 10};

@@ -117,15 +117,35 @@ class LabelCandidates : public testing::Test {
 TEST_F(LabelCandidates, DuplicatesWithinHalfAnIconAreDroppedInBothAxes) {
   mapdata::MeshLayer l;
   const int c = 512, near = units(9), far = units(11);  // icon size 20: half is 10 px
-  l.pois = {poi(1, c, c, "A"), poi(1, c + near, c + near, "B"), poi(1, c + far, c, "C"), poi(1, c, c + 2 * far, "D")};
+  const int apart = 4 * far, half = units(10);  // exactly half an icon apart in both axes: both stay
+  l.pois = {poi(1, c, c, "A"),         poi(1, c + near, c + near, "B"),
+            poi(1, c + far, c, "C"),   poi(1, c, c + 2 * far, "D"),
+            poi(1, c + apart, c + apart, "E"), poi(1, c + apart + half, c + apart + half, "F")};
   // Names of one character keep the text rectangles out of each other's way.
   MeshPtr m = mesh(l);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(MapLabelDataAddMesh(data, m.get(), 0, 0), 1);
-  EXPECT_EQ(poiNames(), (std::vector<std::string>{"D", "C", "A"}));
+  EXPECT_EQ(poiNames(), (std::vector<std::string>{"F", "E", "D", "C", "A"}));
   // The same mesh again (a neighbour's duplicate, a later pass): nothing new.
   ASSERT_EQ(MapLabelDataAddMesh(data, m.get(), 0, 0), 1);
-  EXPECT_EQ(MapLabelDataGetLayerPointCount(data, 0), 3);
+  EXPECT_EQ(MapLabelDataGetLayerPointCount(data, 0), 5);
+}
+
+// A two-line name left of its icon: the second line starts one font height
+// below the first, its own width further left when it is the longer.
+TEST_F(LabelCandidates, TheSecondNameLineSitsBelowTheFirstAtItsOwnWidth) {
+  mapdata::MeshLayer l;
+  l.pois = {poi(1, 512, 512, "Ab@Abcdefghij", {2, 2, 2})};
+  MeshPtr m = mesh(l);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(MapLabelDataAddMesh(data, m.get(), 0, 0), 1);
+  MapLabelPointInfo* p = MapLabelDataGetLayerPoint(data, 0, 0, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->name2[0], 'A');
+  EXPECT_LT(p->y1, 0) << "the first line above the point";
+  EXPECT_EQ(p->y2, 0) << "the second line one font height lower, at the point";
+  EXPECT_LT(p->x2, p->x1) << "the longer second line reaches further left";
+  EXPECT_LT(p->x1, 0);
 }
 
 TEST_F(LabelCandidates, OrderKeysDescendAndANewNodeGoesBeforeEqualKeys) {

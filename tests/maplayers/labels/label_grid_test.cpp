@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "maplayers/labels/label_data.h"
+#include "maplayers/labels/label_view.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ TEST(LabelGrid, TextPositionBySideAndLine) {
       {1, 0, 0, 110, 94},  {1, 1, 0, 110, 88},  {1, 2, 0, 110, 100}, {2, 0, 0, 50, 94},
       {3, 0, 0, 80, 78},   {3, 1, 0, 80, 66},   {4, 0, 0, 80, 110},  {4, 2, 0, 80, 122},
       {1, 0, -1, 100, 94}, {1, 0, 32, 106, 94}, {5, 0, 0, 0, 0},
+      // the second line of two, on each side
+      {2, 1, 0, 50, 88},   {2, 2, 0, 50, 100},  {3, 2, 0, 80, 78},   {4, 1, 0, 80, 110},
   };
   for (const Case& c : cases) {
     const _Point p = mapLabelDataTextPosition(_Point{100, 100}, 20, 12, 40, c.side, c.line, c.icon);
@@ -182,6 +185,20 @@ TEST(LabelData, POITypeFilterKinds) {
   EXPECT_TRUE(mapLabelPOITypeMatches(&all, 0x00050102));
   EXPECT_FALSE(mapLabelPOITypeMatches(&all, 0x00050103));
   EXPECT_FALSE(mapLabelPOITypeMatches(nullptr, 0));
+}
+
+// The POI codes whose labels stay where traffic is shown, with both edges of
+// each range.
+TEST(LabelData, POICodesKeptUnderTraffic) {
+  const struct {
+    uint32_t code;
+    bool kept;
+  } cases[] = {{0x21413FF, false}, {0x2141400, true},  {0x2141404, true},  {0x2141405, false},
+               {0x21A00FF, false}, {0x21A0100, true},  {0x21A0118, true},  {0x21A0119, false},
+               {0x2180102, false}, {0x2180103, true},  {0x2180104, false}, {0x2180106, true},
+               {0x2180107, false}, {0x2180B00, true},  {0x2180B01, false}, {0x2190100, true},
+               {0x21900FF, false}, {0x2190101, false}, {0, false}};
+  for (const auto& c : cases) EXPECT_EQ(TestPointINShow(c.code) != 0, c.kept) << std::hex << c.code;
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ TEST_F(TrafficLayer, ThePreviewSwitchEmptiesAndRedraws) {
   const qtest::Image img = frame();
   EXPECT_TRUE(nearby(img, mainStreet(), kWhite, "white casing"));
   EXPECT_TRUE(nearby(img, mainStreet(), kPreviewRed, "preview line"));
+  // The value it already has: nothing is emptied or asked for again.
+  ASSERT_EQ(layer->clearPending, 0);
+  const uint16_t held = ImageMemoryGetImageCount(layer->textures);
+  ASSERT_GT(held, 0);
+  MapRoadConditionSetLinePreview(layer, 1);
+  EXPECT_EQ(layer->clearPending, 0);
+  EXPECT_EQ(ImageMemoryGetImageCount(layer->textures), held);
 }
 
 TEST_F(TrafficLayer, ExpiryEmptiesTheTexturesOnTheGlThread) {

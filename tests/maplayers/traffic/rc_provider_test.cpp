@@ -117,7 +117,20 @@ TEST_F(Provider, RequestBytesOfBothTypes) {
   EXPECT_EQ(mesh.protocolB, 1);
   EXPECT_EQ(mesh.level, basemapfix::kStreetScale);
   // The screen's corner box and one mesh around it, all without a copy held.
-  ASSERT_GE(mesh.meshIds.size(), 9u);
+  rctraffic::MeshBox box{};
+  const ScreenOptions* screen = p->screenOptions;
+  ASSERT_TRUE(rctraffic::ImageMeshBox(screen->converter, p->config, screen->scaleId, screen->screenWidth,
+                                      screen->screenHeight, &box));
+  ASSERT_GT(box.x1, 0u);
+  ASSERT_GT(box.y1, 0u);
+  std::vector<uint64_t> ring;
+  for (uint32_t x = box.x1 - 1; x <= box.x2 + 1; ++x)
+    for (uint32_t y = box.y1 - 1; y <= box.y2 + 1; ++y) ring.push_back(MapConfigCombineXYToMeshID(x, y));
+  std::vector<uint64_t> asked = mesh.meshIds;
+  std::sort(ring.begin(), ring.end());
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, ring) << "the box " << box.x1 << "-" << box.x2 << " x " << box.y1 << "-" << box.y2
+                         << " and its outer ring";
   for (uint32_t t : mesh.times) EXPECT_EQ(t, 0u);
   EXPECT_EQ(mapdata::encodeRequest(mesh).size(), mesh.deviceId.size() + 11 + 12 * mesh.meshIds.size());
   EXPECT_EQ(held(), mesh.meshIds.size());
