@@ -223,6 +223,13 @@ TEST_F(ResourceUpdate, AnMd5MismatchDeletesTheDownloadAndTellsTheScripts) {
   EXPECT_TRUE(fs::exists(fs0("res/voice/voice.dat")));  // the others were right
   EXPECT_EQ(version(1), "<null>");                      // asked for again
   EXPECT_EQ(version(5), "3");
+  // The scripts hear the category of the download that failed, not the first slot's.
+  f.firstCategory = "2";
+  service->setFaults(f);
+  MNCResourceMgr_ResCreate(manager);
+  update(4);  // category 1 is asked for again beside the three
+  const std::string told = kept("commfunc", "modifyResCFGFile");
+  EXPECT_EQ(told.substr(told.rfind(';') + 1), "fs0:/res/resourceupdate.cfg|2") << told;
 }
 
 TEST_F(ResourceUpdate, ACutDownloadInstallsNothing) {

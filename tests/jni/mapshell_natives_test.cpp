@@ -9,6 +9,7 @@
 #include "controller/map_navi_ctrl.h"
 #include "jni/jni_call.h"
 #include "jni/shell_handles.h"
+#include "platform/geo/gps_offset.h"
 #include "platform/handle_table.h"
 #include "tests/jni/shell_fixture.h"
 
@@ -91,11 +92,19 @@ TEST_F(MapShellNatives, ToPixelsCarriesThePixelAsLatXAndLonY) {
   for (jobject o : {centre, px, west, back}) env()->DeleteLocalRef(o);
 }
 
-TEST_F(MapShellNatives, EncryptionWestOfTheCoveredAreaAnswersItsCodeInBothFields) {
+TEST_F(MapShellNatives, EncryptionAnswersTheCodeWestOfTheAreaAndTheOffsetPointInside) {
   jobject p = sObject("GetEncryptionGps", "(II)Lcom/quorbel/sdk/mapnavictrl/Position;",
                       static_cast<jint>(39.9 * 3600000), static_cast<jint>(72.0 * 3600000));
   EXPECT_EQ(jnitest::describe(p), "Position{lon=1, lat=1}");
   env()->DeleteLocalRef(p);
+  // Inside it the latitude and longitude go where the offset expects them.
+  const jint lat = static_cast<jint>(39.9 * 3600000), lon = static_cast<jint>(116.4 * 3600000);
+  int32_t wantLon = 0, wantLat = 0;
+  ASSERT_EQ(encryption_gps(lon, lat, &wantLon, &wantLat), 0) << "inside the covered area";
+  jobject inside = sObject("GetEncryptionGps", "(II)Lcom/quorbel/sdk/mapnavictrl/Position;", lat, lon);
+  EXPECT_EQ(jnitest::describe(inside),
+            "Position{lon=" + std::to_string(wantLon) + ", lat=" + std::to_string(wantLat) + "}");
+  env()->DeleteLocalRef(inside);
   EXPECT_DOUBLE_EQ(sCall(&JNIEnv::CallStaticDoubleMethod, kShell, "MertersBetweenPosition", "(IIII)D", 5, 6, 5, 6),
                    0.0);
 }

@@ -35,11 +35,11 @@ TEST_F(CityMapRealScene, EventsReachOnlyTheirOwnHandlesFunction) {
   CityMap* map = managerOf("map");
   ASSERT_NE(map, nullptr);
   const int top = lua_gettop(L);
-  report(map, CITYMAP_EVENT_TOTAL, 110105, 5242880);  // bytes, reaching the script in mebibytes
+  report(map, CITYMAP_EVENT_TOTAL, 110105, 22020096);  // 21 MiB in bytes (22 in millions), reaching the script in MiB
   report(map, CITYMAP_EVENT_PROGRESS, 110105, -1);
   report(map, CITYMAP_EVENT_COMPLETE, 4294967295u, 0);
   EXPECT_EQ(lua_gettop(L), top);
-  EXPECT_EQ(eval("table.concat(events, ',')"), "1 110105 5,3 110105 4294967295,4 4294967295 0");
+  EXPECT_EQ(eval("table.concat(events, ',')"), "1 110105 21,3 110105 4294967295,4 4294967295 0");
   EXPECT_EQ(eval("#others"), "0");
   // A failing receiver leaves the stack as it was.
   ASSERT_EQ(run("on_map = nil"), "");
