@@ -46,6 +46,22 @@ TEST_F(CityMapDownloadTest, BodyLandsInThePackageFile) {
   EXPECT_EQ(requests[0].range, "");
 }
 
+// Blocks that stay under 1 % each report 0 %, every time; then each new percent.
+TEST_F(CityMapDownloadTest, ProgressRepeatsZeroUntilTheFirstPercent) {
+  CMDL* big = CMDLCreate(static_cast<int32_t>(kBody3M), 1280);
+  ASSERT_NE(big, nullptr);
+  Recorder own;
+  CMDLNotify(big, Recorder::sNotify, &own);
+  ASSERT_EQ(CMDLQuest(big), 1);
+  ASSERT_TRUE(drive([&] { return own.has(CITYMAP_EVENT_COMPLETE) || own.has(CITYMAP_EVENT_FAILED); }, 60000));
+  const std::vector<int> progress = own.values(CITYMAP_EVENT_PROGRESS);
+  CMDLDestory(big);
+  ASSERT_GE(progress.size(), 4u);
+  EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 3), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(progress.back(), 100);
+  for (size_t i = 3; i < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]) << i;
+}
+
 TEST_F(CityMapDownloadTest, RequestBodyLayout) {
   int32_t length = 0;
   uint8_t* body = CMDLBuildRequest(record, &length);

@@ -91,7 +91,8 @@ TEST_F(DownloadManagerTest, RangeHeaderFollowsStartAndEnd) {
     size_t from, to;  // the bytes that arrive
   };
   for (const Case& c :
-       {Case{100, 0, "bytes=100-", 100, 25000}, Case{100, 199, "bytes=100-199", 100, 200}, Case{0, 0, "", 0, 25000}}) {
+       {Case{100, 0, "bytes=100-", 100, 25000}, Case{100, 199, "bytes=100-199", 100, 200}, Case{0, 0, "", 0, 25000},
+        Case{0, 99, "bytes=0-99", 0, 100}}) {
     owner = Owner{};
     service->clearRequests();
     ASSERT_TRUE(fetch(cmtest::kBody25000, c.start, c.end));

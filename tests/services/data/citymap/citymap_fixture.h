@@ -27,6 +27,7 @@ constexpr uint32_t kTown = 420105;       // the small town's district
 constexpr uint32_t kTownTwin = 420106;   // the same package under a second code
 constexpr uint32_t kBody25000 = 990101;  // plain bodies, not zips
 constexpr uint32_t kBody20480 = 990102;
+constexpr uint32_t kBody3M = 990103;  // more than a hundred blocks: the first ones stay under 1 %
 
 inline std::string pattern(size_t n, uint32_t seed = 7) {
   std::string s(n, '\0');
@@ -73,6 +74,7 @@ inline std::map<uint32_t, citymapservice::Package> catalogue() {
   c[kTownTwin] = townPackage();
   c[kBody25000] = {pattern(25000), pattern(25000)};
   c[kBody20480] = {pattern(20480), pattern(20480)};
+  c[kBody3M] = {pattern(3000000), pattern(3000000)};
   return c;
 }
 
