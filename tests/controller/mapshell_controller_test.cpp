@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "controller/mapshell/map_controller.h"
+#include "mapcore/coordinate_convert.h"
+#include "mapcore/geo_convert.h"
 #include "tests/controller/map_module_fixture.h"
 
 namespace {
@@ -117,6 +119,39 @@ TEST_F(MapShell, ZoomLevelsSplitIntoScaleAndRatio) {
     EXPECT_EQ(ratio(), k.ratio) << k.level;
     EXPECT_NEAR(getZoomLevel(c), k.level, 1e-4) << k.level;
   }
+}
+
+// A span exactly the screen's width still fits its scale; one unit more needs
+// the next scale out.
+TEST_F(MapShell, ZoomToSpanAtExactlyTheScreenWidth) {
+  init();
+  const ScreenOptions* s = screen();
+  const _Mercator centre = s->centre;
+  const _Position here = MercatorToPosition(&centre);
+  MapCoordinateConvert* cv = MapCoordinateConvertCreate(config());
+  ASSERT_NE(cv, nullptr);
+  for (int target : {9, 12}) {
+    MapCoordinateConvert_Param(cv, static_cast<uint8_t>(target), 100, &centre, &s->centrePoint, 0, 0, 0);
+    auto width = [&](int32_t span) {
+      const _Position q{here.longitude + span, here.latitude};
+      const _Mercator n = PositionToMercator(&q);
+      const FPoint a = MapCoordinateConvertMercatorToImageF(cv, &centre), b = MapCoordinateConvertMercatorToImageF(cv, &n);
+      return std::trunc(std::fabs(b.x - a.x));
+    };
+    int32_t lo = 1, hi = 200 * 3600000;  // the widest span that still truncates to the screen's width
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo + 1) / 2;
+      if (width(mid) <= s->screenWidth) lo = mid; else hi = mid - 1;
+    }
+    ASSERT_EQ(width(lo), s->screenWidth) << target;
+    ASSERT_EQ(zoomToSpan(c, 0, lo), 1);
+    settle();
+    EXPECT_EQ(scale(), target) << "exactly the width";
+    ASSERT_EQ(zoomToSpan(c, 0, lo + 1), 1);
+    settle();
+    EXPECT_EQ(scale(), target - 1) << "one unit more";
+  }
+  MapCoordinateConvertDestroy(cv);
 }
 
 TEST_F(MapShell, SetZoomAndSetMapStatusClamp) {

@@ -25,6 +25,13 @@ TEST(SyncmlPort, SearchesAnswerAFreshCopyOfTheTail) {
   // Four times the tail's length: the scanner may grow into it.
   EXPECT_GE(malloc_usable_size(tail), 16u);
   smlLibFree(tail);
+  // A tail long enough that an allocator's minimum block cannot hide a short copy.
+  const std::string longer = "x=" + std::string(60, 'v');
+  char* wide = smlLibStrchr(longer.c_str(), '=');
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(std::string(wide), longer.substr(1));
+  EXPECT_GE(malloc_usable_size(wide), 4u * 61);
+  smlLibFree(wide);
 
   EXPECT_EQ(sTake(smlLibStrstr("key=value", "=v")), "=value");
   EXPECT_EQ(sTake(smlLibStrstr("abc", "")), "abc");
