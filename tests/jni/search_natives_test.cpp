@@ -178,11 +178,18 @@ TEST_F(SearchNatives, PoiObjectsEnumsAndRealUtf8) {
   jobject streetGeo = field(street, "geo", "Lcom/quorbel/sdk/mapapi/search/core/Geo;");
   EXPECT_EQ(enumName(field(streetGeo, "type", "Lcom/quorbel/sdk/mapapi/search/core/POIGeoType;")), "POLYLINE");
 
+  // A negative time arrives as it was sent, not as a large unsigned number.
+  service.setFaults({.time = -5});
+  inCity(searcher, "Cafe", "Testville");
+  ASSERT_TRUE(drive([&] { return count(searcher) == 3; }));
+  jobject timed = poiResult(searcher, 2);
+  EXPECT_EQ(env->GetLongField(timed, env->GetFieldID(env->GetObjectClass(timed), "time", "J")), -5);
+
   // No POI list: status, time and total, pois null; flag 9 becomes GENERAL.
   service.setFaults({.flag9 = true});
   inCity(searcher, "Cafe", "Testville");
-  ASSERT_TRUE(drive([&] { return count(searcher) == 3; }));
-  jobject nine = poiResult(searcher, 2);
+  ASSERT_TRUE(drive([&] { return count(searcher) == 4; }));
+  jobject nine = poiResult(searcher, 3);
   jobject nineList = field(nine, "pois", "Ljava/util/List;");
   jobject cafe = at(nineList, 0);
   EXPECT_EQ(enumName(field(cafe, "flag", "Lcom/quorbel/sdk/mapapi/search/core/POIType;")), "GENERAL");

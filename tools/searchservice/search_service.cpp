@@ -399,6 +399,8 @@ bool applySwitches(const Params& form, Faults* f, std::string* error) {
       f->zeroByte = v != 0;
     } else if (name == "delay") {
       f->delayMs = std::clamp(v, 0, 60000);
+    } else if (name == "time") {
+      f->time = v;
     } else {
       *error = "unknown switch " + name;
       return false;
@@ -547,7 +549,7 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
       shown.push_back(hits[i]);
   }
   put(root, "status", w.integer(0));
-  put(root, "time", w.integer(1));
+  put(root, "time", w.integer(f.time));
   put(root, "total", w.integer(static_cast<long long>(total)));
   json_t* array = json_array();
   for (const Hit& h : shown) json_array_append_new(array, hitObject(town, w, h, nearby, f));

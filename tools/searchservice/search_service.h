@@ -63,10 +63,11 @@ struct Faults {
   bool flag9 = false;     // every POI with "flag":"9"
   bool zeroByte = false;  // a zero byte in the middle of the body
   int delayMs = 0;        // wait before answering
+  int time = 1;           // the search answer's "time"
 };
 
 // Applies "name=value" switches (integers, non-json, status, many-pois, flag9,
-// zero-byte, delay; reset=1 for the defaults); false on an unknown name.
+// zero-byte, delay, time; reset=1 for the defaults); false on an unknown name.
 bool applySwitches(const Params& form, Faults* faults, std::string* error);
 
 // Answer bodies (faults other than delay applied).
