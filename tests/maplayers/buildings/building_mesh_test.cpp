@@ -171,6 +171,26 @@ TEST_F(BuildingStoreTest, TheHundredAndFirstMeshEvictsAnotherScaleFirst) {
   EXPECT_EQ(t->count, 100);
   BuildingMeshDataMemoryCleanAll(t);
   BuildingMeshDataMemoryDestroy(t);
+
+  // The GL buffers make room the same way: another scale first, however near.
+  BuildingBufferMemory* b = BuildingBufferMemoryCreate(config, 256, 256, 4);
+  ASSERT_NE(b, nullptr);
+  int32_t index = -1;
+  const uint64_t near = MapConfigCombineXYToMeshID(100, 100);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint64_t id = MapConfigCombineXYToMeshID(90 + 20 * i, 120);
+    ASSERT_NE(BuildingBufferMemoryGetBufferSpace(b, &index, id, 15, &centre, cx, cy), nullptr) << i;
+    BuildingBufferMemorySaveGLBuffer(b, static_cast<uint16_t>(index), id, 15);
+  }
+  ASSERT_NE(BuildingBufferMemoryGetBufferSpace(b, &index, near, 14, &centre, cx, cy), nullptr);
+  BuildingBufferMemorySaveGLBuffer(b, static_cast<uint16_t>(index), near, 14);
+  const int32_t otherScale = index;
+  BuildingBufferMemoryUnPinAllGLBuffer(b);
+  ASSERT_NE(BuildingBufferMemoryGetBufferSpace(b, &index, MapConfigCombineXYToMeshID(400, 400), 15, &centre, cx, cy),
+            nullptr);
+  EXPECT_EQ(index, otherScale);
+  EXPECT_EQ(BuildingBufferMemoryIsExistGLBuffer(b, 14, near), -1);
+  BuildingBufferMemoryDestroy(b);
 }
 
 TEST_F(BuildingStoreTest, ManagerOfAWrongSizeOrKeyEmptiesTheFolder) {
