@@ -330,6 +330,12 @@ TEST_F(BuildingViewTest, AnLShapedRoofFillsItsFootprint) {
   uint32_t roofVertices = 0;
   while (roofVertices < item->vertexFloatCount / 6 && item->vertices[6 * roofVertices + 4] == 0.1875f) ++roofVertices;
   ASSERT_GT(roofVertices, 0u);
+  // The roof lies at the walls' top, above the ground.
+  float wallTop = 0;
+  for (uint32_t v = roofVertices; v < item->vertexFloatCount / 6; ++v)
+    wallTop = std::max(wallTop, item->vertices[6 * v + 2]);
+  ASSERT_GT(wallTop, 0.0f);
+  for (uint32_t v = 0; v < roofVertices; ++v) EXPECT_EQ(item->vertices[6 * v + 2], wallTop) << v;
   for (uint32_t v = 0; v < roofVertices; ++v) {
     xy.push_back(toViewX(item->vertices[6 * v]));
     xy.push_back(toViewY(item->vertices[6 * v + 1]));
