@@ -4,6 +4,7 @@
 #include <regex>
 #include <string>
 
+#include "services/sync/sync_run.h"
 #include "tests/services/data/syncml/sync_fixture.h"
 
 using namespace syncfix;
@@ -149,6 +150,23 @@ TEST_F(SyncMessage, AChangeBeyondTheBudgetWaitsForTheNextMessage) {
   m->itemFormat = 4;
   EXPECT_EQ(AddSynMLData(m, list, 1, 200), 0) << "no content type for format 4";
   FreeSCLogList(list);
+}
+
+// A capacity equal to what is left sends it all in a final message; one less
+// leaves more data for the next.
+TEST_F(SyncMessage, ACapacityOfExactlyTheRemainingChangesEndsTheData) {
+  const SCBaseData a{0, 0, 12, const_cast<char*>("{\"name\":\"a\"}")};
+  for (int i = 0; i < 3; ++i) ASSERT_NE(SMLManagerAddData(m, &a, 0).id, 0u);
+  beginRun(2);
+  for (uint32_t capacity : {3u, 2u}) {
+    SCOPED_TRACE(capacity);
+    m->firstPass = 1;
+    startReply(0);
+    ASSERT_EQ(SMLManagerBuildNextMessage(m, 200, capacity), 1);
+    EXPECT_EQ(m->moreData, capacity == 3 ? 0 : 1);
+    EXPECT_EQ(m->final, capacity == 3 ? 1 : 0);
+    finishReply(m->final != 0);
+  }
 }
 
 TEST_F(SyncMessage, MapCarriesAtMostTheGivenPairs) {
