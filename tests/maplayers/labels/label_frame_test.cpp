@@ -154,6 +154,24 @@ TEST_F(LabelFrame, TheTownsLabelsAreBuiltAndDrawn) {
   const ov_wchar* name = MapLabelControlGetRectName(layer(), &tap, 1, nullptr);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"CornerCafe");
+  // After an upload the first slots of a kind keep their images for the next
+  // build, the others give theirs back.
+  const uint16_t kept[] = {8, 16, 32, 0};
+  for (int kind = 0; kind < 4; ++kind) {
+    LabelImageGroup& g = v->groups[kind];
+    const uint16_t n = static_cast<uint16_t>(kept[kind] + 2);
+    for (uint16_t i = 0; i < n; ++i) {
+      LabelImageSlot& s = g.slots[i];
+      ov_free(s.pixels);
+      s.width = s.height = 2;
+      s.atlasX = s.atlasY = 0;
+      s.pixels = static_cast<uint32_t*>(ov_calloc(4, sizeof(uint32_t)));
+    }
+  }
+  MapLabelViewConstructLabelImage(v);
+  for (int kind = 0; kind < 4; ++kind)
+    for (uint16_t i = 0; i < kept[kind] + 2; ++i)
+      EXPECT_EQ(v->groups[kind].slots[i].pixels != nullptr, i < kept[kind]) << "kind " << kind << " slot " << i;
 }
 
 // With the traffic flag on, the labels of meshes in a traffic area go, except
