@@ -364,6 +364,27 @@ TEST(RouteTips, VoiceTextsSayWhatToDo) {
             (V{"At the roundabout take the first exit onto Market Road", "Exit the roundabout onto Market Road"}));
   EXPECT_EQ(spoken(town, routefix::gridNode(2, 1), routefix::gridNode(2, 3)),
             (V{"At the roundabout take the second exit onto Cedar Street", "Exit the roundabout onto Cedar Street"}));
+  // Between any two corners of the town every tip says what to do.
+  static const char* const kVerbs[] = {"Turn ",
+                                       "Keep ",
+                                       "Continue",
+                                       "Follow",
+                                       "Make a U-turn",
+                                       "At the roundabout",
+                                       "Enter the roundabout",
+                                       "Exit the roundabout"};
+  size_t heard = 0;
+  for (int a = 0; a < 16; ++a)
+    for (int b = 0; b < 16; ++b) {
+      if (a == b) continue;
+      for (const std::string& text : spoken(town, routefix::gridNode(a % 4, a / 4), routefix::gridNode(b % 4, b / 4))) {
+        ++heard;
+        bool said = false;
+        for (const char* verb : kVerbs) said = said || text.rfind(verb, 0) == 0;
+        EXPECT_TRUE(said) << "\"" << text << "\" from corner " << a << " to " << b;
+      }
+    }
+  EXPECT_GT(heard, 100u);
 }
 
 // ---- the log line ----
