@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <numeric>
 
 #include "tools/mapgen/styles.h"
 
@@ -18,33 +17,17 @@ using roadgraph::Pos;
 constexpr double kArrowBefore = 40, kArrowAfter = 30;  // metres around the turn
 constexpr int kTrackPositions = 7;
 
-uint32_t sFind(std::vector<uint32_t>& parent, uint32_t i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
-}
-
-// The westmost and eastmost nodes of the largest part joined by roads.
+// The westmost and eastmost nodes of the largest part in which every node
+// reaches every other, so the drive between them exists.
 bool sEnds(const roadgraph::Graph& g, uint32_t* west, uint32_t* east) {
-  std::vector<uint32_t> parent(g.nodes.size());
-  std::iota(parent.begin(), parent.end(), 0u);
-  for (const roadgraph::Edge& e : g.edges) parent[sFind(parent, e.from)] = sFind(parent, e.to);
-  std::vector<uint32_t> size(g.nodes.size(), 0);
-  std::vector<bool> onRoad(g.nodes.size(), false);
-  for (const roadgraph::Edge& e : g.edges) onRoad[e.from] = onRoad[e.to] = true;
-  uint32_t best = UINT32_MAX;
-  for (uint32_t i = 0; i < g.nodes.size(); ++i) {
-    if (!onRoad[i]) continue;
-    const uint32_t root = sFind(parent, i);
-    if (++size[root] > (best == UINT32_MAX ? 0 : size[best])) best = root;
-  }
-  if (best == UINT32_MAX) return false;
-  *west = *east = UINT32_MAX;
-  for (uint32_t i = 0; i < g.nodes.size(); ++i) {
-    if (!onRoad[i] || sFind(parent, i) != best) continue;
-    // Ties go by latitude, so a street running north-south still has two ends.
-    const auto key = [&](uint32_t n) { return std::pair{g.nodes[n].lon, g.nodes[n].lat}; };
-    if (*west == UINT32_MAX || key(i) < key(*west)) *west = i;
-    if (*east == UINT32_MAX || key(i) > key(*east)) *east = i;
+  const std::vector<uint32_t> part = roadgraph::largestStrongPart(g);
+  if (part.empty()) return false;
+  // Ties go by latitude, so a street running north-south still has two ends.
+  const auto key = [&](uint32_t n) { return std::pair{g.nodes[n].lon, g.nodes[n].lat}; };
+  *west = *east = part.front();
+  for (uint32_t i : part) {
+    if (key(i) < key(*west)) *west = i;
+    if (key(i) > key(*east)) *east = i;
   }
   return *west != *east;
 }
@@ -107,22 +90,15 @@ bool sampleRoute(const OsmData& data, SampleRoute* out, std::string* error) {
   if (!roadgraph::buildGraph(data, &g, error)) return false;
   uint32_t west = 0, east = 0;
   if (!sEnds(g, &west, &east)) {
-    *error = "no two road nodes joined by roads";
+    *error = "no two road nodes that reach each other";
     return false;
   }
+  // The ends reach each other: the drive goes east.
   roadgraph::Route r;
-  bool found = false;
-  // One-way streets may forbid one direction; the drive east comes first.
-  for (auto [a, b] : {std::pair{west, east}, std::pair{east, west}}) {
-    roadgraph::Snap from, to;
-    if (roadgraph::snapTo(g, g.nodes[a], -1, &from) && roadgraph::snapTo(g, g.nodes[b], -1, &to) &&
-        roadgraph::shortestPath(g, from, to, roadgraph::Metric::Distance, nullptr, &r) && r.points.size() >= 2 &&
-        r.length > 0) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
+  roadgraph::Snap from, to;
+  if (!roadgraph::snapTo(g, g.nodes[west], -1, &from) || !roadgraph::snapTo(g, g.nodes[east], -1, &to) ||
+      !roadgraph::shortestPath(g, from, to, roadgraph::Metric::Distance, nullptr, &r) || r.points.size() < 2 ||
+      r.length <= 0) {
     *error = "no drivable way between the westmost and eastmost road nodes";
     return false;
   }

@@ -1,5 +1,6 @@
-// The sample route of a town: a drive across the largest connected part of its
-// drivable road graph, for the sample app to draw until navigation exists.
+// The sample route of a town: a drive across the largest strongly connected
+// part of its drivable road graph, for the sample app to draw until navigation
+// exists.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct SampleRoute {
 };
 
 // Dijkstra by way length between the westmost and eastmost nodes of the
-// largest connected part of the drivable roads. False with a reason.
+// largest part of the drivable roads in which every node reaches every other.
+// False with a reason.
 bool sampleRoute(const OsmData& data, SampleRoute* out, std::string* error);
 // The text form the sample app reads: "length M", then per part
 // "<name> <count> [metres|name]" and count lines "x y" (Mercator dm); the

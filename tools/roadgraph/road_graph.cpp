@@ -193,7 +193,7 @@ bool snapTo(const Graph& g, Pos p, double heading, Snap* out) {
     }
     if (score < best) {
       best = score;
-      *out = Snap{i, t, at, dist};
+      *out = Snap{i, t, at, dist, heading};
     }
   }
   return best < INFINITY;
@@ -206,6 +206,30 @@ struct Entry {
   uint32_t node;
   bool operator>(const Entry& o) const { return f > o.f; }
 };
+
+// A way onto the road: `node` is reached at `cost`, having driven `edge` from
+// `t` on (UINT32_MAX: the start is that node itself).
+struct Leave {
+  uint32_t node;
+  double cost;
+  uint32_t edge;
+  double t;
+};
+// A way into the end: from `node` along `edge` up to `fraction` (UINT32_MAX:
+// the end is that node itself).
+struct Arrive {
+  uint32_t node;
+  uint32_t edge;
+  double fraction;
+};
+
+// The graph node a snapped position lies on, or UINT32_MAX mid-edge.
+uint32_t sNodeOf(const Graph& g, const Snap& s) {
+  const Edge& e = g.edges[s.edge];
+  if (s.t <= 0 || s.at == g.nodes[e.from]) return e.from;
+  if (s.t >= 1 || s.at == g.nodes[e.to]) return e.to;
+  return UINT32_MAX;
+}
 
 }  // namespace
 
@@ -221,43 +245,60 @@ bool shortestPath(const Graph& g, const Snap& from, const Snap& to, Metric metri
   const double heuristicScale = metric == Metric::Time ? 0.9 / (g.maxSpeedKmh / 3.6) : 0.9;
   auto h = [&](uint32_t n) { return distanceMetres(g.nodes[n], to.at) * heuristicScale; };
 
-  // Ways into the end: along its edge from the edge's start, or along the
-  // reverse edge from the edge's end.
-  struct Arrival {
-    uint32_t edge;
-    double fraction;
-  };
-  std::vector<Arrival> arrivals{{to.edge, to.t}};
-  if (g.edges[to.edge].reverse != UINT32_MAX) arrivals.push_back({g.edges[to.edge].reverse, 1 - to.t});
+  std::vector<Leave> leaves;
+  if (const uint32_t node = sNodeOf(g, from); node != UINT32_MAX) {
+    // On a node any edge out of it will do, whatever the heading: a car that
+    // reaches a node mid-route may take any of them too.
+    leaves.push_back({node, 0, UINT32_MAX, 0});
+  } else {
+    leaves.push_back({g.edges[from.edge].to, (1 - from.t) * cost(from.edge), from.edge, from.t});
+    const uint32_t back = g.edges[from.edge].reverse;
+    if (from.heading < 0 && back != UINT32_MAX)
+      leaves.push_back({g.edges[back].to, from.t * cost(back), back, 1 - from.t});
+  }
+  std::vector<Arrive> arrivals;
+  if (const uint32_t node = sNodeOf(g, to); node != UINT32_MAX) {
+    arrivals.push_back({node, UINT32_MAX, 0});
+  } else {
+    arrivals.push_back({g.edges[to.edge].from, to.edge, to.t});
+    if (const uint32_t back = g.edges[to.edge].reverse; back != UINT32_MAX)
+      arrivals.push_back({g.edges[back].from, back, 1 - to.t});
+  }
+  auto arrivalCost = [&](const Arrive& a) { return a.edge == UINT32_MAX ? 0.0 : a.fraction * cost(a.edge); };
 
   const uint32_t n = static_cast<uint32_t>(g.nodes.size());
   std::vector<double> dist(n, INFINITY);
-  std::vector<uint32_t> via(n, UINT32_MAX);
+  std::vector<uint32_t> via(n, UINT32_MAX), seed(n, UINT32_MAX);
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-  const uint32_t startNode = g.edges[from.edge].to;
-  dist[startNode] = (1 - from.t) * cost(from.edge);
-  open.push({dist[startNode] + h(startNode), startNode});
-
-  // The end may lie ahead on the start's own edge.
-  double best = INFINITY;
-  uint32_t bestArrival = UINT32_MAX;
-  bool direct = false;
-  if (to.edge == from.edge && to.t >= from.t) {
-    best = (to.t - from.t) * cost(from.edge);
-    direct = true;
+  for (uint32_t k = 0; k < leaves.size(); ++k) {
+    const Leave& l = leaves[k];
+    if (l.cost >= dist[l.node]) continue;
+    dist[l.node] = l.cost;
+    seed[l.node] = k;
+    open.push({l.cost + h(l.node), l.node});
   }
+
+  // The end may lie ahead on a start edge.
+  double best = INFINITY;
+  uint32_t bestArrival = UINT32_MAX, directEdge = UINT32_MAX;
+  for (const Leave& l : leaves)
+    for (const Arrive& a : arrivals)
+      if (l.edge != UINT32_MAX && a.edge == l.edge && a.fraction >= l.t && (a.fraction - l.t) * cost(l.edge) < best) {
+        best = (a.fraction - l.t) * cost(l.edge);
+        directEdge = l.edge;
+      }
   while (!open.empty()) {
     const Entry top = open.top();
     open.pop();
     if (top.f > dist[top.node] + h(top.node) + 1e-9) continue;
     if (top.f >= best) break;
     for (size_t k = 0; k < arrivals.size(); ++k)
-      if (g.edges[arrivals[k].edge].from == top.node) {
-        const double c = dist[top.node] + arrivals[k].fraction * cost(arrivals[k].edge);
+      if (arrivals[k].node == top.node) {
+        const double c = dist[top.node] + arrivalCost(arrivals[k]);
         if (c < best) {
           best = c;
           bestArrival = static_cast<uint32_t>(k);
-          direct = false;
+          directEdge = UINT32_MAX;
         }
       }
     for (uint32_t e : g.out[top.node]) {
@@ -273,16 +314,6 @@ bool shortestPath(const Graph& g, const Snap& from, const Snap& to, Metric metri
   if (best == INFINITY) return false;
 
   Route r;
-  std::vector<uint32_t> path;  // graph edges after the start edge
-  if (!direct) {
-    for (uint32_t node = g.edges[arrivals[bestArrival].edge].from; node != startNode;) {
-      const uint32_t e = via[node];
-      if (e == UINT32_MAX) return false;
-      path.push_back(e);
-      node = g.edges[e].from;
-    }
-    std::reverse(path.begin(), path.end());
-  }
   auto add = [&](Pos p, uint32_t node, uint32_t way) {
     if (!r.points.empty() && r.points.back() == p) {
       if (node != UINT32_MAX) r.pointNode.back() = node;
@@ -292,25 +323,32 @@ bool shortestPath(const Graph& g, const Snap& from, const Snap& to, Metric metri
     r.points.push_back(p);
     r.pointNode.push_back(node);
   };
-  const Edge& first = g.edges[from.edge];
-  add(from.at, UINT32_MAX, first.way);
-  r.edges.push_back(from.edge);
-  if (!direct) {
-    add(g.nodes[first.to], first.to, first.way);
+  add(from.at, UINT32_MAX, 0);
+  if (directEdge != UINT32_MAX) {
+    r.edges.push_back(directEdge);
+    add(to.at, UINT32_MAX, g.edges[directEdge].way);
+  } else {
+    // Graph edges back from the arrival to the node the search was seeded at.
+    const Arrive& arrival = arrivals[bestArrival];
+    std::vector<uint32_t> path;
+    uint32_t node = arrival.node;
+    for (; via[node] != UINT32_MAX; node = g.edges[via[node]].from) path.push_back(via[node]);
+    std::reverse(path.begin(), path.end());
+    if (seed[node] == UINT32_MAX) return false;
+    const Leave& leave = leaves[seed[node]];
+    if (leave.edge != UINT32_MAX) r.edges.push_back(leave.edge);
+    add(g.nodes[leave.node], leave.node, leave.edge != UINT32_MAX ? g.edges[leave.edge].way : 0);
     for (uint32_t e : path) {
       add(g.nodes[g.edges[e].to], g.edges[e].to, g.edges[e].way);
       r.edges.push_back(e);
     }
-    const Edge& last = g.edges[arrivals[bestArrival].edge];
-    r.edges.push_back(arrivals[bestArrival].edge);
-    add(to.at, UINT32_MAX, last.way);
-  } else {
-    add(to.at, UINT32_MAX, first.way);
+    if (arrival.edge != UINT32_MAX) r.edges.push_back(arrival.edge);
+    add(to.at, UINT32_MAX, arrival.edge != UINT32_MAX ? g.edges[arrival.edge].way : 0);
   }
   if (r.points.size() < 2) {  // start and end on one spot: a route of one empty segment
     r.points.push_back(to.at);
     r.pointNode.push_back(UINT32_MAX);
-    r.segmentWay.push_back(first.way);
+    r.segmentWay.push_back(g.edges[from.edge].way);
   }
   for (size_t i = 0; i + 1 < r.points.size(); ++i) {
     const double len = distanceMetres(r.points[i], r.points[i + 1]);
@@ -335,6 +373,27 @@ TurnKind sKindOf(double a) {
   if (m >= 170) return kUTurn;
   if (a > 0) return m < 60 ? kSlightRight : m < 120 ? kRight : kSharpRight;
   return m < 60 ? kSlightLeft : m < 120 ? kLeft : kSharpLeft;
+}
+
+// Counts the exits from the ring after the entry at point `in`, up to the one
+// the route takes; an exit is a node of the ring with a road out of it.
+void sExitOf(const Graph& g, const Route& r, size_t in, Turn* t) {
+  int exits = 0;
+  for (size_t k = in + 1; k + 1 < r.points.size(); ++k) {
+    const uint32_t node = r.pointNode[k];
+    if (node != UINT32_MAX)
+      for (uint32_t e : g.out[node])
+        if (!g.ways[g.edges[e].way].roundabout) {
+          ++exits;
+          break;
+        }
+    const Way& next = g.ways[r.segmentWay[k]];
+    if (!next.roundabout) {
+      t->exit = std::max(exits, 1);
+      t->exitName = next.name;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -364,7 +423,9 @@ std::vector<Turn> turnsOf(const Graph& g, const Route& r) {
     } else {
       continue;
     }
-    turns.push_back(Turn{i, along[i], kind, a, node, in.name, out.name});
+    Turn t{i, along[i], kind, a, node, in.name, out.name, 0, {}};
+    if (kind == kRoundaboutIn) sExitOf(g, r, i, &t);
+    turns.push_back(std::move(t));
   }
   Turn end;
   end.point = r.points.size() - 1;
@@ -386,8 +447,60 @@ std::vector<uint16_t> junctionIds(const Graph& g) {
   return ids;
 }
 
+std::vector<uint32_t> largestStrongPart(const Graph& g) {
+  // Kosaraju: nodes in the order their depth-first search along the edges
+  // finishes, then searches against the edges from the last finished on.
+  const uint32_t n = static_cast<uint32_t>(g.nodes.size());
+  std::vector<std::vector<uint32_t>> in(n);
+  for (const Edge& e : g.edges) in[e.to].push_back(e.from);
+  std::vector<uint32_t> finished;
+  finished.reserve(n);
+  std::vector<bool> seen(n, false);
+  std::vector<std::pair<uint32_t, size_t>> stack;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (seen[root]) continue;
+    seen[root] = true;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      if (next < g.out[node].size()) {
+        const uint32_t to = g.edges[g.out[node][next++]].to;
+        if (!seen[to]) {
+          seen[to] = true;
+          stack.push_back({to, 0});
+        }
+        continue;
+      }
+      finished.push_back(node);
+      stack.pop_back();
+    }
+  }
+  std::vector<uint32_t> part(n, UINT32_MAX), best;
+  uint32_t parts = 0;
+  for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+    if (part[*it] != UINT32_MAX) continue;
+    std::vector<uint32_t> members{*it}, todo{*it};
+    part[*it] = parts;
+    while (!todo.empty()) {
+      const uint32_t node = todo.back();
+      todo.pop_back();
+      for (uint32_t from : in[node])
+        if (part[from] == UINT32_MAX) {
+          part[from] = parts;
+          members.push_back(from);
+          todo.push_back(from);
+        }
+    }
+    ++parts;
+    if (members.size() > best.size()) best = std::move(members);
+  }
+  if (best.size() < 2) return {};
+  std::sort(best.begin(), best.end());
+  return best;
+}
+
 bool pickTrip(const Graph& g, Pos* start, Pos* end) {
-  // Nodes that edges leave, nearest to the middle of the data's box first.
+  // Nodes that reach each other, nearest to the middle of the data's box first.
   int64_t minLon = INT64_MAX, minLat = INT64_MAX, maxLon = INT64_MIN, maxLat = INT64_MIN;
   for (const Pos& p : g.nodes) {
     minLon = std::min<int64_t>(minLon, p.lon);
@@ -396,9 +509,7 @@ bool pickTrip(const Graph& g, Pos* start, Pos* end) {
     maxLat = std::max<int64_t>(maxLat, p.lat);
   }
   const Pos centre{static_cast<int32_t>((minLon + maxLon) / 2), static_cast<int32_t>((minLat + maxLat) / 2)};
-  std::vector<uint32_t> order;
-  for (uint32_t i = 0; i < g.nodes.size(); ++i)
-    if (!g.out[i].empty()) order.push_back(i);
+  std::vector<uint32_t> order = largestStrongPart(g);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const double da = distanceMetres(g.nodes[a], centre), db = distanceMetres(g.nodes[b], centre);
     return da != db ? da < db : g.osmNodeIds[a] < g.osmNodeIds[b];

@@ -79,6 +79,7 @@ struct Snap {
   double t = 0;  // 0 at the edge's start, 1 at its end
   Pos at;
   double distance = 0;  // metres from the position to the edge
+  double heading = -1;  // the heading asked for (< 0: none)
 };
 // heading < 0: none. A heading prefers edges that run within 90 degrees of it.
 bool snapTo(const Graph& g, Pos p, double heading, Snap* out);
@@ -95,6 +96,8 @@ struct Route {
 };
 
 // A* from one snap to another; edges in `avoid` cost three times as much.
+// An end on a graph node may use any edge of that node; a start mid-edge
+// without a heading may leave in either direction the road allows.
 bool shortestPath(const Graph& g, const Snap& from, const Snap& to, Metric metric,
                   const std::unordered_set<uint32_t>* avoid, Route* out);
 
@@ -127,6 +130,10 @@ struct Turn {
   double angle = 0;  // degrees, positive to the right
   uint32_t node = UINT32_MAX;
   std::string fromName, toName;
+  // Into a roundabout: the exit taken (1 the first; 0 when the route ends on
+  // the ring) and the street beyond it.
+  int exit = 0;
+  std::string exitName;
 };
 // The manoeuvres of a route: where the street changes, where it bends by 20
 // degrees or more at a junction, into and out of roundabouts; the last entry
@@ -137,8 +144,13 @@ std::vector<Turn> turnsOf(const Graph& g, const Route& r);
 // the order of its OSM id (0 elsewhere), so other services can share them.
 std::vector<uint16_t> junctionIds(const Graph& g);
 
+// The nodes of the largest part of the graph in which every node reaches every
+// other (empty when no two nodes reach each other), in index order.
+std::vector<uint32_t> largestStrongPart(const Graph& g);
+
 // A trip of about one to two kilometres with several turns near the middle of
-// the data; false when none is found.
+// the data, both ends in the largest strongly connected part; false when none
+// is found.
 bool pickTrip(const Graph& g, Pos* start, Pos* end);
 
 }  // namespace roadgraph

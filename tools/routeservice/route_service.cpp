@@ -409,6 +409,35 @@ void browseRecords(Writer& w, const Context& x, const Route& r, uint8_t kind, ui
   }
 }
 
+// The words of an ordinal exit; past the tenth, its number.
+std::string sOrdinal(int n) {
+  static const char* const kWords[] = {"first", "second",  "third",  "fourth", "fifth",
+                                       "sixth", "seventh", "eighth", "ninth",  "tenth"};
+  if (n >= 1 && n <= 10) return kWords[n - 1];
+  return std::to_string(n) + "th";
+}
+
+// What the driver hears before a turn: the manoeuvre, and the street it leads
+// onto when that street has a name of its own.
+std::string voiceOf(const roadgraph::Turn& t) {
+  const auto onto = [](const std::string& name, const std::string& before) {
+    return name.empty() || name == before ? std::string() : " onto " + name;
+  };
+  if (t.kind == roadgraph::kRoundaboutIn) {
+    if (t.exit == 0) return "Enter the roundabout";
+    return "At the roundabout take the " + sOrdinal(t.exit) + " exit" + onto(t.exitName, std::string());
+  }
+  if (t.kind == roadgraph::kRoundaboutOut) return "Exit the roundabout" + onto(t.toName, std::string());
+  static const std::map<uint8_t, const char*> kWords = {
+      {roadgraph::kStraight, "Continue straight"},  {roadgraph::kFollow, "Follow the road"},
+      {roadgraph::kSlightRight, "Keep right"},      {roadgraph::kRight, "Turn right"},
+      {roadgraph::kSharpRight, "Turn sharp right"}, {roadgraph::kUTurn, "Make a U-turn"},
+      {roadgraph::kSlightLeft, "Keep left"},        {roadgraph::kLeft, "Turn left"},
+      {roadgraph::kSharpLeft, "Turn sharp left"}};
+  const auto it = kWords.find(t.kind);
+  return std::string(it != kWords.end() ? it->second : "Continue") + onto(t.toName, t.fromName);
+}
+
 std::string tipBody(const Context& x, const Route& r, const std::vector<const roadgraph::Turn*>& turns) {
   std::string b;
   const std::vector<double> along = roadgraph::alongDistances(r);
@@ -426,10 +455,10 @@ std::string tipBody(const Context& x, const Route& r, const std::vector<const ro
     putU8(&b, t->kind);                                               // byte1
     putU32(&b, static_cast<uint32_t>(at.lon));                        // value3, value4: the turn point
     putU32(&b, static_cast<uint32_t>(at.lat));
-    putU8(&b, 1);                  // a text: the street turned into
+    putU8(&b, 1);                  // a text: what the driver hears
     putU32(&b, 0);                 // value5
     putU8(&b, isComplex ? 2 : 1);  // byte2: priority
-    text16(&b, t->toName);
+    text16(&b, voiceOf(*t));
     putU8(&b, x.g.ways[r.segmentWay[std::min(t->point, r.segmentWay.size() - 1)]].roundabout ? 1 : 0);  // byte3
     putU8(&b, isComplex ? 1 : 0);                                                                       // byte4
     putU32(&b, static_cast<uint32_t>(std::lround(t->angle < 0 ? t->angle + 360 : t->angle)));           // value6
@@ -571,19 +600,21 @@ std::string trafficBody(const Context& x, const std::vector<Piece>& pieces, cons
 
 }  // namespace
 
-std::string Planner::answer(const Form& f, const Switches& s) const {
+std::string Planner::answer(const Form& f, const Switches& s, uint32_t* closing) const {
   Writer w{s, {}};
   const Context x{graph_, config_, junctions_, s};
   const uint32_t rt = static_cast<uint32_t>(unsignedNumber(f, "rt", 0xFFFFFFFFull));
   const Pos start{static_cast<int32_t>(formNumber(f, "sx", 0)), static_cast<int32_t>(formNumber(f, "sy", 0))};
   const Pos end{static_cast<int32_t>(formNumber(f, "ex", 0)), static_cast<int32_t>(formNumber(f, "ey", 0))};
   const long long d = formNumber(f, "d", 32767);
-  const double heading = d == 32767 ? -1 : std::fmod(std::fmod(double(d), 360) + 360, 360);
+  // 32767 is the engine's absent heading; a general route sends -1 for none.
+  const double heading = d == 32767 || d < 0 ? -1 : std::fmod(double(d), 360);
   const roadgraph::Metric metric = formNumber(f, "nt", 0) == 1 ? roadgraph::Metric::Distance : roadgraph::Metric::Time;
   bool routed = true;
   auto finish = [&] {
     // No road near an end, or no way between them: 1701 unless a status is switched on.
     const uint32_t status = !routed && s.status == kStatusOk ? kStatusNoRoute : s.status;
+    if (closing) *closing = status;
     w.record(6, 0, head32(status), std::string(), false);
     return w.out;
   };
@@ -701,17 +732,20 @@ struct RouteService::Impl {
   explicit Impl(const Planner& p) : planner(p) {}
 
   void route(const httplib::Request& req, httplib::Response& res) {
-    serve(req, res, "POST /lbs_rvs", "rt", [this](const Form& f, const Switches& s) { return planner.answer(f, s); });
+    serve(req, res, "POST /lbs_rvs", "rt",
+          [this](const Form& f, const Switches& s, uint32_t* status) { return planner.answer(f, s, status); });
   }
 
   void bus(const httplib::Request& req, httplib::Response& res) {
-    serve(req, res, "POST /lbs_bus", "type",
-          [this](const Form& f, const Switches& s) { return busAnswer(planner.graph(), f, s.busState); });
+    serve(req, res, "POST /lbs_bus", "type", [this](const Form& f, const Switches& s, uint32_t* status) {
+      *status = s.busState;
+      return busAnswer(planner.graph(), f, s.busState);
+    });
   }
 
   // One request under the switches: the log line names it by its key field.
   void serve(const httplib::Request& req, httplib::Response& res, const std::string& what, const char* key,
-             const std::function<std::string(const Form&, const Switches&)>& answer) {
+             const std::function<std::string(const Form&, const Switches&, uint32_t*)>& answer) {
     Switches s;
     std::function<void(const std::string&)> logger;
     {
@@ -734,9 +768,9 @@ struct RouteService::Impl {
       if (logger) logger(what + " " + key + "=" + form[key] + " -> HTTP " + std::to_string(s.httpStatus));
       return;
     }
-    auto body = std::make_shared<std::string>(answer(form, s));
+    uint32_t status = 0;  // the status the answer closes with
+    auto body = std::make_shared<std::string>(answer(form, s, &status));
     if (s.cutBytes > 0 && s.cutBytes < body->size()) body->resize(s.cutBytes);
-    const uint32_t status = std::string(key) == "rt" ? s.status : s.busState;
     if (logger)
       logger(what + " " + key + "=" + form[key] + " -> " + std::to_string(body->size()) + " bytes, status " +
              std::to_string(status));

@@ -52,8 +52,9 @@ class Planner {
   const roadgraph::Graph& graph() const { return graph_; }
   const mapdata::MapConfigTable& config() const { return config_; }
 
-  // The answer body of one request (status 1700 or the switch's at its end).
-  std::string answer(const Form& form, const Switches& s) const;
+  // The answer body of one request (status 1700, 1701 without a route, or the
+  // switch's at its end); `status` gets the one it closes with.
+  std::string answer(const Form& form, const Switches& s, uint32_t* status = nullptr) const;
 
   // The route between two positions: route 0 the best, route 1 the best that
   // keeps off route 0's roads. False when either end finds no road or no path.
