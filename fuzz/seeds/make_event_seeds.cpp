@@ -4,6 +4,8 @@
 // sample app's scripts and the platform use, with their kin.
 //
 //   fuzz_event_seeds <source dir> <corpus dir>
+#include <zlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,48 @@ void sHttpResume() {
   sSeed("http_resume", Events().started().status(0, 1000).cancel().started().status(0, 10).body(10).complete().b);
 }
 
+// The upload's op form (targets/http_upload_fuzz.cpp): a mode byte (bit 0
+// raw, bits 1.. the file size), then ops (op % 7 the event; a reply carries
+// op / 7 bytes), and one reaction byte per client event.
+std::string sAck(uint32_t last, const std::string& path = "") {
+  std::string reply;
+  for (int i = 0; i < 4; ++i) reply.push_back(static_cast<char>((last >> (8 * i)) & 0xFF));
+  if (!path.empty()) reply += std::string(1, static_cast<char>(path.size())) + path;
+  return std::string(1, static_cast<char>(3 + 7 * reply.size())) + reply + std::string(1, '\0');
+}
+
+void sHttpUpload(const fs::path& source) {
+  const std::string started = std::string("\x01\0", 2), status = std::string("\x02\0", 2), done = std::string("\x04\0", 2);
+  // One piece, acknowledged whole with the stored picture's path.
+  sSeed("http_upload", std::string(1, 2 * 1) + started + status + sAck(998, "pic/2026/a.jpg") + done);
+  // Three pieces, each acknowledged at its end; then one acknowledged short.
+  sSeed("http_upload", std::string(1, 2 * 4) + started + status + sAck(199999) + done + sAck(399999) + done +
+                           sAck(450016, "p/x.jpg") + done);
+  sSeed("http_upload", std::string(1, 2 * 2) + started + status + sAck(1000) + done + sAck(1000) + done + sAck(1000) +
+                           done + sAck(1000) + done);
+  // Failures resent, then given up; an acknowledgement past the end.
+  sSeed("http_upload", std::string(1, 2 * 3) + std::string("\x05\x01\x02\0\x05\x01\x02\0\x05\x01\x02\0\x05\x01\x02\0", 16));
+  sSeed("http_upload", std::string(1, 2 * 0) + sAck(0xFFFFFFFF, std::string(120, 'p')) + done);
+  // Raw posts: a plain reply, and one deflated as the host announces it.
+  std::string text;
+  for (const auto& e : fs::directory_iterator(source / "host/app/scripts"))
+    if (e.is_regular_file() && text.size() < 20000) text += sRead(e.path());
+  uLongf n = compressBound(static_cast<uLong>(text.size()));
+  std::string z(n, '\0');
+  compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
+  z.resize(n);
+  std::string raw(1, 1);
+  raw += started + status + std::string(1, static_cast<char>(3 + 7 * 30)) + text.substr(0, 30) + std::string(1, '\0') + done;
+  sSeed("http_upload", raw);
+  std::string deflated(1, 1);
+  deflated += started + status + std::string(1, 6);
+  for (size_t at = 0; at < z.size(); at += 36) {
+    const std::string part = z.substr(at, 36);
+    deflated += std::string(1, static_cast<char>(3 + 7 * part.size())) + part + std::string(8, '\0');
+  }
+  sSeed("http_upload", deflated + done);
+}
+
 // Paths as the scripts and the platform write them, and their kin with
 // other roots.
 void sFilePath(const fs::path& source) {
@@ -116,6 +160,7 @@ int main(int argc, char** argv) {
   }
   gCorpus = argv[2];
   sHttpResume();
+  sHttpUpload(argv[1]);
   sFilePath(argv[1]);
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
