@@ -50,6 +50,7 @@ fi
 # bytes, or the longest seed): name and -max_len. Append a line per target.
 max_lens="
 http_resume 65536
+search_client 65536
 "
 
 export ASAN_OPTIONS="handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1"

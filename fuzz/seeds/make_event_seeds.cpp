@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "tools/searchservice/search_service.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -133,6 +135,33 @@ void sHttpUpload(const fs::path& source) {
   sSeed("http_upload", deflated + done);
 }
 
+// Answers of the stand-in search service over the test town, behind the
+// search target's mode byte (bit 0 POI search, bits 1-2 the announced length:
+// exact, none, half, longer; bits 3.. the piece size).
+void sSearchClient(const fs::path& source) {
+  searchservice::Town town;
+  std::string error;
+  if (!searchservice::loadTown((source / "tests/data/tools/small_town.osm").string(), "", &town, &error)) {
+    fprintf(stderr, "fuzz_event_seeds: %s\n", error.c_str());
+    return;
+  }
+  const searchservice::Point at = town.places.empty() ? searchservice::Point{} : town.places[0].at;
+  char lat[32], lng[32];
+  snprintf(lat, sizeof lat, "%.6f", at.lat);
+  snprintf(lng, sizeof lng, "%.6f", at.lon);
+  searchservice::Faults plain, integers, zero;
+  integers.integers = true;
+  zero.zeroByte = true;
+  for (const searchservice::Faults* f : {&plain, &integers, &zero}) {
+    const std::string rgc = searchservice::reverseGeocode(town, {{"lat", lat}, {"lng", lng}}, *f);
+    const std::string poi = searchservice::search(town, {{"keyword", ""}, {"city", town.admin.cityname}}, *f);
+    for (int length = 0; length < 4; ++length) {
+      sSeed("search_client", std::string(1, static_cast<char>(0 | length << 1 | 5 << 3)) + rgc);
+      sSeed("search_client", std::string(1, static_cast<char>(1 | length << 1 | 20 << 3)) + poi);
+    }
+  }
+}
+
 // Paths as the scripts and the platform write them, and their kin with
 // other roots.
 void sFilePath(const fs::path& source) {
@@ -161,6 +190,7 @@ int main(int argc, char** argv) {
   gCorpus = argv[2];
   sHttpResume();
   sHttpUpload(argv[1]);
+  sSearchClient(argv[1]);
   sFilePath(argv[1]);
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
