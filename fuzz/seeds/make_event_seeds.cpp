@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/searchservice/search_service.h"
+#include "tools/syncserver/sync_server.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +163,40 @@ void sSearchClient(const fs::path& source) {
   }
 }
 
+// Frames of the stand-in sync server, received in pieces, in the op form of
+// targets/sync_transport_fuzz.cpp (op % 6 the event, op / 6 its argument;
+// reaction bytes where the owner hears an event).
+void sSyncTransport() {
+  const std::string xml =
+      "<SyncML><SyncHdr><VerDTD>1.0</VerDTD><VerProto>SyncML/1.0</VerProto><SessionID>1</SessionID>"
+      "<MsgID>1</MsgID></SyncHdr><SyncBody><Status><CmdID>1</CmdID><Data>200</Data></Status><Final/>"
+      "</SyncBody></SyncML>";
+  syncserver::FrameHeader h;
+  h.flag = 1;
+  const std::string packed = syncserver::gzip(xml);
+  h.compressedLength = static_cast<uint32_t>(packed.size());
+  h.plainLength = static_cast<uint32_t>(xml.size());
+  const std::string frames[] = {syncserver::frame(xml), syncserver::encodeHeader(h) + packed,
+                                syncserver::frame(""), syncserver::frame(xml).substr(0, 20)};
+  for (size_t piece : {7u, 14u, 43u}) {
+    for (const std::string& f : frames) {
+      for (bool early : {false, true}) {  // the reply before or after the send is reported
+        std::string b(1, static_cast<char>(0 + 6 * 9));  // a 10-byte message
+        const std::string sent = std::string(1, static_cast<char>(1 + 6 * 1)) + std::string(2, '\0');
+        if (!early) b += sent;
+        for (size_t at = 0; at < f.size(); at += piece) {
+          const std::string part = f.substr(at, piece);
+          b += std::string(1, static_cast<char>(2 + 6 * (part.size() - 1))) + part;
+          if (!early && (at < 14 && at + part.size() >= 14)) b += std::string(1, '\0');
+        }
+        if (early) b += sent + std::string(2, '\0');
+        b += std::string(2, '\0');
+        sSeed("sync_transport", b);
+      }
+    }
+  }
+}
+
 // Paths as the scripts and the platform write them, and their kin with
 // other roots.
 void sFilePath(const fs::path& source) {
@@ -191,6 +226,7 @@ int main(int argc, char** argv) {
   sHttpResume();
   sHttpUpload(argv[1]);
   sSearchClient(argv[1]);
+  sSyncTransport();
   sFilePath(argv[1]);
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
