@@ -3,7 +3,7 @@
 // orders (in the op form of targets/http_resume_fuzz.cpp) and the paths the
 // sample app's scripts and the platform use, with their kin.
 //
-//   fuzz_event_seeds <source dir> <corpus dir>
+//   fuzz_event_seeds <source dir> <build dir> <mapgen output dir> <corpus dir>
 #include <zlib.h>
 
 #include <cstdio>
@@ -12,10 +12,13 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "tools/searchservice/search_service.h"
+#include "tools/mapdata/mesh_record.h"
 #include "tools/syncserver/sync_server.h"
+#include "tools/trafficservice/traffic_service.h"
 
 namespace fs = std::filesystem;
 
@@ -197,6 +200,51 @@ void sSyncTransport() {
   }
 }
 
+// Answers of the stand-in traffic service over the test town's meshes (mesh
+// requests at several scales, polls), behind the traffic target's mode byte
+// (bit 0 poll, bit 1 no announced length, bits 2.. the piece size).
+void sTrafficAnswer(const fs::path& build, const fs::path& mapgen) {
+  trafficservice::ServiceOptions options;
+  options.dataDir = (mapgen / "service").string();
+  std::string why;
+  if (!trafficservice::loadConfig((build / "app/res/map/vmap.rs").string(), &options.config, &why)) {
+    fprintf(stderr, "fuzz_event_seeds: %s\n", why.c_str());
+    return;
+  }
+  std::vector<uint64_t> ids;
+  std::error_code ec;
+  for (const auto& level : fs::directory_iterator(mapgen / "service", ec)) {
+    for (const auto& f : fs::directory_iterator(level.path(), ec)) {
+      unsigned column = 0, row = 0;
+      if (ids.size() < 12 && sscanf(f.path().filename().string().c_str(), "%u_%u.mesh", &column, &row) == 2)
+        ids.push_back(mapdata::meshId(column, row));
+    }
+  }
+  trafficservice::TrafficService service(options);
+  for (uint8_t scale : {10, 12, 14, 16}) {
+    mapdata::MapRequest q;
+    q.type = mapdata::kRequestTrafficMeshes;
+    q.level = scale;
+    q.meshIds = ids;
+    q.times.assign(ids.size(), 0);
+    std::string body;
+    if (service.answer(q, &body)) {
+      sSeed("traffic_answer", std::string(1, static_cast<char>(0 | 20 << 2)) + body);
+      sSeed("traffic_answer", std::string(1, static_cast<char>(2 | 3 << 2)) + body);
+    }
+  }
+  for (uint16_t gate : {0, 1}) {
+    service.setPollAnswer(30, gate, 1);
+    mapdata::MapRequest q;
+    q.type = mapdata::kRequestTrafficPoll;
+    q.level = 14;
+    q.meshIds = {ids.empty() ? 0 : ids[0]};
+    q.times = {1000};
+    std::string body;
+    if (service.answer(q, &body)) sSeed("traffic_answer", std::string(1, static_cast<char>(1 | 5 << 2)) + body);
+  }
+}
+
 // Paths as the scripts and the platform write them, and their kin with
 // other roots.
 void sFilePath(const fs::path& source) {
@@ -218,15 +266,16 @@ void sFilePath(const fs::path& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: fuzz_event_seeds <source> <corpus>\n");
+  if (argc != 5) {
+    fprintf(stderr, "usage: fuzz_event_seeds <source> <build> <mapgen output> <corpus>\n");
     return 2;
   }
-  gCorpus = argv[2];
+  gCorpus = argv[4];
   sHttpResume();
   sHttpUpload(argv[1]);
   sSearchClient(argv[1]);
   sSyncTransport();
+  sTrafficAnswer(argv[2], argv[3]);
   sFilePath(argv[1]);
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
