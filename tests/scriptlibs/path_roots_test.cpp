@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "controller/bridges/old_data.h"
 #include "controller/resource_update.h"
 #include "platform/ov_file.h"
 #include "scriptlibs/file_lib.h"
@@ -120,6 +121,24 @@ TEST_F(PathRoots, ResourceUpdatePathsRefuseThemToo) {
     EXPECT_EQ(MNCResourceMgr_SafeResPath(("fs0:/res/" + path).c_str()), 0);
   }
   EXPECT_EQ(MNCResourceMgr_SafeResPath("fs0:/res/map/vmap.rs"), 1);
+}
+
+// The previous version's user folders: an id that holds a root is no folder
+// name; its file is neither read nor removed.
+TEST_F(PathRoots, OldDataUserIdsRefuseThemToo) {
+  for (const std::string& id : kForeign) {
+    SCOPED_TRACE(id);
+    const fs::path file = jvm.root(0) / "quilmar" / id / "Recordpoi/1001.db";
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) continue;  // a name the real file system takes apart itself
+    qtest::writeFile(file, "x");
+    int count = -1;
+    EXPECT_EQ(UpGradeGetRecordPoiData(id.c_str(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(qtest::readFile(file), "x");
+    EXPECT_FALSE(anyLeftover(jvm));
+  }
 }
 
 }  // namespace
