@@ -22,11 +22,19 @@ namespace {
 
 std::set<std::string> gAround;  // what lies beside the roots and in the working directory
 
+// Other processes' crash reports in the shared working directory are not ours.
+bool sForeignArtifact(const std::string& name) {
+  for (const char* prefix : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-", "hs_err_pid", "replay_pid"})
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
 std::set<std::string> sAround() {
   std::set<std::string> names;
   std::error_code ec;
   for (const fs::path& dir : {fs::current_path(), fuzzhost::host().root(0).parent_path()})
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.insert(e.path().string());
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (!sForeignArtifact(e.path().filename().string())) names.insert(e.path().string());
   return names;
 }
 
