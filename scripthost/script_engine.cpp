@@ -2,6 +2,7 @@
 // none of them holds an object with a destructor.
 #include "scripthost/script_engine.h"
 
+#include "platform/archive/archive_path.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
@@ -36,6 +37,16 @@ const char* script_file_reader(lua_State*, void* data, size_t* size) {
   }
   *size = static_cast<size_t>(n);
   return r->buffer;
+}
+
+// The engine does not verify precompiled chunks, and a damaged one can write
+// anywhere: they are taken only from the installed scripts, the folder "lua"
+// of the app's files that the script package unpacks into.
+bool sInstalledScript(const char* path) {
+  const char* p = path;
+  if (ov_strncmp(p, "fs0:", 4) == 0) p += 4;
+  while (*p == '/') ++p;
+  return ov_strncmp(p, "lua/", 4) == 0 && !archive::hasParentSegment(p);
 }
 
 int sOpenFailure(lua_State* L, int nameIndex, const char* shown, const char* reason) {
@@ -148,7 +159,16 @@ int luaL_loadfile(lua_State* L, const char* path) {
     }
     if (haveByte) haveByte = ov_fread(reader.file, &c, 1) == 1;
   }
-  if (haveByte && c == LUA_SIGNATURE[0]) reader.pendingNewline = 0;
+  if (haveByte && c == LUA_SIGNATURE[0]) {
+    if (!sInstalledScript(path)) {
+      ov_fclose(reader.file);
+      ov_dbgprintf("script loader: precompiled chunk %s refused (not an installed script)\n", path);
+      lua_pushfstring(L, "cannot load %s: precompiled chunk outside the installed scripts", path);
+      lua_remove(L, nameIndex);
+      return LUA_ERRSYNTAX;
+    }
+    reader.pendingNewline = 0;
+  }
   // Only a byte actually taken is given back to the reader.
   if (haveByte) ov_fseek(reader.file, OV_SEEK_BACK, 1);
 

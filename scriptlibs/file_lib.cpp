@@ -1,6 +1,6 @@
-// filelib: files and folders under the virtual roots. Paths that step out of
-// their root with ".." are refused before they reach the platform, which
-// would resolve them outside the roots.
+// filelib: files and folders under the virtual roots. Paths that name another
+// root, or step out of theirs with "..", are refused before they reach the
+// platform, which would resolve them outside the roots.
 #include "scriptlibs/file_lib.h"
 
 #include "platform/archive/archive_path.h"
@@ -168,7 +168,22 @@ extern "C" {
 int ScriptPathRefused(const char* path, const char* what) {
   if (!path) return 0;
   const char* rest = path;
-  if (rest[0] == 'f' && rest[1] == 's' && rest[2] >= '0' && rest[2] <= '9' && rest[3] == ':') rest += 4;
+  // A first segment holding ':' names a root: only ours, exactly, or the host
+  // would map (and make) a folder for it outside every root.
+  const char* colon = nullptr;
+  for (const char* p = path; *p && *p != '/'; ++p) {
+    if (*p == ':') {
+      colon = p;
+      break;
+    }
+  }
+  if (colon) {
+    if (colon - path != 3 || path[0] != 'f' || path[1] != 's' || path[2] < '0' || path[2] > '4') {
+      ov_dbgprintf("%s: path refused (not a root of ours): %s\n", what, path);
+      return 1;
+    }
+    rest = colon + 1;
+  }
   if (!archive::hasParentSegment(rest)) return 0;
   ov_dbgprintf("%s: path refused (\"..\" steps out of its root): %s\n", what, path);
   return 1;

@@ -11,8 +11,8 @@
 extern "C" {
 
 // True (with one debug line naming what) when a script path steps out of its
-// root: a ".." segment after the "fsN:" prefix. Null paths are not refused
-// here. Never raises.
+// root: a first segment holding ':' other than exactly "fs0:" to "fs4:", or a
+// ".." segment after the root. Null paths are not refused here. Never raises.
 int ScriptPathRefused(const char* path, const char* what);
 
 // The open platform file of the filelib handle at index (luaL_checkudata

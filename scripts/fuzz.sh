@@ -4,6 +4,9 @@
 #   bash scripts/fuzz.sh                 each target ~30 s over its seed corpus and regressions
 #   bash scripts/fuzz.sh --regressions   each target once over its regressions and seeds (seconds)
 #   bash scripts/fuzz.sh [--seconds N] [--jobs J] [--seed S] [target ...]
+#   bash scripts/fuzz.sh --long MINUTES [target ...]
+#                                        deeper runs: each target MINUTES long, its
+#                                        corpus kept in build/fuzz/work/<target>
 #
 # With a seed (CI passes one) every target mutates in the same order on every
 # run, so a clean run here stays clean on the next machine up to the same point.
@@ -25,6 +28,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
     --seed) seed=$2; shift ;;
+    --long) seconds=$(($2 * 60)); shift ;;
     *) only+=("$1") ;;
   esac
   shift
@@ -42,6 +46,13 @@ fi
 
 # The JVM takes SIGSEGV, SIGFPE and SIGUSR2 for itself; a small heap keeps
 # parallel targets within memory.
+# Targets whose faults need longer inputs than libFuzzer's default (4096
+# bytes, or the longest seed): name and -max_len. Append a line per target.
+max_lens="
+http_resume 65536
+search_client 65536
+"
+
 export ASAN_OPTIONS="handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export JAVA_TOOL_OPTIONS="-Xmx256m -Xss8m"
@@ -56,6 +67,9 @@ run_one() {
   local flags=(-handle_segv=0 -handle_bus=0 -handle_fpe=0 -handle_ill=0 -handle_usr1=0 -handle_usr2=0
                -rss_limit_mb=4096 -timeout=30 -close_fd_mask=1 -artifact_prefix="$regressions/")
   [ -z "$seed" ] || flags+=(-seed="$seed")
+  local max_len
+  max_len=$(printf '%s\n' "$max_lens" | awk -v t="$t" '$1 == t { print $2 }')
+  [ -z "$max_len" ] || flags+=(-max_len="$max_len")
   local start=$SECONDS rc=0
   if [ "$mode" = regressions ]; then
     "$bin/fuzz_$t" "${flags[@]}" -runs=0 "$regressions" "$seeds" >"$logs/$t.log" 2>&1 || rc=$?
@@ -75,7 +89,7 @@ run_one() {
   fi
 }
 export -f run_one
-export seed
+export seed max_lens
 
 echo "fuzz: $mode over ${#only[@]} targets ($jobs at a time)"
 start=$SECONDS

@@ -41,6 +41,12 @@ struct HttpResume {
   int32_t depth;
   uint8_t dead;
   uint8_t growable;  // no length was announced: the buffer grows as bytes come
+  // The client holds the capacity word's address and may write it at any
+  // time; what the body events obey is fixed at the status: the bytes
+  // allocated, and whether the body goes straight in (direct) or round a ring.
+  uint8_t statusSeen;
+  uint8_t direct;
+  int32_t room;
 };
 
 namespace {
@@ -85,24 +91,33 @@ void sFail(HttpResume* r, int code) {
   HttpResumeReportError(r, code);
 }
 
-// Room for `more` bytes behind what is held, doubling; false without memory.
+// Room for `more` bytes behind what was received (the body goes in at its
+// offset, as in direct mode, whatever the client consumed), doubling; false
+// without memory.
 bool sGrow(HttpResume* r, int32_t more) {
-  int64_t need = static_cast<int64_t>(r->buffered) + more;
-  if (need <= r->capacity) return true;
-  int64_t size = r->capacity > 0 ? r->capacity : kFirstGrowth;
+  int64_t need = static_cast<int64_t>(r->received) + more;
+  if (need <= r->room) return true;
+  int64_t size = r->room > 0 ? r->room : kFirstGrowth;
   while (size < need) size *= 2;
   if (size > INT32_MAX) size = need;
   if (size > INT32_MAX) return false;
   auto* block = static_cast<unsigned char*>(ov_malloc(static_cast<int32_t>(size)));
   if (!block) return false;
-  if (r->buffered > 0) ov_memcpy(block, r->buffer, r->buffered);
+  if (r->received > 0) ov_memcpy(block, r->buffer, r->received);
   ov_free(r->buffer);
   r->buffer = r->writeBase = block;
-  r->capacity = static_cast<int32_t>(size);
+  r->room = static_cast<int32_t>(size);
+  r->capacity = r->room;
   return true;
 }
 
 void sOnStatus(HttpResume* r, int status, intptr_t data) {
+  // One status per request: its buffer is the one the body goes into.
+  if (r->statusSeen) {
+    ov_dbgprintf("HttpResume: a second status (%d) in one request ignored\n", status);
+    return;
+  }
+  r->statusSeen = 1;
   r->lastStatus = status;
   r->statusClass = sStatusClass(status, &r->redirect);
   r->received = 0;
@@ -110,6 +125,8 @@ void sOnStatus(HttpResume* r, int status, intptr_t data) {
   int64_t announced = status == 302 ? kUnknownLength : static_cast<int64_t>(data);
   r->contentLength = (announced < 0 || announced > INT32_MAX) ? kUnknownLength : static_cast<int32_t>(announced);
   r->growable = 0;
+  r->direct = 0;
+  r->room = 0;
   ov_free(r->buffer);
   r->buffer = r->writeBase = nullptr;
   r->buffered = 0;
@@ -126,6 +143,8 @@ void sOnStatus(HttpResume* r, int status, intptr_t data) {
   } else {
     r->buffer = static_cast<unsigned char*>(ov_malloc(r->capacity));
     if (!r->buffer) return sFail(r, kErrNoMemory);
+    r->room = r->capacity;
+    r->direct = r->capacity == r->contentLength;
   }
   r->writeBase = r->buffer;
   sClient(r, NETSTORAGE_EVENT_STATUS, r->contentLength);
@@ -141,14 +160,14 @@ void sOnBody(HttpResume* r, int count, const unsigned char* data) {
   if (r->growable) {
     if (!sGrow(r, count)) return sFail(r, kErrNoMemory);
   }
-  if (r->growable || r->capacity == r->contentLength) {
+  if (r->growable || r->direct) {
     ov_memcpy(r->writeBase + r->received, data, count);
     r->buffered += count;
     r->received += count;
     sClient(r, NETSTORAGE_EVENT_BODY, r->received);
     return;
   }
-  if (r->buffered + count <= r->capacity) {
+  if (r->buffered + count <= r->room) {
     ov_memcpy(r->buffer + r->buffered, data, count);
     r->buffered += count;
     r->received += count;
@@ -158,8 +177,8 @@ void sOnBody(HttpResume* r, int count, const unsigned char* data) {
   // Ring: a client that consumes in every event 2 loses nothing.
   int32_t left = count;
   while (left > 0) {
-    if (r->buffered >= r->capacity) r->buffered = 0;
-    int32_t part = r->capacity - r->buffered;
+    if (r->buffered >= r->room) r->buffered = 0;
+    int32_t part = r->room - r->buffered;
     if (part > left) part = left;
     ov_memcpy(r->buffer + r->buffered, data + (count - left), part);
     r->buffered += part;
@@ -267,7 +286,7 @@ int HttpResumeRequest(void* owner, const void* body, int32_t length) {
     if (!copy) return 0;
     ov_memcpy(copy, body, length);
   }
-  if (r->table->busy) HttpResumeReset(r);  // the running request is replaced
+  if (r->table->busy || r->statusSeen) HttpResumeReset(r);  // the running request is replaced
   ov_free(r->body);
   r->body = copy;
   r->bodyLength = copy ? length : 0;
@@ -358,7 +377,8 @@ void HttpResumeReset(HttpResume* r) {
   r->bodyLength = r->capacity = r->buffered = r->contentLength = r->received = 0;
   r->statusClass = 4;
   r->lastStatus = 0;
-  r->growable = 0;
+  r->growable = r->direct = r->statusSeen = 0;
+  r->room = 0;
   r->table->busy = 0;
   if (r->redirect) {
     r->mode = r->savedMode;

@@ -247,6 +247,69 @@ TEST_F(Resume, MoreBytesThanAnnouncedCancelsWith702) {
   EXPECT_EQ(d.lastValue(), 702);
 }
 
+// Event orders the pool does not produce but a handle may: the buffer is the
+// one allocated at the status, whatever the client or a late event says.
+TEST_F(Resume, EveryEventOrderStaysInsideTheBuffer) {
+  std::string body = httptest::pattern(65 * 64);
+  struct Case {
+    const char* name;
+    intptr_t first;   // length of the first status
+    intptr_t second;  // a second status of the same request (0: none)
+    int32_t late;     // capacity stored at an event 0 after the status (0: none)
+    bool consume;     // the client takes every piece in event 2
+    const char* order;
+    intptr_t code;    // of the last event 4, or 0 when event 3 ends it
+  } cases[] = {
+      {"unknown length, consumed in every event 2", -1, 0, 0, true, "0123", 0},
+      {"unknown length, not consumed", -1, 0, 0, false, "0123", 0},
+      {"late capacity after an unknown length", -1, 0, 1 << 20, false, "01023", 0},
+      {"late capacity after a known length", 65 * 64, 0, 1 << 20, false, "01023", 0},
+      {"late small capacity", 65 * 64, 0, 16, false, "01023", 0},
+      {"second status announcing more", 100, 65 * 64, 0, false, "0124", 702},
+      {"second status announcing none", 100, -1, 0, false, "0124", 702},
+      {"second status after an unknown length", -1, 100, 0, false, "0123", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Client c;
+    NetStorage* t = make(c, server.url("/never"));
+    void* r = t->owner;
+    int32_t* word = nullptr;
+    c.hook = [&](int ev) {
+      if (ev == 0) word = reinterpret_cast<int32_t*>(c.events.back().second);
+    };
+    HttpResumeOnHttpNotify(r, 1, 0, 0);
+    HttpResumeOnHttpNotify(r, 2, 200, k.first);
+    if (k.late) {
+      HttpResumeOnHttpNotify(r, 1, 0, 0);
+      ASSERT_NE(word, nullptr);
+      *word = k.late;
+    }
+    if (k.second) HttpResumeOnHttpNotify(r, 2, 200, k.second);
+    c.consumeAll = k.consume;
+    std::string cache;  // what the cache shows when nobody consumes
+    for (int i = 0; i < 65 && !c.ended(); i++) {
+      HttpResumeOnHttpNotify(r, 3, 64, reinterpret_cast<intptr_t>(body.data() + i * 64));
+      if (!k.consume && !c.ended())
+        cache.assign(static_cast<const char*>(NetStorageGetCacheData(t)), t->bufferedLength(r));
+    }
+    if (!c.ended()) {
+      ASSERT_EQ(cache, k.consume ? "" : body);
+      c.contentLength = static_cast<int32_t>(body.size());  // what event 2 reported last
+      HttpResumeOnHttpNotify(r, 4, 0, 0);
+    }
+    EXPECT_EQ(c.order(), k.order);
+    EXPECT_EQ(c.count(1), 1) << "one status per request";
+    if (k.code) {
+      EXPECT_EQ(c.lastValue(), k.code);
+    } else {
+      EXPECT_EQ(c.events.back().first, 3);
+      EXPECT_EQ(c.events[c.events.size() - 2].second, static_cast<intptr_t>(body.size()));
+      if (!k.consume) EXPECT_EQ(c.complete, body);
+    }
+  }
+}
+
 TEST_F(Resume, ClientMayCancelOrDestroyInsideItsCallback) {
   std::string body = httptest::pattern(200000);
   server.ok("/d", body);

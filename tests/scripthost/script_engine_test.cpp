@@ -89,11 +89,40 @@ TEST_F(ScriptEngine, PrecompiledChunkLoadsAsBinary) {
   ASSERT_EQ(ox::lua_dump(L, sWriter, &bytes), 0);
   ox::lua_settop(L, 0);
   ASSERT_EQ(bytes[0], '\x1b');
-  write0("chunk.out", bytes);
-  EXPECT_EQ(run("return dofile('chunk.out')"), "compiled");
+  write0("lua/chunk.out", bytes);
+  EXPECT_EQ(run("return dofile('lua/chunk.out')"), "compiled");
+  EXPECT_EQ(run("return dofile('fs0:/lua/chunk.out')"), "compiled");
   // Behind a '#' line as well.
-  write0("hashchunk.out", "#!lua\n" + bytes);
-  EXPECT_EQ(run("return dofile('hashchunk.out')"), "compiled");
+  write0("lua/hashchunk.out", "#!lua\n" + bytes);
+  EXPECT_EQ(run("return dofile('lua/hashchunk.out')"), "compiled");
+}
+
+// The engine does not check a precompiled chunk: one from anywhere but the
+// installed scripts is refused before the engine sees a byte of it. Text
+// chunks load from everywhere.
+TEST_F(ScriptEngine, PrecompiledChunksLoadOnlyFromTheInstalledScripts) {
+  ASSERT_EQ(ox::luaL_loadstring(L, "return 'compiled'"), 0);
+  std::string bytes;
+  ASSERT_EQ(ox::lua_dump(L, sWriter, &bytes), 0);
+  ox::lua_settop(L, 0);
+  write0("chunk.out", bytes);
+  write0("res/chunk.out", bytes);
+  write0("lua/chunk.out", bytes);
+  write0("hash.out", "#!lua\n" + bytes);
+  qtest::writeFile(qtest::Jvm::get().root(1) / "lua/chunk.out", bytes);
+  for (const char* path : {"chunk.out", "fs0:/chunk.out", "res/chunk.out", "fs1:/lua/chunk.out", "hash.out",
+                           "lua/../chunk.out", "fs0:/res/../lua/chunk.out"}) {
+    SCOPED_TRACE(path);
+    const std::string want = std::string("cannot load ") + path + ": precompiled chunk outside the installed scripts";
+    EXPECT_EQ(run(std::string("return select(2, loadfile('") + path + "'))"), want);
+    EXPECT_EQ(run(std::string("return select(2, pcall(dofile, '") + path + "'))"), want);
+    EXPECT_EQ(ox::luaL_loadfile(L, path), 3);
+    ox::lua_settop(L, 0);
+  }
+  write0("text.lua", "return 'text'");
+  EXPECT_EQ(run("return dofile('text.lua')"), "text");
+  qtest::writeFile(qtest::Jvm::get().root(1) / "text.lua", "return 'text too'");
+  EXPECT_EQ(run("return dofile('fs1:/text.lua')"), "text too");
 }
 
 TEST_F(ScriptEngine, RequireLoadsPlainFilesByWholeName) {

@@ -18,13 +18,19 @@ public final class HostRoots {
         return f;
     }
 
-    /** The real file of a virtual path, or null for a null path. */
+    /**
+     * The real file of a virtual path, or null for a null path and for a
+     * first segment holding ':' that is not exactly one of the roots: such a
+     * path names no folder of ours and must not make one.
+     */
     public static File resolve(String path) {
         if (path == null) return null;
         int n = 0;
         String rest = path;
-        if (path.length() >= 4 && path.startsWith("fs") && path.charAt(3) == ':'
-                && Character.isDigit(path.charAt(2))) {
+        int slash = path.indexOf('/');
+        int colon = path.indexOf(':');
+        if (colon >= 0 && (slash < 0 || colon < slash)) {
+            if (colon != 3 || !path.startsWith("fs") || path.charAt(2) < '0' || path.charAt(2) > '4') return null;
             n = path.charAt(2) - '0';
             rest = path.substring(4);
         }
