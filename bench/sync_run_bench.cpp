@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -142,6 +143,9 @@ class FramePeer {
     while (!stop_) {
       const int c = accept(listen_, nullptr, nullptr);
       if (c < 0) return;
+      // As the sync server does: each answer leaves at once.
+      const int one = 1;
+      setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       const int up = upstream ? sConnect(upstream) : -1;
       std::string frame;
       for (size_t n = 0; sReadFrame(c, &frame); ++n) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tools/mapgen/osm.h"
+#include "tools/servicebase/http_service.h"
 
 namespace searchservice {
 
@@ -588,22 +589,16 @@ bool signatureValid(const std::string& rawQuery, const std::string& base64Key) {
 struct SearchService::Impl {
   Town town;
   std::string key;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   Faults faults;
   std::vector<std::string> requests;
   std::function<void(const std::string&)> log;
 
   void answer(const httplib::Request& req, httplib::Response& res, bool reverse) {
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      f = faults;
-      requests.push_back(req.target);
-    }
-    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    const Faults f = servicebase::snapshot(mutex, faults, [&] { requests.push_back(req.target); });
+    http.pause(f.delayMs);
     const size_t mark = req.target.find('?');
     const std::string raw = mark == std::string::npos ? "" : req.target.substr(mark + 1);
     std::string line = "GET " + req.path;
@@ -628,11 +623,7 @@ struct SearchService::Impl {
 };
 
 SearchService::SearchService(Town town, std::string base64Key) {
-  // As the other stand-in services: a host's own SIGPIPE handler stays.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->town = std::move(town);
   impl_->key = std::move(base64Key);
   // One request per connection: a stop never waits for an idle client.
@@ -655,27 +646,13 @@ SearchService::SearchService(Town town, std::string base64Key) {
 SearchService::~SearchService() { stop(); }
 
 bool SearchService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
 void SearchService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void SearchService::setFaults(const Faults& f) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tools/searchservice/search_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -28,12 +29,10 @@ const char kUsage[] =
     "  --zero-byte 1    a zero byte in the middle of each body\n"
     "  --delay MS       wait before answering\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   std::string osm, keyFile, admin, error;
   int port = 0;
   searchservice::Params switches;
@@ -54,9 +53,12 @@ int main(int argc, char** argv) {
       keyFile = v;
     else if (a == "--admin")
       admin = v;
-    else if (a == "--port")
-      port = std::atoi(v.c_str());
-    else
+    else if (a == "--port") {
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "searchservice: --port takes 0 to 65535\n");
+        return 2;
+      }
+    } else
       switches[a.substr(2)] = v;
   }
   if (osm.empty() || keyFile.empty()) {
@@ -90,11 +92,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "searchservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("", service.port(), [&] { service.stop(); });
 }
