@@ -121,6 +121,37 @@ TEST(ServiceLife, SigtermStopsPromptlyWithARequestInFlight) {
   }
 }
 
+// SIGINT ends a service started in the background by a shell, which starts
+// such jobs with SIGINT ignored.
+TEST(ServiceLife, SigintEndsABackgroundService) {
+  const fs::path dir = sDir("sigint");
+  const fs::path out = dir / "out.txt";
+  const std::string script =
+      std::string(QUORBEL_MAPSERVICE_EXE) + " --port 0 >" + out.string() + " 2>&1 &\necho $!\nwait\n";
+  int fromShell[2];
+  ASSERT_EQ(pipe2(fromShell, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
+  const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  pid_t shell = -1;
+  ASSERT_EQ(posix_spawn(&shell, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fromShell[1]);
+  FILE* in = fdopen(fromShell[0], "r");
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+  std::fclose(in);
+  const pid_t pid = static_cast<pid_t>(std::atol(line));
+  ASSERT_GT(sWaitForPort(out), 0) << sRead(out);
+  kill(pid, SIGINT);
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  while (!sGone(pid) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(sGone(pid));
+  if (!sGone(pid)) kill(pid, SIGKILL);
+  waitpid(shell, nullptr, 0);
+}
+
 // A bad port is refused rather than read as some other number.
 TEST(ServiceLife, PortMustBeANumberInRange) {
   const fs::path dir = sDir("port");
