@@ -510,9 +510,11 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
   const Point centre = nearby ? Point{n[0], n[1]} : Point{};
   const int radius = intParam(q, "radius", 1000);
   const Plane plane(nearby ? centre.lat : 0);
+  const bool inCity = !byArea && (foldName(city->second) == foldName(town.admin.cityname) ||
+                                  city->second == town.admin.citycode);
   auto inArea = [&](Point p, double* distance) {
     *distance = 0;
-    if (!byArea) return foldName(city->second) == foldName(town.admin.cityname) || city->second == town.admin.citycode;
+    if (!byArea) return inCity;
     if (nearby) {
       *distance = plane.distance(centre, p);
       return *distance <= radius;
