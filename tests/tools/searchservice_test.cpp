@@ -212,6 +212,12 @@ TEST(SearchService, IndexAnswersAsAFullScan) {
     EXPECT_EQ(got->name1 + "/" + got->name2, cross->name1 + "/" + cross->name2) << q;
     EXPECT_EQ(plane.distance(p, got->at), plane.distance(p, cross->at)) << q;
   }
+  // Absurd but finite points still get an answer, and soon.
+  for (const searchservice::Point p : {searchservice::Point{10, 1e300}, searchservice::Point{-1e300, -1e300}}) {
+    double d = 0;
+    EXPECT_NE(t.index->nearestStreet(t, p, &d), nullptr);
+    EXPECT_NE(t.index->nearestCrossing(p), nullptr);
+  }
 }
 
 // The administrative names come from the file: boundary relations, place
