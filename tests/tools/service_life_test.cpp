@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/navi/route_fixture.h"
 #include "tests/tools/run_program.h"
 #include "tools/mapservice/map_service.h"
 
@@ -161,13 +162,22 @@ TEST(ServiceLife, PortMustBeANumberInRange) {
   }
 }
 
-// The app stand-in: a shell that starts services the way the sample app does
-// (children with pipes and files), one of them busy on a request, and is then
-// killed with SIGKILL. Within 2 s none of its services is left.
+// The app stand-in: a shell that starts all nine services the way the sample
+// app does (children with pipes and files), one of them busy on a request,
+// and is then killed with SIGKILL. Within 2 s none of its services is left.
 TEST(ServiceLife, ServicesEndWhenTheAppIsKilled) {
   const fs::path dir = sDir("app");
   std::ofstream(dir / "key") << kKey << "\n";
   std::ofstream(dir / "config.json") << "{\"a\":1}";
+  {
+    rspack::PackageWriter w;
+    w.add(20, mapdata::writeMapConfig(routefix::nineLevels()), rspack::Storage::Gzip);
+    ASSERT_TRUE(w.write(dir / "vmap.rs"));
+  }
+  fs::create_directories(dir / "catalogue");
+  std::ofstream(dir / "catalogue/a.dat") << "abc";
+  std::ofstream(dir / "catalogue/catalogue.json")
+      << R"([{"categoryid":"1","file":"a.dat","path":"fs0:/res/a.dat","vs":"2"}])";
   struct Service {
     std::string name;
     std::string command;
@@ -178,6 +188,13 @@ TEST(ServiceLife, ServicesEndWhenTheAppIsKilled) {
                      (dir / "key").string() + " --port 0 --delay 20000"},
       {"script", std::string(QUORBEL_SCRIPTSERVICE_EXE) + " --config " + (dir / "config.json").string()},
       {"realscene", std::string(QUORBEL_REALSCENESERVICE_EXE) + " --osm " + kRouteTown},
+      {"route", std::string(QUORBEL_ROUTESERVICE_EXE) + " --osm " + kRouteTown + " --config " +
+                    (dir / "vmap.rs").string()},
+      {"res", std::string(QUORBEL_RESSERVICE_EXE) + " --catalogue " + (dir / "catalogue").string()},
+      {"traffic", std::string(QUORBEL_TRAFFICSERVICE_EXE) + " --data " + (dir / "catalogue").string() +
+                      " --config " + (dir / "vmap.rs").string()},
+      {"citymap", std::string(QUORBEL_CITYMAPSERVICE_EXE) + " --osm " + kRouteTown + " --config " +
+                      (dir / "vmap.rs").string() + " --work " + (dir / "work").string()},
       // The sync server reads control lines from the app: its stdin stays open.
       {"sync", std::string(QUORBEL_SYNCSERVER_EXE) + " --port 0 --store " + (dir / "store").string() +
                    " --user u --password p <&3"},
