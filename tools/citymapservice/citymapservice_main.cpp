@@ -1,11 +1,9 @@
 // citymapservice: the stand-in city-map download service as a program. Builds
 // the demo town's package, prints "citymapservice: listening on
 // 127.0.0.1:<port>" once it accepts requests and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/citymapservice/city_map_service.h"
 #include "tools/servicebase/service_life.h"

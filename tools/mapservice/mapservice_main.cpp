@@ -1,11 +1,9 @@
 // mapservice: the stand-in map data service as a program. Prints
 // "mapservice: listening on 127.0.0.1:<port>" once it accepts requests and
 // serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"

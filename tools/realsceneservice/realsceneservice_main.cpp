@@ -3,12 +3,10 @@
 // 127.0.0.1:<port>" once it accepts requests and serves until interrupted.
 // With --packages DIR it writes the local package of every junction there
 // ("DIR/<junction id>") and exits.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tools/realsceneservice/real_scene_service.h"
 #include "tools/servicebase/service_life.h"

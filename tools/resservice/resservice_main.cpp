@@ -1,11 +1,9 @@
 // resservice: the stand-in resource update service as a program. Serves the
 // catalogue of a folder, prints "resservice: listening on 127.0.0.1:<port>"
 // once it accepts requests and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/resservice/res_service.h"
 #include "tools/servicebase/service_life.h"

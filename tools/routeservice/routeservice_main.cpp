@@ -1,11 +1,9 @@
 // routeservice: the stand-in route service as a program. Prints
 // "listening on 127.0.0.1:<port>" once it accepts requests, then one line per
 // request, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/routeservice/route_service.h"
 #include "tools/servicebase/service_life.h"

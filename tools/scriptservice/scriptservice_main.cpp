@@ -1,13 +1,11 @@
 // scriptservice: the stand-in web service of the sample scripts as a program.
 // Prints "listening on 127.0.0.1:<port>" once it accepts requests and serves
 // until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tools/scriptservice/script_service.h"
 #include "tools/servicebase/service_life.h"

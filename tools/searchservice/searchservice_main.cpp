@@ -1,12 +1,10 @@
 // searchservice: the stand-in search service as a program. Prints
 // "listening on 127.0.0.1:<port>" once it accepts requests, then one line per
 // request, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tools/searchservice/search_service.h"
 #include "tools/servicebase/service_life.h"

@@ -1,12 +1,10 @@
 // trafficservice: the stand-in traffic service as a program. Prints
 // "trafficservice: listening on 127.0.0.1:<port>" once it accepts requests,
 // then one line per request answered, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tools/mapdata/mesh_record.h"
 #include "tools/servicebase/service_life.h"
