@@ -10,12 +10,14 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double sSeconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double sThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BM_SyncInflateVsZlib(benchmark::State& state) {
   std::string plain;
@@ -142,6 +150,9 @@ class FramePeer {
     while (!stop_) {
       const int c = accept(listen_, nullptr, nullptr);
       if (c < 0) return;
+      // As the sync server does: each answer leaves at once.
+      const int one = 1;
+      setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       const int up = upstream ? sConnect(upstream) : -1;
       std::string frame;
       for (size_t n = 0; sReadFrame(c, &frame); ++n) {
@@ -222,14 +233,17 @@ void BM_SyncRunVsBareReplay(benchmark::State& state) {
   f.pointAt(replay.port);
   const std::vector<std::string> frames = recorder.client;
   Clock::duration run{}, bare{};
+  double runCpu = 0;
   int round = 1;
   for (auto _ : state) {
     state.PauseTiming();
     f.renameAll(round++);
     state.ResumeTiming();
+    const double c0 = sThreadCpuSeconds();
     const Clock::time_point t0 = Clock::now();
     const auto end = f.sync();
     const Clock::time_point t1 = Clock::now();
+    runCpu += sThreadCpuSeconds() - c0;
     const int fd = sConnect(replay.port);
     std::string answer;
     bool ok = fd >= 0;
@@ -247,6 +261,12 @@ void BM_SyncRunVsBareReplay(benchmark::State& state) {
   }
   state.counters["ratio"] = bare.count() ? sSeconds(run) / sSeconds(bare) : 0.0;
   state.counters["frames"] = static_cast<double>(frames.size());
+  // Where a run's time goes: the main thread's own work (the library and the
+  // host calls it makes there, files and JNI) against the bare replay's wall time.
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  state.counters["run_ms"] = sSeconds(run) * 1000 / n;
+  state.counters["main_cpu_ms"] = runCpu * 1000 / n;
+  state.counters["bare_ms"] = sSeconds(bare) * 1000 / n;
   f.end();
 }
 BENCHMARK(BM_SyncRunVsBareReplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

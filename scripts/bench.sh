@@ -64,6 +64,8 @@ GOALS = [
     (r"^BM_SyncmlDecodeVsExpat", "ratio", "SyncML decode / bare expat", ("<=", 2.0)),
     (r"^BM_SyncInflateVsZlib", "ratio", "sync body inflate / one zlib call", ("<=", 1.5)),
     (r"^BM_SyncRunVsBareReplay", "ratio", "two-way sync run / bare socket replay", ("<=", 1.5)),
+    (r"^BM_ReverseGeocodeOnABigTown", "rgc_ms", "ms per /rgc on 100,000 named ways (index at start: start_ms)",
+     ("<", 50)),
     (r"^BM_TrafficParseVsInflate", "ratio", "traffic parse / bare inflate", ("<=", 1.5)),
     (r"^BM_TrafficImageWorkerVsDirect", "ratio", "traffic image worker / direct cairo", ("<=", 1.3)),
     (r"^BM_OverlayVsBareRoundCap", "ratio", "graphics overlay draw / bare round-cap build and stroke", ("<=", 1.3)),

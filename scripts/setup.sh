@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libexpat1-dev libxml2-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcpp-httplib-dev libssl-dev
+  libicu-dev
   fonts-dejavu-core fonts-wqy-microhei
   libxerial-sqlite-jdbc-java libxerial-sqlite-jdbc-jni
 )

@@ -48,10 +48,8 @@ std::string LoopbackServer::Seen::header(const std::string& lowerName) const {
 
 LoopbackServer::LoopbackServer() {
   // Kept-alive connections each hold a worker; leave room for all 15 sessions.
-  signals_.restore();
   server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
   server_.set_keep_alive_timeout(2);
-  server_.set_tcp_nodelay(true);  // head and body go in separate writes
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
     record(req);
     Handler h;
@@ -67,10 +65,8 @@ LoopbackServer::LoopbackServer() {
   };
   server_.Get(".*", dispatch);
   server_.Post(".*", dispatch);
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("loopback server: no port");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!http_.start(0)) throw std::runtime_error("loopback server: no port");
+  port_ = http_.port();
 
   rawFd_ = listenLoopback(&rawPort_);
   if (rawFd_ < 0) throw std::runtime_error("loopback server: no raw port");
@@ -80,8 +76,7 @@ LoopbackServer::LoopbackServer() {
 LoopbackServer::~LoopbackServer() {
   release();
   stopping_ = true;
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
+  http_.stop();
   shutdown(rawFd_, SHUT_RDWR);
   if (rawThread_.joinable()) rawThread_.join();
   close(rawFd_);

@@ -4,8 +4,6 @@
 #pragma once
 #include <httplib.h>
 
-#include <signal.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -14,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/servicebase/http_service.h"
 
 namespace qtest {
 
@@ -71,15 +71,8 @@ class LoopbackServer {
   void record(const httplib::Request& req);
   void rawLoop();
 
-  // The server sets SIGPIPE to ignored; the JVM wants its own handler back
-  // (both sides write with MSG_NOSIGNAL anyway).
-  struct SignalKeeper {
-    struct sigaction saved;
-    SignalKeeper() { sigaction(SIGPIPE, nullptr, &saved); }
-    void restore() { sigaction(SIGPIPE, &saved, nullptr); }
-  } signals_;
-  httplib::Server server_;
-  std::thread thread_;
+  servicebase::HttpService http_;
+  httplib::Server& server_ = http_.server();
   int port_ = 0;
   mutable std::mutex mu_;
   std::condition_variable released_;

@@ -14,6 +14,7 @@
 #include "tools/mapgen/config_source.h"
 #include "tools/mapgen/generator.h"
 #include "tools/mapgen/osm.h"
+#include "tools/servicebase/http_service.h"
 
 namespace citymapservice {
 
@@ -189,9 +190,8 @@ bool buildPackage(const PackageSource& source, bool outsideEntry, std::string* z
 }
 
 struct CityMapService::Impl {
-  httplib::Server server;
-  std::thread thread;
-  bool finished = false;
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   std::map<uint32_t, Package> catalogue;
   Faults faults;
@@ -212,7 +212,7 @@ struct CityMapService::Impl {
   void answer(const httplib::Request& req, httplib::Response& res, uint32_t code, Faults f) {
     // The HTTP library's own range handling is bypassed: every answer is ours.
     const_cast<httplib::Request&>(req).ranges.clear();
-    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    http.pause(f.delayMs);
     if (f.status != 0) {
       res.status = f.status;
       res.set_content("fault status", "text/plain");
@@ -270,12 +270,7 @@ struct CityMapService::Impl {
     std::string device;
     uint16_t variant = 0;
     const bool decoded = parseRequest(req.body, &device, &variant, &r.code);
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(r);
-      f = faults;
-    }
+    const Faults f = servicebase::snapshot(mutex, faults, [&] { requests.push_back(r); });
     if (r.contentType != kContentType || !decoded) {
       const_cast<httplib::Request&>(req).ranges.clear();
       res.status = 400;
@@ -289,12 +284,7 @@ struct CityMapService::Impl {
   void get(const httplib::Request& req, httplib::Response& res) {
     Request r{"GET", req.path, req.get_header_value("Content-Type"), req.get_header_value("Range"), 0};
     r.code = static_cast<uint32_t>(std::strtoul(req.matches[1].str().c_str(), nullptr, 10));
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(r);
-      f = faults;
-    }
+    Faults f = servicebase::snapshot(mutex, faults, [&] { requests.push_back(r); });
     f.status = 0;
     f.delayMs = 0;
     answer(req, res, r.code, f);
@@ -302,12 +292,7 @@ struct CityMapService::Impl {
 };
 
 CityMapService::CityMapService(std::map<uint32_t, Package> catalogue) {
-  // The HTTP server ignores SIGPIPE as it starts; a handler a host installed
-  // before (a Java VM's) is put back.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->catalogue = std::move(catalogue);
   impl_->server.Post("/map_download", [this](const httplib::Request& q, httplib::Response& s) { impl_->post(q, s); });
   impl_->server.Get(R"(/map_download/(\d+))",
@@ -328,28 +313,14 @@ CityMapService::CityMapService(std::map<uint32_t, Package> catalogue) {
 CityMapService::~CityMapService() { stop(); }
 
 bool CityMapService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   impl_->port = port_;
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
   return true;
 }
 
 void CityMapService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void CityMapService::setFaults(const Faults& faults) {

@@ -1,13 +1,12 @@
 // citymapservice: the stand-in city-map download service as a program. Builds
 // the demo town's package, prints "citymapservice: listening on
 // 127.0.0.1:<port>" once it accepts requests and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/citymapservice/city_map_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -30,12 +29,10 @@ const char kUsage[] =
     "  --damaged-zip     send packages whose zip directory is destroyed\n"
     "  --outside-entry   send packages with an entry outside the map folders\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   citymapservice::PackageSource source;
   citymapservice::Faults faults;
   int port = 0;
@@ -61,7 +58,10 @@ int main(int argc, char** argv) {
     } else if (a == "--work") {
       source.workDir = value();
     } else if (a == "--port") {
-      port = std::atoi(value().c_str());
+      if (!servicebase::parsePort(value(), &port)) {
+        std::fprintf(stderr, "citymapservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--code") {
       source.district.code = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     } else if (a == "--date") {
@@ -109,12 +109,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "citymapservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   std::printf("citymapservice: district %u, package %zu bytes\n", source.district.code, package.zip.size());
-  std::printf("citymapservice: listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("citymapservice: ", service.port(), [&] { service.stop(); });
 }

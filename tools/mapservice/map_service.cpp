@@ -11,6 +11,7 @@
 
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
+#include "tools/servicebase/http_service.h"
 
 namespace mapservice {
 
@@ -78,20 +79,15 @@ bool buildResponse(const ServiceOptions& o, const Faults& f, const mapdata::MapR
 
 struct MapService::Impl {
   ServiceOptions options;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   Faults faults;
   std::vector<mapdata::MapRequest> requests;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      f = faults;
-    }
-    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    const Faults f = servicebase::snapshot(mutex, faults);
+    http.pause(f.delayMs);
     mapdata::MapRequest request;
     std::string why;
     if (!mapdata::decodeRequest(req.body, &request, &why)) {
@@ -124,9 +120,8 @@ struct MapService::Impl {
     // A content provider with the total length keeps Content-Length set while
     // each call writes one piece.
     res.set_content_provider(body->size(), "application/octet-stream",
-                             [body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (offset > 0 && pause > 0)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                             [this, body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset > 0) http.pause(pause);
                                size_t n = std::min(piece, length);
                                return sink.write(body->data() + offset, n);
                              });
@@ -134,14 +129,7 @@ struct MapService::Impl {
 };
 
 MapService::MapService(ServiceOptions options) {
-  // The HTTP server ignores SIGPIPE process-wide as it starts. A handler some
-  // host installed before (a Java VM's) is put back: it copes with broken
-  // pipes and expects to stay; a default one stays replaced, or a client that
-  // hangs up early would end the process.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->options = std::move(options);
   impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); });
 }
@@ -149,28 +137,13 @@ MapService::MapService(ServiceOptions options) {
 MapService::~MapService() { stop(); }
 
 bool MapService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
 void MapService::stop() {
-  if (!impl_->thread.joinable()) return;
-  // A stop before the accept loop runs would be lost: wait for it first.
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void MapService::setFaults(const Faults& faults) {

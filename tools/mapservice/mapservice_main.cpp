@@ -1,15 +1,14 @@
 // mapservice: the stand-in map data service as a program. Prints
 // "mapservice: listening on 127.0.0.1:<port>" once it accepts requests and
 // serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapservice/map_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -29,14 +28,12 @@ const char kUsage[] =
     "  --package FILE    add a replacement package (\"d\") record with the file's bytes,\n"
     "                    at record position --package-index N (default 0)\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 long number(const char* s) { return s ? std::strtol(s, nullptr, 10) : 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   mapservice::ServiceOptions options;
   options.logBuildingRequests = true;
   mapservice::Faults faults;
@@ -56,7 +53,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--port") {
       takes();
-      port = static_cast<int>(number(v));
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "mapservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--data") {
       takes();
       options.dataDir = v;
@@ -107,11 +107,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("mapservice: listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("mapservice: ", service.port(), [&] { service.stop(); });
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/roadgraph/road_graph.h"
+#include "tools/servicebase/http_service.h"
 
 namespace realsceneservice {
 
@@ -254,9 +255,8 @@ bool parseRequest(const std::string& body, uint8_t* type, uint32_t* id) {
 }
 
 struct RealSceneService::Impl {
-  httplib::Server server;
-  std::thread thread;
-  bool finished = false;
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   std::vector<Junction> junctions;
   Faults faults;
@@ -270,10 +270,10 @@ struct RealSceneService::Impl {
   }
 
   Faults record(const httplib::Request& req, uint8_t type, uint32_t id) {
-    std::lock_guard<std::mutex> lock(mutex);
-    requests.push_back(
-        Request{req.method, req.path, req.get_header_value("Content-Type"), req.get_header_value("Range"), type, id});
-    return faults;
+    return servicebase::snapshot(mutex, faults, [&] {
+      requests.push_back(
+          Request{req.method, req.path, req.get_header_value("Content-Type"), req.get_header_value("Range"), type, id});
+    });
   }
 
   // The bytes as a whole or from the range's start, cut when asked.
@@ -334,11 +334,7 @@ struct RealSceneService::Impl {
 };
 
 RealSceneService::RealSceneService(std::vector<Junction> junctions) {
-  // The HTTP server ignores SIGPIPE as it starts; a host's own handler is put back.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->junctions = std::move(junctions);
   impl_->server.Get(R"(/(\d+)/pattern/(\d+))",
                     [this](const httplib::Request& q, httplib::Response& s) { impl_->picture(q, s, false); });
@@ -352,28 +348,14 @@ RealSceneService::~RealSceneService() { stop(); }
 const std::vector<Junction>& RealSceneService::junctions() const { return impl_->junctions; }
 
 bool RealSceneService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   impl_->base = baseUrl();
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
   return true;
 }
 
 void RealSceneService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void RealSceneService::setFaults(const Faults& faults) {

@@ -3,14 +3,13 @@
 // 127.0.0.1:<port>" once it accepts requests and serves until interrupted.
 // With --packages DIR it writes the local package of every junction there
 // ("DIR/<junction id>") and exits.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tools/realsceneservice/real_scene_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -25,12 +24,10 @@ const char kUsage[] =
     "  --ignore-range      answer ranged requests with 200 and everything\n"
     "  --oversized-lookup  answer the lookup with more than 2 KB\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   std::string osm, packages;
   realsceneservice::Faults faults;
   int port = 0;
@@ -49,7 +46,10 @@ int main(int argc, char** argv) {
     } else if (a == "--osm") {
       osm = value();
     } else if (a == "--port") {
-      port = std::atoi(value().c_str());
+      if (!servicebase::parsePort(value(), &port)) {
+        std::fprintf(stderr, "realsceneservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--packages") {
       packages = value();
     } else if (a == "--not-found") {
@@ -93,12 +93,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "realsceneservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   std::printf("realsceneservice: %zu junctions\n", service.junctions().size());
-  std::printf("realsceneservice: listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("realsceneservice: ", service.port(), [&] { service.stop(); });
 }

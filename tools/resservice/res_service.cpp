@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/citymapservice/city_map_service.h"
+#include "tools/servicebase/http_service.h"
 
 namespace resservice {
 
@@ -84,9 +85,8 @@ bool parseVersionRequest(const std::string& body, std::map<std::string, std::str
 }
 
 struct ResService::Impl {
-  httplib::Server server;
-  std::thread thread;
-  bool finished = false;
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   std::string folder;
   std::vector<Entry> catalogue;
   mutable std::mutex mutex;
@@ -95,10 +95,10 @@ struct ResService::Impl {
   int port = 0;
 
   Faults record(const httplib::Request& q) {
-    std::lock_guard<std::mutex> lock(mutex);
-    requests.push_back(
-        {q.method, q.path, q.get_header_value("Content-Type"), q.get_header_value("actionlocation"), q.body});
-    return faults;
+    return servicebase::snapshot(mutex, faults, [&] {
+      requests.push_back(
+          {q.method, q.path, q.get_header_value("Content-Type"), q.get_header_value("actionlocation"), q.body});
+    });
   }
 
   // The bytes served for a file: the file, or for zips with the fault its variant with an escaping entry.
@@ -175,11 +175,7 @@ struct ResService::Impl {
 };
 
 ResService::ResService(std::string folder, std::vector<Entry> catalogue) {
-  // The HTTP server ignores SIGPIPE as it starts; a host's handler is put back.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->folder = std::move(folder);
   impl_->catalogue = std::move(catalogue);
   // One request per connection: stopping never waits for an idle client.
@@ -199,28 +195,14 @@ ResService::ResService(std::string folder, std::vector<Entry> catalogue) {
 ResService::~ResService() { stop(); }
 
 bool ResService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   impl_->port = port_;
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
   return true;
 }
 
 void ResService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 std::string ResService::url() const { return "http://127.0.0.1:" + std::to_string(port_) + kAction; }

@@ -1,13 +1,12 @@
 // resservice: the stand-in resource update service as a program. Serves the
 // catalogue of a folder, prints "resservice: listening on 127.0.0.1:<port>"
 // once it accepts requests and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/resservice/res_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -26,12 +25,10 @@ const char kUsage[] =
     "  --zip-outside         zips carry an entry \"../outside.txt\"\n"
     "  --status CODE         answer the version request with this status\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   resservice::Faults faults;
   std::string folder;
   int port = 0;
@@ -50,7 +47,10 @@ int main(int argc, char** argv) {
     } else if (a == "--catalogue") {
       folder = value();
     } else if (a == "--port") {
-      port = std::atoi(value().c_str());
+      if (!servicebase::parsePort(value(), &port)) {
+        std::fprintf(stderr, "resservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--wrong-md5") {
       faults.wrongMd5 = true;
     } else if (a == "--cut") {
@@ -88,11 +88,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "resservice: cannot listen on port %d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("resservice: listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("resservice: ", service.port(), [&] { service.stop(); });
 }

@@ -13,6 +13,7 @@
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/routeservice/bus_plan.h"
+#include "tools/servicebase/http_service.h"
 
 namespace routeservice {
 
@@ -721,9 +722,8 @@ std::unique_ptr<Planner> loadPlanner(const std::string& osmPath, const std::stri
 
 struct RouteService::Impl {
   const Planner& planner;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   Switches switches;
   std::vector<std::string> requests;
@@ -746,15 +746,12 @@ struct RouteService::Impl {
   // One request under the switches: the log line names it by its key field.
   void serve(const httplib::Request& req, httplib::Response& res, const std::string& what, const char* key,
              const std::function<std::string(const Form&, const Switches&, uint32_t*)>& answer) {
-    Switches s;
     std::function<void(const std::string&)> logger;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      s = switches;
+    const Switches s = servicebase::snapshot(mutex, switches, [&] {
       requests.push_back(req.body);
       logger = log;
-    }
-    if (s.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
+    });
+    http.pause(s.delayMs);
     Form form;
     if (!parseForm(req.body, &form)) {
       res.status = 400;
@@ -782,9 +779,8 @@ struct RouteService::Impl {
     const size_t piece = s.chunkBytes;
     const int pause = s.chunkDelayMs;
     res.set_content_provider(body->size(), "application/octet-stream",
-                             [body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (offset > 0 && pause > 0)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                             [this, body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset > 0) http.pause(pause);
                                return sink.write(body->data() + offset, std::min(piece, length));
                              });
   }
@@ -814,11 +810,7 @@ struct RouteService::Impl {
 };
 
 RouteService::RouteService(const Planner& planner) {
-  // As the map service does: keep a host's SIGPIPE handler (a Java VM's).
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>(planner);
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->server.Post("/lbs_rvs", [this](const httplib::Request& q, httplib::Response& r) { impl_->route(q, r); });
   impl_->server.Post("/lbs_bus", [this](const httplib::Request& q, httplib::Response& r) { impl_->bus(q, r); });
   impl_->server.Post("/control", [this](const httplib::Request& q, httplib::Response& r) { impl_->control(q, r); });
@@ -828,27 +820,13 @@ RouteService::RouteService(const Planner& planner) {
 RouteService::~RouteService() { stop(); }
 
 bool RouteService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
 void RouteService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void RouteService::setSwitches(const Switches& s) {

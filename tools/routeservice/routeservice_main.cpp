@@ -1,13 +1,12 @@
 // routeservice: the stand-in route service as a program. Prints
 // "listening on 127.0.0.1:<port>" once it accepts requests, then one line per
 // request, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/routeservice/route_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -31,12 +30,10 @@ const char kUsage[] =
     "  --sounds N          send N sound files with navigation answers\n"
     "  --voice-version V   voice table version (a table goes to other versions)\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   std::string osm, config, error;
   int port = 0;
   bool autoTrip = false;
@@ -60,9 +57,12 @@ int main(int argc, char** argv) {
       osm = v;
     else if (a == "--config")
       config = v;
-    else if (a == "--port")
-      port = std::atoi(v.c_str());
-    else
+    else if (a == "--port") {
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "routeservice: --port takes 0 to 65535\n");
+        return 2;
+      }
+    } else
       switches[a.substr(2)] = v;
   }
   if (osm.empty() || config.empty()) {
@@ -99,11 +99,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "routeservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("", service.port(), [&] { service.stop(); });
 }

@@ -1,15 +1,14 @@
 // scriptservice: the stand-in web service of the sample scripts as a program.
 // Prints "listening on 127.0.0.1:<port>" once it accepts requests and serves
 // until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tools/scriptservice/script_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -25,9 +24,6 @@ const char kUsage[] =
     "  --cut BYTES       close the connection after BYTES of the announced body\n"
     "  --piece BYTES     write the body in pieces of BYTES, --piece-delay MS apart\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 long number(const char* s) { return s ? std::strtol(s, nullptr, 10) : 0; }
 
 bool readWhole(const char* path, std::string* out) {
@@ -42,6 +38,7 @@ bool readWhole(const char* path, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   scriptservice::Faults faults;
   std::string config;
   bool haveConfig = false;
@@ -68,7 +65,10 @@ int main(int argc, char** argv) {
       haveConfig = true;
     } else if (a == "--port") {
       takes();
-      port = static_cast<int>(number(v));
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "scriptservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--status") {
       takes();
       faults.status = static_cast<int>(number(v));
@@ -103,11 +103,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scriptservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("", service.port(), [&] { service.stop(); });
 }

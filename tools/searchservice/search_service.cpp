@@ -14,30 +14,13 @@
 #include <thread>
 
 #include "tools/mapgen/osm.h"
+#include "tools/searchservice/name_fold.h"
+#include "tools/searchservice/town_index.h"
+#include "tools/servicebase/http_service.h"
 
 namespace searchservice {
 
 namespace {
-
-constexpr double kEarthRadius = 6371000.0;
-constexpr double kPi = 3.14159265358979323846;
-
-// Local plane in metres around a reference latitude.
-struct Plane {
-  double kx, ky;
-  explicit Plane(double lat) : kx(std::cos(lat * kPi / 180) * kPi / 180 * kEarthRadius), ky(kPi / 180 * kEarthRadius) {}
-  double dx(Point a, Point b) const { return (b.lon - a.lon) * kx; }
-  double dy(Point a, Point b) const { return (b.lat - a.lat) * ky; }
-  double distance(Point a, Point b) const { return std::hypot(dx(a, b), dy(a, b)); }
-  // Distance from p to the segment ab.
-  double toSegment(Point p, Point a, Point b) const {
-    const double ux = dx(a, b), uy = dy(a, b), px = dx(a, p), py = dy(a, p);
-    const double len = ux * ux + uy * uy;
-    double t = len > 0 ? (px * ux + py * uy) / len : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - t * ux, py - t * uy);
-  }
-};
 
 // Compass direction in which `to` lies seen from `from`.
 std::string direction(const Plane& plane, Point from, Point to) {
@@ -48,12 +31,6 @@ std::string direction(const Plane& plane, Point from, Point to) {
   double a = std::atan2(y, x) * 180 / kPi;
   if (a < 0) a += 360;
   return kNames[static_cast<int>((a + 22.5) / 45) % 8];
-}
-
-bool isLandmark(const Place& p) {
-  static const char* const kAmenities[] = {"school", "townhall", "library", "place_of_worship", "hospital", "theatre"};
-  if (p.key == "leisure") return true;
-  return p.key == "amenity" && std::find(std::begin(kAmenities), std::end(kAmenities), p.value) != std::end(kAmenities);
 }
 
 std::string lower(std::string s) {
@@ -93,39 +70,6 @@ std::string encodePolyline(const std::vector<Point>& points) {
     lastLon = lon;
     lastLat = lat;
   }
-  return out;
-}
-
-// Where the segments ab and cd cross, if they do.
-bool crossing(Point a, Point b, Point c, Point d, Point* at) {
-  const double rx = b.lon - a.lon, ry = b.lat - a.lat, sx = d.lon - c.lon, sy = d.lat - c.lat;
-  const double den = rx * sy - ry * sx;
-  if (den == 0) return false;
-  const double t = ((c.lon - a.lon) * sy - (c.lat - a.lat) * sx) / den;
-  const double u = ((c.lon - a.lon) * ry - (c.lat - a.lat) * rx) / den;
-  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
-  *at = {a.lon + t * rx, a.lat + t * ry};
-  return true;
-}
-
-struct Crossing {
-  std::string name1, name2;
-  Point at;
-};
-
-std::vector<Crossing> crossings(const Town& town) {
-  std::vector<Crossing> out;
-  for (size_t i = 0; i < town.streets.size(); ++i)
-    for (size_t j = i + 1; j < town.streets.size(); ++j) {
-      const Street &s = town.streets[i], &t = town.streets[j];
-      if (s.name == t.name) continue;
-      for (size_t a = 1; a < s.points.size(); ++a)
-        for (size_t b = 1; b < t.points.size(); ++b) {
-          Point at;
-          if (crossing(s.points[a - 1], s.points[a], t.points[b - 1], t.points[b], &at))
-            out.push_back({s.name, t.name, at});
-        }
-    }
   return out;
 }
 
@@ -192,26 +136,19 @@ struct Hit {
   Point at() const { return place ? place->at : street->points[street->points.size() / 2]; }
 };
 
-const Street* nearestStreet(const Town& town, Point p, double* distance) {
-  const Plane plane(p.lat);
-  const Street* best = nullptr;
-  *distance = 0;
-  for (const Street& s : town.streets)
-    for (size_t i = 1; i < s.points.size(); ++i) {
-      const double d = plane.toSegment(p, s.points[i - 1], s.points[i]);
-      if (!best || d < *distance) {
-        best = &s;
-        *distance = d;
-      }
-    }
-  return best;
+// The town's index, or one made for this call when the town was made by hand.
+const TownIndex& indexOf(const Town& town, std::unique_ptr<TownIndex>* made) {
+  if (town.index) return *town.index;
+  *made = std::make_unique<TownIndex>(town);
+  return **made;
 }
 
-json_t* hitObject(const Town& town, const Writer& w, const Hit& h, bool withDistance, const Faults& f) {
+json_t* hitObject(const Town& town, const TownIndex& index, const Writer& w, const Hit& h, bool withDistance,
+                  const Faults& f) {
   json_t* o = json_object();
   const std::string name = h.place ? h.place->name : h.street->name;
   double roadDistance = 0;
-  const Street* road = h.place ? nearestStreet(town, h.place->at, &roadDistance) : h.street;
+  const Street* road = h.place ? index.nearestStreet(town, h.place->at, &roadDistance) : h.street;
   put(o, "id", w.text(std::to_string(h.place ? h.place->id : h.street->id)));
   put(o, "name", w.text(name));
   put(o, "py", w.text(lower(name)));
@@ -276,7 +213,82 @@ std::string base64(const unsigned char* data, int n) {
   return out;
 }
 
+// The administrative names the file gives. Each name is taken from the first
+// kind of source that has one (boundary relations by admin_level, place
+// nodes, addr:* tags; for the city the place nodes come first, since an
+// extract's city boundary level differs from country to country). Among
+// several, the one the addresses name most often wins, then the first.
+AdminNames adminFromFile(const mapgen::OsmData& data, AdminNames names) {
+  struct Rule {
+    std::vector<int> levels;
+    std::vector<std::string_view> places;
+    std::vector<std::string_view> addr;
+    bool placesFirst;
+    std::string* field;
+  };
+  const Rule rules[] = {
+      {{2}, {"country"}, {"addr:country"}, false, &names.country},
+      {{4, 3}, {"state", "province", "region"}, {"addr:province", "addr:state"}, false, &names.provname},
+      {{8, 7, 6, 5}, {"city", "town", "village"}, {"addr:city"}, true, &names.cityname},
+      {{9, 10, 11}, {"suburb", "borough", "quarter", "neighbourhood"}, {"addr:suburb", "addr:district"}, false,
+       &names.distname},
+  };
+  for (const Rule& rule : rules) {
+    std::map<std::string, int> votes;
+    std::vector<std::string> addressed;  // in order of first use
+    auto vote = [&](const mapgen::Tags& t) {
+      for (std::string_view key : rule.addr) {
+        const std::string v(t.get(key));
+        if (v.empty()) continue;
+        if (votes[v]++ == 0) addressed.push_back(v);
+      }
+    };
+    for (const auto& [id, tags] : data.nodeTags) vote(tags);
+    for (const auto& [id, way] : data.ways) vote(way.tags);
+    auto best = [&](const std::vector<std::string>& names) {
+      std::string pick;
+      int most = -1;
+      for (const std::string& n : names) {
+        auto it = votes.find(n);
+        const int v = it == votes.end() ? 0 : it->second;
+        if (v > most) {
+          most = v;
+          pick = n;
+        }
+      }
+      return pick;
+    };
+    auto fromBoundaries = [&] {
+      for (int level : rule.levels) {
+        std::vector<std::string> found;
+        for (const auto& [id, r] : data.relations)
+          if (r.tags.get("boundary") == "administrative" && r.tags.get("admin_level") == std::to_string(level) &&
+              !r.tags.get("name").empty())
+            found.emplace_back(r.tags.get("name"));
+        if (!found.empty()) return best(found);
+      }
+      return std::string();
+    };
+    auto fromPlaces = [&] {
+      for (std::string_view place : rule.places) {
+        std::vector<std::string> found;
+        for (const auto& [id, tags] : data.nodeTags)
+          if (tags.get("place") == place && !tags.get("name").empty()) found.emplace_back(tags.get("name"));
+        if (!found.empty()) return best(found);
+      }
+      return std::string();
+    };
+    std::string name = rule.placesFirst ? fromPlaces() : fromBoundaries();
+    if (name.empty()) name = rule.placesFirst ? fromBoundaries() : fromPlaces();
+    if (name.empty()) name = best(addressed);
+    if (!name.empty()) *rule.field = name;
+  }
+  return names;
+}
+
 }  // namespace
+
+void indexTown(Town* town) { town->index = std::make_shared<const TownIndex>(*town); }
 
 bool loadTown(const std::string& osmPath, const std::string& adminPath, Town* town, std::string* error) {
   mapgen::OsmData data;
@@ -331,6 +343,8 @@ bool loadTown(const std::string& osmPath, const std::string& adminPath, Town* to
       town->places.push_back(p);
     }
   }
+  town->admin = adminFromFile(data, town->admin);
+  indexTown(town);
   if (adminPath.empty()) return true;
   json_error_t jerr;
   json_t* root = json_load_file(adminPath.c_str(), 0, &jerr);
@@ -423,18 +437,14 @@ std::string reverseGeocode(const Town& town, const Params& q, const Faults& f) {
   const Plane plane(p.lat);
   put(root, "status", w.integer(0));
   put(root, "detail", w.integer(1));
+  std::unique_ptr<TownIndex> made;
+  const TownIndex& index = indexOf(town, &made);
   double roadDistance = 0;
-  const Street* road = nearestStreet(town, p, &roadDistance);
-  const Place *nearest = nullptr, *landmark = nullptr;
-  for (const Place& pl : town.places) {
-    if (!nearest || plane.distance(p, pl.at) < plane.distance(p, nearest->at)) nearest = &pl;
-    if (isLandmark(pl) && (!landmark || plane.distance(p, pl.at) < plane.distance(p, landmark->at))) landmark = &pl;
-  }
+  const Street* road = index.nearestStreet(town, p, &roadDistance);
+  const Place* nearest = index.nearestPlace(town, p, false);
+  const Place* landmark = index.nearestPlace(town, p, true);
   if (!landmark) landmark = nearest;
-  const std::vector<Crossing> all = crossings(town);
-  const Crossing* cross = nullptr;
-  for (const Crossing& c : all)
-    if (!cross || plane.distance(p, c.at) < plane.distance(p, cross->at)) cross = &c;
+  const Crossing* cross = index.nearestCrossing(p);
 
   const AdminNames& a = town.admin;
   std::string address = a.provname + " " + a.cityname + " " + a.distname + (road ? " " + road->name : "");
@@ -486,7 +496,9 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
   if (faultAnswer(f, w, &body)) return body;
   json_t* root = json_object();
   auto kw = q.find("keyword");
-  const std::string keyword = lower(kw == q.end() ? "" : kw->second);
+  const std::string keyword = foldName(kw == q.end() ? "" : kw->second);
+  std::unique_ptr<TownIndex> made;
+  const TownIndex& index = indexOf(town, &made);
   std::string shape;
   std::vector<double> n;
   auto area = q.find("area");
@@ -500,9 +512,11 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
   const Point centre = nearby ? Point{n[0], n[1]} : Point{};
   const int radius = intParam(q, "radius", 1000);
   const Plane plane(nearby ? centre.lat : 0);
+  const bool inCity = !byArea && (foldName(city->second) == foldName(town.admin.cityname) ||
+                                  city->second == town.admin.citycode);
   auto inArea = [&](Point p, double* distance) {
     *distance = 0;
-    if (!byArea) return lower(city->second) == lower(town.admin.cityname) || city->second == town.admin.citycode;
+    if (!byArea) return inCity;
     if (nearby) {
       *distance = plane.distance(centre, p);
       return *distance <= radius;
@@ -512,8 +526,9 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
   };
   std::vector<Hit> hits;
   std::vector<std::string> seen;
-  for (const Street& s : town.streets) {
-    if (lower(s.name).find(keyword) == std::string::npos) continue;
+  for (size_t i = 0; i < town.streets.size(); ++i) {
+    const Street& s = town.streets[i];
+    if (index.streetName(i).find(keyword) == std::string::npos) continue;
     if (std::find(seen.begin(), seen.end(), s.name) != seen.end()) continue;
     Hit h{nullptr, &s, 0};
     bool inside = false;
@@ -531,9 +546,10 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
     seen.push_back(s.name);
     hits.push_back(h);
   }
-  for (const Place& p : town.places) {
+  for (size_t i = 0; i < town.places.size(); ++i) {
+    const Place& p = town.places[i];
     Hit h{&p, nullptr, 0};
-    if (lower(p.name).find(keyword) != std::string::npos && inArea(p.at, &h.distance)) hits.push_back(h);
+    if (index.placeName(i).find(keyword) != std::string::npos && inArea(p.at, &h.distance)) hits.push_back(h);
   }
   if (nearby)
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
@@ -552,7 +568,7 @@ std::string search(const Town& town, const Params& q, const Faults& f) {
   put(root, "time", w.integer(f.time));
   put(root, "total", w.integer(static_cast<long long>(total)));
   json_t* array = json_array();
-  for (const Hit& h : shown) json_array_append_new(array, hitObject(town, w, h, nearby, f));
+  for (const Hit& h : shown) json_array_append_new(array, hitObject(town, index, w, h, nearby, f));
   json_t* pois = json_object();
   put(pois, "poi", array);
   put(root, "pois", pois);
@@ -590,22 +606,16 @@ bool signatureValid(const std::string& rawQuery, const std::string& base64Key) {
 struct SearchService::Impl {
   Town town;
   std::string key;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   Faults faults;
   std::vector<std::string> requests;
   std::function<void(const std::string&)> log;
 
   void answer(const httplib::Request& req, httplib::Response& res, bool reverse) {
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      f = faults;
-      requests.push_back(req.target);
-    }
-    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    const Faults f = servicebase::snapshot(mutex, faults, [&] { requests.push_back(req.target); });
+    http.pause(f.delayMs);
     const size_t mark = req.target.find('?');
     const std::string raw = mark == std::string::npos ? "" : req.target.substr(mark + 1);
     std::string line = "GET " + req.path;
@@ -630,12 +640,9 @@ struct SearchService::Impl {
 };
 
 SearchService::SearchService(Town town, std::string base64Key) {
-  // As the other stand-in services: a host's own SIGPIPE handler stays.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->town = std::move(town);
+  if (!impl_->town.index) indexTown(&impl_->town);
   impl_->key = std::move(base64Key);
   // One request per connection: a stop never waits for an idle client.
   impl_->server.set_keep_alive_max_count(1);
@@ -657,27 +664,13 @@ SearchService::SearchService(Town town, std::string base64Key) {
 SearchService::~SearchService() { stop(); }
 
 bool SearchService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  if (port == 0) {
-    port_ = impl_->server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) return false;
-  } else {
-    if (!impl_->server.bind_to_port("127.0.0.1", port)) return false;
-    port_ = port;
-  }
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
 void SearchService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void SearchService::setFaults(const Faults& f) {

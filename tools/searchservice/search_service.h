@@ -12,6 +12,8 @@
 
 namespace searchservice {
 
+class TownIndex;
+
 struct AdminNames {
   std::string country = "Freeland";
   std::string provcode = "450000";
@@ -43,11 +45,19 @@ struct Town {
   AdminNames admin;
   std::vector<Street> streets;  // named highway ways
   std::vector<Place> places;    // named amenity, shop and leisure nodes and ways (ways by their centre)
+  // Grids over the streets, places and crossings (see indexTown); a town
+  // without one is indexed for each answer.
+  std::shared_ptr<const TownIndex> index;
 };
 
-// Reads the town from an OSM file (mapgen's reader) and, when adminPath is
-// not empty, the administrative names from a JSON object with the members of
-// AdminNames. False with a reason.
+// Builds the town's index; again after its streets or places change.
+void indexTown(Town* town);
+
+// Reads the town from an OSM file (mapgen's reader), with its index. The
+// administrative names come from the file where it has them (boundary
+// relations, place nodes, addr:* tags), else the defaults; a JSON object at
+// adminPath (when not empty) with members of AdminNames overrides both.
+// False with a reason.
 bool loadTown(const std::string& osmPath, const std::string& adminPath, Town* town, std::string* error);
 
 using Params = std::map<std::string, std::string>;

@@ -1,14 +1,13 @@
 // searchservice: the stand-in search service as a program. Prints
 // "listening on 127.0.0.1:<port>" once it accepts requests, then one line per
 // request, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tools/searchservice/search_service.h"
+#include "tools/servicebase/service_life.h"
 
 namespace {
 
@@ -17,7 +16,8 @@ const char kUsage[] =
     "  --osm FILE       OSM XML or iD graph JSON with the town's streets and POIs\n"
     "  --key-file FILE  the shared signing key (24 Base64 characters) on its first line\n"
     "  --admin FILE     JSON object with country, provcode, provname, citycode, cityname,\n"
-    "                   distcode and distname (default: a made-up province and city)\n"
+    "                   distcode and distname (default: the file's names where it has\n"
+    "                   them, else a made-up province and city)\n"
     "  --port N         port on 127.0.0.1 (default 0: any free port)\n"
     "switches (also POST /control with name=value, reset=1 for the defaults):\n"
     "  --integers 1     integer members as JSON integers instead of strings\n"
@@ -28,12 +28,10 @@ const char kUsage[] =
     "  --zero-byte 1    a zero byte in the middle of each body\n"
     "  --delay MS       wait before answering\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   std::string osm, keyFile, admin, error;
   int port = 0;
   searchservice::Params switches;
@@ -54,9 +52,12 @@ int main(int argc, char** argv) {
       keyFile = v;
     else if (a == "--admin")
       admin = v;
-    else if (a == "--port")
-      port = std::atoi(v.c_str());
-    else
+    else if (a == "--port") {
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "searchservice: --port takes 0 to 65535\n");
+        return 2;
+      }
+    } else
       switches[a.substr(2)] = v;
   }
   if (osm.empty() || keyFile.empty()) {
@@ -90,11 +91,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "searchservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("", service.port(), [&] { service.stop(); });
 }

@@ -1,12 +1,12 @@
 // syncserver: the stand-in SyncML server as a program. Prints
 // "listening on 127.0.0.1:<port>" once it accepts connections, then answers
 // one line on stdout for every control line read from stdin, until stdin
-// ends or "quit".
+// ends, "quit", SIGINT or SIGTERM, or the end of the program that started it.
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
+#include "tools/servicebase/service_life.h"
 #include "tools/syncserver/sync_server.h"
 
 namespace {
@@ -21,6 +21,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   syncserver::Options options;
   long port = 0;
   for (int i = 1; i < argc; ++i) {
@@ -36,7 +37,12 @@ int main(int argc, char** argv) {
     }
     ++i;
     if (a == "--port") {
-      port = std::strtol(v, nullptr, 10);
+      int p = 0;
+      if (!servicebase::parsePort(v, &p)) {
+        std::fprintf(stderr, "syncserver: --port takes 0 to 65535\n");
+        return 2;
+      }
+      port = p;
     } else if (a == "--store") {
       options.storePath = v;
     } else if (a == "--user") {
@@ -57,10 +63,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "syncserver: cannot listen on port %ld\n", port);
     return 1;
   }
+  servicebase::serving();
   std::printf("listening on 127.0.0.1:%u\n", server.port());
   std::fflush(stdout);
+  // Control lines until stdin ends, "quit", a signal or the parent's end.
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (servicebase::readLine(&line)) {
     if (line == "quit") {
       std::puts("bye");
       break;
@@ -69,6 +77,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::fflush(stdout);
-  server.stop();
+  servicebase::stopWithin([&] { server.stop(); });
   return 0;
 }

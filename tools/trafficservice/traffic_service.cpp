@@ -12,6 +12,7 @@
 
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/vector_mesh.h"
+#include "tools/servicebase/http_service.h"
 
 namespace trafficservice {
 
@@ -82,9 +83,8 @@ bool trafficMesh(const ServiceOptions& o, uint8_t scaleId, uint64_t meshId, uint
 
 struct TrafficService::Impl {
   ServiceOptions options;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  servicebase::HttpService http;
+  httplib::Server& server = http.server();
   mutable std::mutex mutex;
   Faults faults;
   std::vector<mapdata::MapRequest> requests;
@@ -151,12 +151,8 @@ struct TrafficService::Impl {
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    Faults f;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      f = faults;
-    }
-    if (f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    const Faults f = servicebase::snapshot(mutex, faults);
+    http.pause(f.delayMs);
     mapdata::MapRequest request;
     std::string why;
     if (!mapdata::decodeRequest(req.body, &request, &why)) {
@@ -194,21 +190,15 @@ struct TrafficService::Impl {
     const size_t piece = f.chunkBytes;
     const int pause = f.chunkDelayMs;
     res.set_content_provider(body->size(), "application/octet-stream",
-                             [body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (offset > 0 && pause > 0)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                             [this, body, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset > 0) http.pause(pause);
                                return sink.write(body->data() + offset, std::min(piece, length));
                              });
   }
 };
 
 TrafficService::TrafficService(ServiceOptions options) {
-  // The server ignores SIGPIPE as it starts; a handler a host installed before
-  // (a Java VM's) is put back.
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
   impl_ = std::make_unique<Impl>();
-  if (before.sa_handler != SIG_DFL) sigaction(SIGPIPE, &before, nullptr);
   impl_->options = std::move(options);
   impl_->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); });
 }
@@ -216,23 +206,13 @@ TrafficService::TrafficService(ServiceOptions options) {
 TrafficService::~TrafficService() { stop(); }
 
 bool TrafficService::start(int port) {
-  if (impl_->thread.joinable()) return true;
-  port_ = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
-                    : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (port_ <= 0) return false;
-  impl_->finished = false;
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->finished = true;
-  });
+  if (!impl_->http.start(port)) return false;
+  port_ = impl_->http.port();
   return true;
 }
 
 void TrafficService::stop() {
-  if (!impl_->thread.joinable()) return;
-  while (!impl_->server.is_running() && !impl_->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl_->server.stop();
-  impl_->thread.join();
+  impl_->http.stop();
 }
 
 void TrafficService::setFaults(const Faults& faults) {

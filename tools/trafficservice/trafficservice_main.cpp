@@ -1,14 +1,13 @@
 // trafficservice: the stand-in traffic service as a program. Prints
 // "trafficservice: listening on 127.0.0.1:<port>" once it accepts requests,
 // then one line per request answered, and serves until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tools/mapdata/mesh_record.h"
+#include "tools/servicebase/service_life.h"
 #include "tools/trafficservice/traffic_service.h"
 
 namespace {
@@ -34,14 +33,12 @@ const char kUsage[] =
     "  --omit C,R         leave that mesh out of every answer\n"
     "  --state N          every line in state N\n";
 
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
-
 long number(const char* s) { return s ? std::strtol(s, nullptr, 10) : 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  servicebase::watchLifetime();
   trafficservice::ServiceOptions options;
   trafficservice::Faults faults;
   std::string config;
@@ -68,7 +65,10 @@ int main(int argc, char** argv) {
     }
     ++i;
     if (a == "--port") {
-      port = static_cast<int>(number(v));
+      if (!servicebase::parsePort(v, &port)) {
+        std::fprintf(stderr, "trafficservice: --port takes 0 to 65535\n");
+        return 2;
+      }
     } else if (a == "--data") {
       options.dataDir = v;
     } else if (a == "--config") {
@@ -123,11 +123,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trafficservice: cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::printf("trafficservice: listening on 127.0.0.1:%d\n", service.port());
-  std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  service.stop();
-  return 0;
+  return servicebase::serveUntilEnd("trafficservice: ", service.port(), [&] { service.stop(); });
 }
