@@ -74,6 +74,26 @@ TEST_F(Mapping, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLeve
   }
 }
 
+// West of Greenwich and south of the equator Mercator words are negative;
+// the vehicle still snaps onto the drawn line there.
+TEST_F(Mapping, TheVehicleSnapsOnBothSidesOfBothZeroLines) {
+  const guidefix::Base bases[] = {guidefix::kTownBase, {-13.0, 52.5}, {13.4, -33.9}, {-13.0, -33.9}, {-0.0005, -0.0005}};
+  for (const guidefix::Base& b : bases) {
+    host.close();
+    guidefix::BaseScope scope(b);
+    ASSERT_TRUE(host.open());
+    host.addLevels(mapfix::east(200));
+    NEMappingInfo* m = map(50, 10, 90);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->uMatchCount, 3) << b.lon << "," << b.lat;
+    const int k = NEMappingSlotAtLevel(m, 9);
+    ASSERT_GE(k, 0) << b.lon << "," << b.lat;
+    EXPECT_LT(metres(m->stSnap[k].stPoint, merc(50, 0)), 0.5) << b.lon << "," << b.lat;
+    EXPECT_DOUBLE_EQ(m->stSnap[k].dDirection, 90) << b.lon << "," << b.lat;
+    NEClearMappingInfo(m);
+  }
+}
+
 TEST_F(Mapping, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
   host.addLevels(mapfix::east(200));
   host.look(0, 0, mapfix::kStreetScale, 30);
