@@ -169,7 +169,7 @@ TEST_F(Matcher, OutRouteReportsEveryFixUntilNearTheDestination) {
     NaviAlgoResult* res = feedAt(1000, n);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(res->pBasicData->iNaviStatus, 3) << n;
-    EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "测试道路1");
+    EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "");  // unnamed, never a placeholder
   }
   NaviAlgoResult* res = feedAt(1000, 100);
   ASSERT_NE(res, nullptr);
@@ -233,8 +233,10 @@ TEST_F(Outcomes, FieldsOfEachState) {
   EXPECT_NEAR(res->pBasicData->dwOnceDistance, 400, 2);
   EXPECT_NEAR(res->pBasicData->dwSurplusDistance, r.length - res->pBasicData->dwOnceDistance, 1);
   EXPECT_EQ(res->iLinkValue, 100);
-  EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "测试道路2");
-  EXPECT_EQ(guidefix::narrow(res->pBasicData->pNextRouteName), "测试道路3");
+  ASSERT_NE(res->pBasicData->pRouteName, nullptr);
+  EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "");
+  ASSERT_NE(res->pBasicData->pNextRouteName, nullptr);
+  EXPECT_EQ(guidefix::narrow(res->pBasicData->pNextRouteName), "");
   EXPECT_NEAR(res->stMatchPoint.dDirection, 90, 1);
 }
 
@@ -438,15 +440,40 @@ TEST_F(Elements, RoadNamesCollapseAndFallBack) {
   EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "Oak");
   feedAt(600);
   EXPECT_EQ(guidefix::narrow(algo->pRoadName), "Oak");
-  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "测试道路1");  // last, kind 49
+  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "");  // last, kind 49: nothing follows
 
-  Lines unnamed;
-  unnamed.add(nullptr, 0, 1000, 4);
-  DriveAlgoStopNaviReset(algo);
-  lines = unnamed.build(1000);
-  joinWith(100);
-  EXPECT_EQ(guidefix::narrow(algo->pRoadName), "测试道路2");
-  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "测试道路3");
+  // An unnamed road has an empty name, never a placeholder. A kind-2 entry is
+  // never the last and counts only between two different present names.
+  struct Stretch {
+    const char* name;
+    uint32_t start, length;
+    uint8_t kind;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stretch> stretches;
+    double at;
+    const char* road;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"unnamed", {{nullptr, 0, 1000, 4}}, 100, "", ""},
+      {"kind 2 between names", {{"Ring", 0, 300, 2}, {"Main", 300, 700, 4}}, 100, "Ring", "Main"},
+      {"kind 2 without a name", {{nullptr, 0, 300, 2}, {"Main", 300, 700, 4}}, 100, "Main", ""},
+      {"kind 2 last", {{"Main", 0, 300, 4}, {"Ring", 300, 700, 2}}, 400, "", ""},
+  };
+  for (const Case& c : cases) {
+    Lines lc;
+    for (const Stretch& st : c.stretches) lc.add(st.name, st.start, st.length, st.kind);
+    DriveAlgoStopNaviReset(algo);
+    lines = lc.build(1000);
+    joinWith(100);
+    if (c.at > 100) feedAt(c.at);
+    ASSERT_NE(algo->pRoadName, nullptr) << c.what;
+    ASSERT_NE(algo->pNextRoadName, nullptr) << c.what;
+    EXPECT_EQ(guidefix::narrow(algo->pRoadName), c.road) << c.what;
+    EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), c.next) << c.what;
+  }
 }
 
 TEST_F(Elements, OtherCueFromASpecialTipOrTheStretch) {
