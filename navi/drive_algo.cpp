@@ -596,11 +596,13 @@ void DriveHandleOffRouteReturnInfo(_DriveAlgo* a, NaviAlgoResult* r) {
   NaviBasicData* b = r->pBasicData;
   if (NaviCueVoicePoint* v = sVoiceCue(a)) NaviAlgoVoiceOffRoute(a, v);
   a->dDirectionToEnd = DirectionBetweenPosition(&a->stSelectedPos, &a->stEnd);
+  // Off the route: what is left of it from where the vehicle left it.
+  const uint32_t left = sTrunc(a->dwRouteLength - a->dTravelled);
   DriveYawingProcess(a);
   r->bOnRoute = 0;
   b->dwOnceDistance = 0;
   b->dwSumDistance = sTrunc(a->dEarlierDistance);
-  b->dwSurplusDistance = a->dwRouteLength;
+  b->dwSurplusDistance = left;
   b->pRouteName = b->pNextRouteName = nullptr;
   b->dDirectionToEnd = a->dDirectionToEnd;
   if (a->pVoiceCue)

@@ -7,8 +7,10 @@
 
 #include <cmath>
 
+#include "mapcore/geometry.h"
 #include "navi/navi_common.h"
 #include "navi/navi_process.h"
+#include "platform/ov_time.h"
 #include "tests/navi/engine_fixture.h"
 
 namespace {
@@ -91,10 +93,23 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   gpstrack::Track rest = t;
   rest.fixes.erase(rest.fixes.begin());
   const size_t requestsBefore = service.requests().size();
-  // The navigation's start as the wall clock had it 100 s ago (the share
-  // time is wall-clock seconds, which the virtual clock does not move).
-  engine->tNaviStart -= 100;
-  replay(rest);
+  // The fix that brought the arrival, and the time and way driven up to it
+  // from the navigation's start (the first fix).
+  size_t finishFix = rest.fixes.size();
+  const uint32_t startClock = ov_clock();
+  uint32_t finishClock = 0;
+  replay(rest, [&](size_t i) {
+    if (finishFix == rest.fixes.size() && rec.has(NAVI_NOTIFY_FINISH)) {
+      finishFix = i;
+      finishClock = ov_clock();
+    }
+  });
+  ASSERT_LT(finishFix, rest.fixes.size()) << rec.events();
+  double driven = 0;
+  for (size_t i = 0; i <= finishFix + 1; ++i) {
+    const _Position a = enginefix::pos(t.fixes[i == 0 ? 0 : i - 1].pos), b = enginefix::pos(t.fixes[i].pos);
+    driven += DistanceBetweenPosition(&a, &b);
+  }
 
   // Code 6 once, before the first state.
   const std::vector<const Report*> s = states();
@@ -136,8 +151,10 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   EXPECT_EQ(forms().back().at("navimode"), "4") << "sent at once";
   roadgraph::Route truth;
   ASSERT_TRUE(enginefix::samplePlanner().plan(from, -1, to, roadgraph::Metric::Time, 0, &truth));
-  EXPECT_NEAR(finish->shareDistance, truth.length, 30);
-  EXPECT_NEAR(finish->shareTime, 100, 2);
+  EXPECT_NEAR(finish->shareDistance, truth.length, 40);
+  // Along the fixes as driven, and on the library's clock (the virtual one here).
+  EXPECT_NEAR(finish->shareDistance, driven, 1);
+  EXPECT_NEAR(finish->shareTime, (finishClock - startClock) / 1000.0, 1);
   EXPECT_EQ(finish->offRoute, 0);
   // Nothing restarts after the arrival.
   const size_t reports = rec.reports.size();
@@ -312,10 +329,15 @@ TEST_F(EngineProcess, TheStaleReportComesFiveSecondsAfterTheLastMovingFix) {
   advance(3000);
   NaviEngineStartShow(engine, &g);
   const uint32_t again = ov_clock();
+  // Off the route when the fixes stop: the stale report does not keep status 2.
+  ASSERT_NE(engine->pMatchInfoList, nullptr);
+  engine->pMatchInfoList->pMatchInfo->stBasicData.iNaviStatus = NAVI_STATE_OFF_ROUTE;
   advance(7000);
   at = stale(again - 3000);
   ASSERT_EQ(at.size(), 1u);
   EXPECT_NEAR(at[0], again + 5000, 10);
+  for (const Report& x : rec.reports)
+    if (x.clockMs == at[0] && x.code == NAVI_NOTIFY_STATE) EXPECT_EQ(x.status, NAVI_STATE_NOT_ON_ROUTE);
 }
 
 TEST_F(EngineProcess, WithoutAFixOrSettingsRealNavigationDoesNothing) {

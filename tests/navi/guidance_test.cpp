@@ -248,7 +248,8 @@ TEST_F(Outcomes, YawFoldsTheTravelledDistanceIntoTheSum) {
   ASSERT_NE(res, nullptr);
   EXPECT_EQ(res->pBasicData->dwOnceDistance, 0u);
   EXPECT_EQ(res->pBasicData->dwSumDistance, once);
-  EXPECT_EQ(res->pBasicData->dwSurplusDistance, r.length);
+  // What is left of the route from where the vehicle left it, not the whole route.
+  EXPECT_NEAR(res->pBasicData->dwSurplusDistance, r.length - once, 1);
   EXPECT_EQ(res->bOnRoute, 0);
   // The next fix starts again from state 0; a match joins at the new distance.
   res = feedAt(595);
@@ -504,9 +505,12 @@ TEST_F(Elements, GuideStretchScaleAtItsMiddle) {
   tipCount = 1;
   joinWith(300);
   ASSERT_NE(algo->pGuidePoint, nullptr);
-  EXPECT_NEAR(algo->pGuidePoint->uScale, 50, 1);
+  // Exact: the share of the stretch behind the vehicle, in whole per cent.
+  const double t = algo->dTravelled;
+  ASSERT_NEAR(t, 300, 1);
+  EXPECT_EQ(algo->pGuidePoint->uScale, static_cast<uint8_t>((t - 200) / 200 * 100));
   EXPECT_EQ(algo->pGuidePoint->uType, 5);
-  EXPECT_NEAR(algo->pGuidePoint->dwDistance, 100, 1);
+  EXPECT_EQ(algo->pGuidePoint->dwDistance, static_cast<uint32_t>(400 - t));
   EXPECT_EQ(algo->pGuidePoint->dwCityID, 42u);
   EXPECT_EQ(algo->pGuidePoint->dwBackID, 7u);
   EXPECT_EQ(algo->pGuidePoint->dwArrowID, 3u);
