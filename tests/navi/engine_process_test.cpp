@@ -121,6 +121,23 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   for (const Report* r : s)
     if (r->valid && offDrawnLine(_Mercator{r->x, r->y}) > 1.5) ++far;
   EXPECT_EQ(far, 0) << "of " << s.size() << " draw points";
+  // The remaining figures follow the rest of the route and start at the plan's
+  // own (within one fix: 1 s and its metres at the track's pace).
+  const Report* firstOn = nullptr;
+  for (const Report* r : s)
+    if (!firstOn && r->status == NAVI_STATE_IN_ROUTE) firstOn = r;
+  ASSERT_NE(firstOn, nullptr);
+  EXPECT_NEAR(firstOn->surplusTime, startEnd->startEndTime, 2);
+  EXPECT_NEAR(firstOn->surplusDistance + firstOn->once, engine->dRouteLength, 2);
+  EXPECT_LE(firstOn->once, 12u);
+  uint32_t lastTime = firstOn->surplusTime, lastDistance = firstOn->surplusDistance;
+  for (const Report* r : s) {
+    if (r < firstOn || r->status != NAVI_STATE_IN_ROUTE) continue;
+    EXPECT_LE(r->surplusTime, lastTime) << "at " << r->once << " m";
+    EXPECT_LE(r->surplusDistance, lastDistance) << "at " << r->once << " m";
+    lastTime = r->surplusTime;
+    lastDistance = r->surplusDistance;
+  }
   EXPECT_EQ(rec.count(NAVI_NOTIFY_ERROR), 0) << rec.events();
 
   // Tip voices come before their junctions, within the look-ahead window.
@@ -149,6 +166,9 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   EXPECT_EQ(before->status, NAVI_STATE_FINISH);
   ASSERT_GT(service.requests().size(), requestsBefore) << "the final request";
   EXPECT_EQ(forms().back().at("navimode"), "4") << "sent at once";
+  // From where the vehicle arrived, not from the trip's start.
+  EXPECT_EQ(forms().back().at("sx"), std::to_string(rest.fixes[finishFix].pos.lon));
+  EXPECT_EQ(forms().back().at("sy"), std::to_string(rest.fixes[finishFix].pos.lat));
   roadgraph::Route truth;
   ASSERT_TRUE(enginefix::samplePlanner().plan(from, -1, to, roadgraph::Metric::Time, 0, &truth));
   EXPECT_NEAR(finish->shareDistance, truth.length, 40);
