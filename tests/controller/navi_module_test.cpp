@@ -22,8 +22,11 @@
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
+#include "controller/navi/navi_callback.h"
 #include "controller/navi/overspeed_alarm.h"
+#include "controller/prompt_queue.h"
 #include "mapcore/geo_convert.h"
+#include "navi/drive_algo.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
 #include "tests/controller/map_module_fixture.h"
@@ -456,6 +459,40 @@ TEST_F(NaviModule, OneLocationReportReplaysARecordedTrackWithItsCuesAtTheirRecor
     // Each cue speaks of the turn ahead of its fix: the turns come in the route's order.
     EXPECT_LE(track.truth[cueFix[k - 1]].nextTurnAlong, track.truth[cueFix[k]].nextTurnAlong);
   }
+}
+
+// The engine's voice-busy flag as each status of a prompt reaches its notify
+// function ("status:busy"), through the module's own notify function.
+std::vector<std::string> gBusySeen;
+int sBusyProbe(PromptEntry* entry, int status, void* argument) {
+  const int result = TTSManagerNotify(entry, status, argument);
+  const auto* m = static_cast<MNCNavi*>(entry->user);
+  gBusySeen.push_back(std::to_string(status) + ":" +
+                      std::to_string(m->handle->pEngine->pNaviAlgo->pDrive->bVoiceBusy));
+  return result;
+}
+
+TEST_F(NaviModule, AStartingPromptMarksTheVoiceBusyUntilItIsHandedOn) {
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  NaviEngine* engine = navi->handle->pEngine;
+  if (!engine->pNaviAlgo) engine->pNaviAlgo = NaviAlgoCreate();  // as a navigation view makes it
+  ASSERT_NE(engine->pNaviAlgo, nullptr);
+  auto* queue = static_cast<PromptManager*>(MNCManager_GetPromptMgr(h->manager));
+  ASSERT_NE(queue, nullptr);
+  gBusySeen.clear();
+  char start[] = "start", turn[] = "Turn right";
+  PromptEntry entry{};
+  entry.priority = 255;
+  entry.prompt = start;
+  entry.notify = sBusyProbe;
+  entry.user = navi;
+  ASSERT_EQ(PromptManager_Add(queue, &entry), 1);
+  // A lower prompt after the start announcement is not refused: the first was handed on.
+  entry.priority = 10;
+  entry.prompt = turn;
+  ASSERT_EQ(PromptManager_Add(queue, &entry), 1);
+  EXPECT_EQ(gBusySeen, (std::vector<std::string>{"4:0", "0:1", "3:0", "4:0", "0:1", "3:0"}));
+  EXPECT_EQ(queue->playing, nullptr);
 }
 
 TEST_F(NaviModule, FacadeCommandsReachTheirOperations) {

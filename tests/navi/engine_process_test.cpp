@@ -210,7 +210,15 @@ TEST_F(EngineProcess, ADetourIsReplannedAtOnceFromTheOffRouteFix) {
   startReal();
   size_t offFix = SIZE_MAX;
   size_t offReport = SIZE_MAX;
+  auto startConnectors = [&] {
+    int n = 0;
+    for (NaviDrawRouteItem* it = engine->pRouteListHead; it; it = it->pNext)
+      n += it->pDrawRoute && it->pDrawRoute->iDrawType == NAVI_DRAW_START_CONNECTOR;
+    return n;
+  };
+  int connectorsFirst = -1;
   replay(t, [&](size_t i) {
+    if (i == 1) connectorsFirst = startConnectors();
     if (offFix != SIZE_MAX) return;
     for (size_t k = 0; k < rec.reports.size(); ++k)
       if (rec.reports[k].status == NAVI_STATE_OFF_ROUTE && rec.reports[k].code >= 4) {
@@ -245,6 +253,9 @@ TEST_F(EngineProcess, ADetourIsReplannedAtOnceFromTheOffRouteFix) {
       break;
     }
   EXPECT_TRUE(replanned) << rec.events();
+  // The start connector belongs to the first route only: a re-plan does not draw it again.
+  EXPECT_GT(connectorsFirst, 0);  // one a level
+  EXPECT_EQ(startConnectors(), 0);
   // The travelled part stays drawn with the new route, joined to its start.
   const NaviDrawRoute* travelled = nullptr;
   const NaviDrawRoute* joint = nullptr;
