@@ -84,6 +84,7 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   EXPECT_EQ(startEnd->startEndType, 1);
   EXPECT_EQ(startEnd->end.longitude, enginefix::pos(to).longitude);
   EXPECT_GT(startEnd->startEndTime, 0u);
+  const uint32_t plannedTime = startEnd->startEndTime;  // the reports move as they grow
   EXPECT_NE(startEnd->startEndVoice.find("\"datapro\":\"yaw\""), std::string::npos) << startEnd->startEndVoice;
   const Report* tips = rec.first(NAVI_NOTIFY_TIP_POINTS);
   ASSERT_NE(tips, nullptr) << "the guide stretches of the complex junctions";
@@ -127,7 +128,7 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   for (const Report* r : s)
     if (!firstOn && r->status == NAVI_STATE_IN_ROUTE) firstOn = r;
   ASSERT_NE(firstOn, nullptr);
-  EXPECT_NEAR(firstOn->surplusTime, startEnd->startEndTime, 2);
+  EXPECT_NEAR(firstOn->surplusTime, plannedTime, 2);
   EXPECT_NEAR(firstOn->surplusDistance + firstOn->once, engine->dRouteLength, 2);
   EXPECT_LE(firstOn->once, 12u);
   uint32_t lastTime = firstOn->surplusTime, lastDistance = firstOn->surplusDistance;
