@@ -444,8 +444,11 @@ int NaviEngineRealNaviProcess(NaviEngine* engine) {
   engine->bArrowPending = 0;
   _NaviMatchInfo* info = sRebuildMatchInfo(engine, result);
   if (!info) return 0;
+  // From the distance travelled along the route: the matched link's own word
+  // (its end less the straight way to its last point) is short on a link that
+  // bends back, as one with a turn at a node does.
   const uint32_t remain = NaviEngineGetNaviRemainTimeNew(engine, result->stMatchPoint.dSpeed,
-                                                         result->stMatchPoint.dwMeshDistance, result->iLinkValue);
+                                                         info->stBasicData.dwOnceDistance, result->iLinkValue);
   info->stBasicData.dwSurplusTime = remain;
   engine->iSurplusTime = static_cast<int32_t>(remain);
   const int32_t status = info->stBasicData.iNaviStatus;
