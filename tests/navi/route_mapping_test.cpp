@@ -34,6 +34,12 @@ class Mapping : public testing::Test {
   mapfix::Host host;
 };
 
+// On each side of both zero lines: the same figures hold there.
+class MappingAt : public Mapping, public testing::WithParamInterface<guidefix::Base> {
+ protected:
+  guidefix::BaseScope base{GetParam()};  // before the host opens
+};
+
 double metres(_Mercator a, _Mercator b) { return Public_GetMercatorPointDistance(a, b); }
 
 bool travelled(const NaviDrawLine* s) {
@@ -48,7 +54,7 @@ std::vector<double> eastOf(const NaviDrawLine* s) {
   return out;
 }
 
-TEST_F(Mapping, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLevel) {
+TEST_P(MappingAt, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLevel) {
   host.addLevels(mapfix::east(200));
   struct Case {
     double heading;
@@ -94,7 +100,7 @@ TEST_F(Mapping, TheVehicleSnapsOnBothSidesOfBothZeroLines) {
   }
 }
 
-TEST_F(Mapping, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
+TEST_P(MappingAt, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
   host.addLevels(mapfix::east(200));
   host.look(0, 0, mapfix::kStreetScale, 30);
   NEMappingInfo* m = map(50, 10, 90);
@@ -105,7 +111,7 @@ TEST_F(Mapping, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
   NEClearMappingInfo(m);
 }
 
-TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
+TEST_P(MappingAt, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   host.addLevels(mapfix::east(200));
   const _Mercator a = merc(0, 0), b = merc(200, 0);
   auto distance = [&](const _Position& p) {
@@ -119,7 +125,7 @@ TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   const _Position over{p.longitude, p.latitude + 1};
   ASSERT_LE(distance(p), 50.0);
   ASSERT_GT(distance(over), 50.0);
-  ASSERT_LT(distance(over), 50.05);
+  ASSERT_LT(distance(over) - distance(p), 0.1);  // one latitude step
   NEMappingInfo* in = mapAt(p, 90);
   NEMappingInfo* out = mapAt(over, 90);
   EXPECT_EQ(in->uMatchCount, 3);
@@ -129,7 +135,7 @@ TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   NEClearMappingInfo(out);
 }
 
-TEST_F(Mapping, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
+TEST_P(MappingAt, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
   // East 100 m, then north: a fix inside the corner is near both segments.
   host.addLevels({{0, 0}, {100, 0}, {100, 100}}, false, 8);
   const _Mercator a = merc(0, 0), corner = merc(100, 0), top = merc(100, 100);
@@ -160,7 +166,7 @@ TEST_F(Mapping, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
   }
 }
 
-TEST_F(Mapping, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
+TEST_P(MappingAt, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
   NaviDrawRoute* source = host.addLevels(mapfix::east(200));  // sections of 40 m
   // Previous mapping in section 3 at segment 1: a fix more than 50 m behind
   // it finds nothing.
@@ -199,7 +205,7 @@ TEST_F(Mapping, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
   NEClearMappingInfo(ahead);
 }
 
-TEST_F(Mapping, ASnapFarOffTheScreenKeepsItsPlace) {
+TEST_P(MappingAt, ASnapFarOffTheScreenKeepsItsPlace) {
   // One 40 km segment at 1 m a pixel: the fix lies some 35000 pixels right
   // of the screen, beyond any 16-bit pixel.
   host.addLevels({{0, 0}, {40000, 0}});
@@ -216,7 +222,7 @@ TEST_F(Mapping, ASnapFarOffTheScreenKeepsItsPlace) {
   NEClearMappingInfo(m);
 }
 
-TEST_F(Mapping, WithoutRouteItemsTheResultIsEmpty) {
+TEST_P(MappingAt, WithoutRouteItemsTheResultIsEmpty) {
   NEMappingInfo* m = map(50, 0);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->uMatchCount, 0);
@@ -231,7 +237,7 @@ TEST_F(Mapping, WithoutRouteItemsTheResultIsEmpty) {
   EXPECT_EQ(NEPartitionNoTravelDrawRouteOnlyDraw(host.engine), nullptr);
 }
 
-TEST_F(Mapping, EnlargePointsSkipTheirKindsAndAreFoundOnceARoute) {
+TEST_P(MappingAt, EnlargePointsSkipTheirKindsAndAreFoundOnceARoute) {
   EXPECT_EQ(NEGetEnlargePointInDrawRoute(host.engine), 0);  // no route
   NaviDrawRoute* r = host.addLevels(mapfix::east(200));     // sections of 40 m, a point every 10 m
   struct Case {
@@ -321,7 +327,7 @@ TEST_F(Mapping, PartitionSplitsMovesTheSplitAndJoinsItBack) {
   EXPECT_EQ(s1->pNext, nullptr);
 }
 
-TEST_F(Mapping, TransformColoursEveryDrawnSectionOfTheRouteType) {
+TEST_P(MappingAt, TransformColoursEveryDrawnSectionOfTheRouteType) {
   EXPECT_EQ(NETransformRouteAllTraveling(host.engine), 0);
   NaviDrawRoute* top = host.addLevels(mapfix::east(120), true);
   NaviDrawRoute* other = host.item(mapfix::east(120), 9);
@@ -333,5 +339,7 @@ TEST_F(Mapping, TransformColoursEveryDrawnSectionOfTheRouteType) {
       EXPECT_EQ(travelled(s), it->pDrawRoute->iDrawType == NAVI_DRAW_FIRST_ROUTE);
   EXPECT_TRUE(travelled(top->pLines));
 }
+
+INSTANTIATE_TEST_SUITE_P(Bases, MappingAt, mapfix::kBothSidesOfBothZeroLines, mapfix::baseName);
 
 }  // namespace
