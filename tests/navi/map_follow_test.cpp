@@ -13,6 +13,7 @@
 #include "navi/navi_continue.h"
 #include "navi/route_mapping.h"
 #include "tests/navi/mapping_fixture.h"
+#include "tests/navi/zero_line_bases.h"
 
 namespace {
 
@@ -303,6 +304,6 @@ TEST_P(Follow, FramesWriteTheDrawPointAndReportTheState) {
   EXPECT_EQ(rec.seen.back().code, NAVI_NOTIFY_STATE_CUE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, Follow, mapfix::kBothSidesOfBothZeroLines, mapfix::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, Follow, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
 
 }  // namespace

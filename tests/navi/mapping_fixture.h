@@ -7,7 +7,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,13 +19,6 @@
 #include "tests/navi/synthetic_position.h"
 
 namespace mapfix {
-
-// The town's base and the same west of Greenwich, south of the equator and both.
-inline const auto kBothSidesOfBothZeroLines = testing::Values(
-    guidefix::kTownBase, guidefix::Base{-13.0, 52.5}, guidefix::Base{13.4, -33.9}, guidefix::Base{-13.0, -33.9});
-inline std::string baseName(const testing::TestParamInfo<guidefix::Base>& i) {
-  return std::string(i.param.lon < 0 ? "west" : "east") + (i.param.lat < 0 ? "South" : "North");
-}
 
 constexpr uint16_t kW = 720, kH = 1280;
 constexpr uint8_t kStreetScale = 14;  // map level 9, 2 m a pixel

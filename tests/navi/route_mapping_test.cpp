@@ -13,6 +13,7 @@
 #include "navi/navi_process.h"
 #include "navi/route_style.h"
 #include "tests/navi/mapping_fixture.h"
+#include "tests/navi/zero_line_bases.h"
 
 namespace {
 
@@ -340,6 +341,6 @@ TEST_P(MappingAt, TransformColoursEveryDrawnSectionOfTheRouteType) {
   EXPECT_TRUE(travelled(top->pLines));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, MappingAt, mapfix::kBothSidesOfBothZeroLines, mapfix::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, MappingAt, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
 
 }  // namespace
