@@ -733,6 +733,28 @@ TEST_P(NaviTrip, ADetourTripIsMappedPromptedAndSummedUpOnTheHostClock) {
   EXPECT_EQ(finish->offRoute, 1);
 }
 
+TEST_P(NaviTrip, ASimulationDrawsTheVehicleOnTheLineToTheEnd) {
+  plan();
+  Probe probe;
+  probe.test = this;
+  ASSERT_EQ(MapNaviCtrl_NaviNotify(h, Probe::fn, &probe), 1);
+  _NaviAdditionalEnvironment simulation{1, 0};
+  ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &simulation), 1);
+  EXPECT_EQ(MapNaviCtrl_SetSimulateSpeed(h, 100), 100);
+  ASSERT_TRUE(run([&] { return probe.rec.has(NAVI_NOTIFY_FINISH); }, 120000)) << probe.rec.events();
+  EXPECT_TRUE(probe.faults.empty()) << probe.faults.front();
+  EXPECT_GT(probe.onRoute, 3);
+  EXPECT_EQ(probe.mapped, probe.onRoute);
+  // The map followed the drawn vehicle: it sits at 0.618 of the height.
+  const Report* last = nullptr;
+  for (const Report& r : probe.rec.reports)
+    if ((r.code == NAVI_NOTIFY_STATE || r.code == NAVI_NOTIFY_STATE_CUE) && r.valid) last = &r;
+  ASSERT_NE(last, nullptr);
+  const _Point v = screenOf(_Mercator{last->x, last->y});
+  EXPECT_NEAR(v.x, kW / 2, 1);
+  EXPECT_NEAR(v.y, static_cast<int>(kH * 0.618), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSidesOfBothZeroLines, NaviTrip,
                          testing::Values(TownShift{"town", 0, 0}, TownShift{"west", -26.4, 0},
                                          TownShift{"south", 0, -86.4}, TownShift{"southwest", -26.4, -86.4}),
