@@ -787,7 +787,7 @@ void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
       s->stEndPosition = engine->stEnd;
       BrowRouteInfo* route = NaviPlanGetBrowseRouteInfo(plan, static_cast<uint32_t>(engine->iRouteType));
       s->dwTime = route ? route->sum : length / 8;
-      engine->dwPlanSeconds = route ? route->sum : 0;
+      if (route) engine->dwPlanSeconds = route->sum;  // an answer without its time keeps the pace known
       NaviPlanFreeBrowRouteInfo(route);
       s->uNaviType = NaviGetNaviType(engine);
       s->pVoiceText = NaviEngineFilterVoiceData(engine);
