@@ -55,12 +55,23 @@ PromptEntry* sCopy(const PromptEntry* entry) {
   return copy;
 }
 
-// Offers the first queued entry; one whose notify function refuses it goes and the next is offered.
+// Offers the first queued entry; one whose notify function refuses it goes and
+// the next is offered. Without a speaker to wait for, the started entry is
+// handed on at once: its notify function hears 0 and 3, it goes, and the next
+// is offered. Notify functions may add, stop or remove prompts meanwhile: a
+// start they ask for is taken up by this loop, never nested in it.
 void sPromptManager_PlayNext(PromptManager* q) {
+  if (q->handing) {
+    q->startAgain = 1;
+    return;
+  }
+  q->handing = 1;
   while (PromptEntry* first = q->head.next) {
+    q->startAgain = 0;
     if (first->notify) {
       uint8_t go = 1;
       first->notify(first, PROMPT_STATUS_START, &go);
+      if (q->head.next != first) continue;  // a prompt came first meanwhile
       if (!go) {
         sDelete(q, first);
         continue;
@@ -68,8 +79,20 @@ void sPromptManager_PlayNext(PromptManager* q) {
     }
     q->playing = first;
     q->isPlaying = 1;
-    return;
+    if (q->waitsSpeaker) break;
+    if (first->notify) {
+      first->notify(first, PROMPT_STATUS_PROGRESS0, nullptr);
+      if (q->playing == first) first->notify(first, PROMPT_STATUS_FINISHED, nullptr);
+    }
+    if (q->playing == first) {
+      sDelete(q, first);
+      continue;
+    }
+    // Interrupted, stopped or removed while handed on: go on only where a start was asked for.
+    if (!q->startAgain) break;
   }
+  q->handing = 0;
+  q->startAgain = 0;
 }
 
 void sFreeAll(PromptManager* q) {
@@ -85,6 +108,10 @@ void sFreeAll(PromptManager* q) {
 extern "C" {
 
 PromptManager* PromptManager_Create(void) { return static_cast<PromptManager*>(ov_calloc(1, sizeof(PromptManager))); }
+
+void PromptManager_WaitForSpeaker(PromptManager* q, uint8_t wait) {
+  if (q) q->waitsSpeaker = wait ? 1 : 0;
+}
 
 void PromptManager_Destory(PromptManager* q) {
   if (!q) return;

@@ -1,7 +1,10 @@
 // The voice prompt queue: the controller's spoken prompts in priority order.
 // One entry plays at a time; a prompt of at least the playing one's priority
 // interrupts it. Every step is reported to the entry's own notify function,
-// which does the speaking. The module manager owns one queue (its prompt
+// which does the speaking. Nothing here speaks: unless a speech engine is set
+// to report each prompt's end (PromptManager_WaitForSpeaker), a prompt that
+// starts is handed on and counts as played at once (statuses 4, 0, 3), and the
+// queue goes on to the next entry. The module manager owns one queue (its prompt
 // manager); every operation accepts a null queue and then does nothing.
 //
 // Threading: no lock. The queue is used from controller calls and from the
@@ -46,12 +49,18 @@ typedef struct PromptManager {
   PromptEntry head;  // head.next is the first queued entry
   PromptEntry* playing;
   uint8_t isPlaying;
-  char* voiceKey;  // the last key the voice shop gave, owned by the queue
+  char* voiceKey;         // the last key the voice shop gave, owned by the queue
+  uint8_t waitsSpeaker;   // 1: a playing prompt ends only through PromptManager_Notify
+  uint8_t handing;        // 1 while entries are being started
+  uint8_t startAgain;     // a start was asked for while handing
 } PromptManager;
 
 PromptManager* PromptManager_Create(void);
 // Frees every queued entry, the kept voice key and the queue.
 void PromptManager_Destory(PromptManager* queue);
+// wait 1: a speech engine reports each playing prompt's end with status 3
+// through PromptManager_Notify; 0 (the default): started prompts count as played.
+void PromptManager_WaitForSpeaker(PromptManager* queue, uint8_t wait);
 // 1 when the prompt was queued; 0 when it was refused or could not be copied.
 int PromptManager_Add(PromptManager* queue, const PromptEntry* entry);
 void PromptManager_Notify(PromptManager* queue, int status);

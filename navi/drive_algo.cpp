@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kUnset = 4294967295.0;
-const char* const kFixedNames[3] = {"测试道路1", "测试道路2", "测试道路3"};
 
 uint32_t sTrunc(double v) {
   if (!(v > 0)) return 0;
@@ -33,9 +32,10 @@ void sFreeWide(ov_wchar** w) {
   *w = nullptr;
 }
 // A copy of fixed name i in *slot, the old one freed.
-void sSetFixed(_DriveAlgo* a, ov_wchar** slot, int i) {
+// An unnamed road has an empty name: the cue speaks its manoeuvre instead.
+void sSetUnnamed(ov_wchar** slot) {
   ov_free(*slot);
-  *slot = a->pFixedNames[i] ? ov_wcsdup(a->pFixedNames[i]) : nullptr;
+  *slot = static_cast<ov_wchar*>(ov_calloc(1, sizeof(ov_wchar)));
 }
 
 void sClearMismatch(_DriveAlgo* a) {
@@ -362,8 +362,8 @@ void sRoadNames(_DriveAlgo* a) {
   }
   sSetName(&a->pRoadName, current ? current->text1 : nullptr);
   sSetName(&a->pNextRoadName, next ? next->text1 : nullptr);
-  if (!a->pRoadName) sSetFixed(a, &a->pRoadName, 1);
-  if (!a->pNextRoadName) sSetFixed(a, &a->pNextRoadName, current && (current->c == 48 || current->c == 49) ? 0 : 2);
+  if (!a->pRoadName) sSetUnnamed(&a->pRoadName);
+  if (!a->pNextRoadName) sSetUnnamed(&a->pNextRoadName);
 }
 
 void sGuidePoint(_DriveAlgo* a) {
@@ -596,11 +596,13 @@ void DriveHandleOffRouteReturnInfo(_DriveAlgo* a, NaviAlgoResult* r) {
   NaviBasicData* b = r->pBasicData;
   if (NaviCueVoicePoint* v = sVoiceCue(a)) NaviAlgoVoiceOffRoute(a, v);
   a->dDirectionToEnd = DirectionBetweenPosition(&a->stSelectedPos, &a->stEnd);
+  // Off the route: what is left of it from where the vehicle left it.
+  const uint32_t left = sTrunc(a->dwRouteLength - a->dTravelled);
   DriveYawingProcess(a);
   r->bOnRoute = 0;
   b->dwOnceDistance = 0;
   b->dwSumDistance = sTrunc(a->dEarlierDistance);
-  b->dwSurplusDistance = a->dwRouteLength;
+  b->dwSurplusDistance = left;
   b->pRouteName = b->pNextRouteName = nullptr;
   b->dDirectionToEnd = a->dDirectionToEnd;
   if (a->pVoiceCue)
@@ -610,8 +612,8 @@ void DriveHandleOffRouteReturnInfo(_DriveAlgo* a, NaviAlgoResult* r) {
 
 void DriveHandleOutRouteReturnInfo(_DriveAlgo* a, NaviAlgoResult* r) {
   NaviBasicData* b = r->pBasicData;
-  sSetFixed(a, &a->pRoadName, 0);
-  sSetFixed(a, &a->pNextRoadName, 0);
+  sSetUnnamed(&a->pRoadName);
+  sSetUnnamed(&a->pNextRoadName);
   a->dDirectionToEnd = DirectionBetweenPosition(&a->stSelectedPos, &a->stEnd);
   r->bOnRoute = 0;
   b->dwOnceDistance = sTrunc(a->dTravelled);
@@ -632,8 +634,8 @@ void DriveHandleFinishReturnInfo(_DriveAlgo* a, NaviAlgoResult* r) {
     a->pOtherCue->dwCueDistance = a->dwRouteLength;
   }
   a->dTravelled = a->dwRouteLength;
-  sSetFixed(a, &a->pRoadName, 0);
-  sSetFixed(a, &a->pNextRoadName, 0);
+  sSetUnnamed(&a->pRoadName);
+  sSetUnnamed(&a->pNextRoadName);
   a->dDirectionToEnd = 0;
   if (NaviCueVoicePoint* v = sVoiceCue(a)) NaviAlgoVoiceNaviFinish(v, a->pVoiceTexts);
   r->bOnRoute = 1;
@@ -657,7 +659,6 @@ void sInit(_DriveAlgo* a) {
   a->iVoiceType = 12;
   a->stReference.dDirection = -1.0;
   a->dSelectedDirection = -1.0;
-  for (int i = 0; i < 3; ++i) a->pFixedNames[i] = sWideOf(kFixedNames[i]);
 }
 
 }  // namespace
@@ -818,7 +819,6 @@ void DriveAlgoDestroy(_DriveAlgo* algo) {
   if (!algo) return;
   sFreeElements(algo, true);
   NaviAlgoResultFree(algo->pResult);
-  for (ov_wchar*& name : algo->pFixedNames) sFreeWide(&name);
   sFreeYawVoices(algo);
   ov_free(algo);
 }

@@ -68,7 +68,6 @@ typedef struct _DriveAlgo {
   int32_t iLastCueId;
   uint8_t uLastCuePriority;
   uint32_t dwLastOtherCueDistance;
-  ov_wchar* pFixedNames[3];
   uint8_t bStartPending;
   double dLastAlong;
   double dLastPerpendicular;

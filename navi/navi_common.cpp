@@ -6,6 +6,7 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
+#include "platform/ov_time.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ uint8_t Base_MatchMapScaleID(const MapConfig* config, const _Position* positions
   }
   return 0;
 }
+
+int32_t NaviClockSeconds(void) { return static_cast<int32_t>(ov_clock() / 1000u); }
 
 double Public_GetMercatorPointDistance(_Mercator a, _Mercator b) {
   const _Position pa = MercatorToPosition(&a), pb = MercatorToPosition(&b);

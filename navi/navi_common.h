@@ -34,6 +34,9 @@ uint8_t Base_MatchMapScaleID(const MapConfig* config, const _Position* positions
 
 // Geometry.
 double Public_GetMercatorPointDistance(_Mercator a, _Mercator b);
+// Seconds on the library's clock source (ov_clock): the host's clock where it
+// sets one, so that timed figures follow a paced replay. Only differences count.
+int32_t NaviClockSeconds(void);
 double Public_GetMercatorPointDirection(_Mercator a, _Mercator b);
 float Public_DistanceBetweenFFPoint(float x1, float y1, float x2, float y2);
 // The point distance metres from c along the direction a -> b (c when a = b).

@@ -8,6 +8,7 @@
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
 #include "navi/map_follow.h"
+#include "navi/navi_common.h"
 #include "navi/navi_process.h"
 #include "navi/navi_rtt.h"
 #include "navi/route_view.h"
@@ -174,11 +175,7 @@ void sStopTimer(ov_tmr** t) {
 
 // ---- remaining time ----
 
-int32_t sNow() {
-  _DateTime dt;
-  ov_time(&dt);
-  return ov_mktime(&dt);
-}
+int32_t sNow() { return NaviClockSeconds(); }
 
 void sClearRemainTime(NaviEngine* e) {
   ov_memset(e->awSpeedSamples, 0, sizeof e->awSpeedSamples);
@@ -381,7 +378,13 @@ uint32_t NaviEngineGetNaviRemainTimeNew(NaviEngine* e, double speed, uint32_t me
   uint64_t sum = 0, n = 0;
   for (uint16_t s : e->awSpeedSamples)
     if (s) sum += s, ++n;
-  const double average = n ? static_cast<double>(sum) / static_cast<double>(n) : kNoSampleSpeed;
+  // The planned route's own pace, where the plan gave a time: the first fixes'
+  // speeds (a car pulling away) say little of the trip, and the figure at the
+  // start then equals the plan's. The samples serve a plan without a time.
+  const double average = e->dwPlanSeconds && e->dRouteLength > 0
+                             ? e->dRouteLength / e->dwPlanSeconds
+                         : n ? static_cast<double>(sum) / static_cast<double>(n)
+                             : kNoSampleSpeed;
   // Read in place: the getter would clear the planner's update flag.
   const RTTrfficData* traffic = e->pNaviPlan ? e->pNaviPlan->rttData : nullptr;
   const uint32_t kind = static_cast<uint32_t>(e->iRouteType + 3);
@@ -469,6 +472,10 @@ void NaviEngineResetNavi(NaviEngine* e) {
   e->bSimulatePaused = e->bMatchDataReady = e->bNaviRouteReady = e->bRequestPending = e->bContinueNavi = 0;
   e->uRTTErrorCount = 0;
   e->tNaviStart = 0;
+  e->dwNaviStartClock = 0;
+  e->dDrivenDistance = 0;
+  e->stDrivenLast = _Position{0, 0};
+  e->dwPlanSeconds = 0;
   NaviEngineAllTimerStop(e);
   ReadyRoadCondition_ReSetNotify(e->pRoadCondition);
   e->iSimulateSpeed = 50;

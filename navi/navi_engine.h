@@ -362,6 +362,12 @@ typedef struct NaviEngine {
   int32_t iSurplusTime;  // last remaining time reported
   int32_t tNaviStart;    // ov_mktime seconds
   int32_t iExportLevel;
+  // The trip's own figures, on the library's clock source (the host's clock
+  // where it sets one) and along the fixes as driven, detours included.
+  uint32_t dwNaviStartClock;  // ov_clock at the start of the navigation
+  double dDrivenDistance;     // metres between the fixes since the start
+  _Position stDrivenLast;     // the last fix counted (0, 0: none yet)
+  uint32_t dwPlanSeconds;     // the planned route's time; 0 when the plan gave none
 } NaviEngine;
 
 // ---- The facade ----

@@ -30,10 +30,12 @@ NaviViewWidget* sView(NaviEngine* e) {
 
 _NaviMatchInfo* sCurrent(NaviEngine* e) { return e->pMatchInfoList ? e->pMatchInfoList->pMatchInfo : nullptr; }
 
-int32_t sNow() {
-  _DateTime now{};
-  ov_time(&now);
-  return ov_mktime(&now);
+// Adds the way from the last counted fix to this one: the trip's distance as
+// driven, detours included.
+void sCountDriven(NaviEngine* e, const _Position& fix) {
+  const _Position& last = e->stDrivenLast;
+  if (last.longitude != 0 || last.latitude != 0) e->dDrivenDistance += DistanceBetweenPosition(&last, &fix);
+  e->stDrivenLast = fix;
 }
 
 // Enables the view by bWidgetValidity and registers it again.
@@ -211,6 +213,11 @@ void sOffRouteStep(NaviEngine* e, const NaviAlgoResult* result) {
   }
   sDrawPointAt(info, &e->stCurPos.stPos, e->stCurPos.dSpeed, e->stCurPos.dDirection);
   if (status == NAVI_STATE_OFF_ROUTE) {
+    // The time of the rest of the route, as its distance says.
+    const uint32_t left = info->stBasicData.dwSurplusDistance;
+    const uint32_t along = e->dRouteLength > left ? static_cast<uint32_t>(e->dRouteLength) - left : 0;
+    info->stBasicData.dwSurplusTime = NaviEngineGetNaviRemainTimeNew(e, e->stCurPos.dSpeed, along, -1);
+    e->iSurplusTime = static_cast<int32_t>(info->stBasicData.dwSurplusTime);
     sReportState(e, info);
     sHideArrow(e);
     NaviEngineImmediatelyYawRequest(e);
@@ -366,6 +373,7 @@ int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
     engine->stCurPos.dSpeed = fix->dSpeed;
     engine->stCurPos.dDirection = fix->dDirection;
     engine->stCurPos.uFlag = 0;
+    if (engine->bNaviRunning) sCountDriven(engine, fix->stPos);
     if (engine->pRTTPlan) NaviRTTPlan_SaveGPS(engine->pRTTPlan, fix);
   }
   if (!NaviEngineAddNormalNaviWidget(engine)) return 0;
@@ -436,8 +444,11 @@ int NaviEngineRealNaviProcess(NaviEngine* engine) {
   engine->bArrowPending = 0;
   _NaviMatchInfo* info = sRebuildMatchInfo(engine, result);
   if (!info) return 0;
+  // From the distance travelled along the route: the matched link's own word
+  // (its end less the straight way to its last point) is short on a link that
+  // bends back, as one with a turn at a node does.
   const uint32_t remain = NaviEngineGetNaviRemainTimeNew(engine, result->stMatchPoint.dSpeed,
-                                                         result->stMatchPoint.dwMeshDistance, result->iLinkValue);
+                                                         info->stBasicData.dwOnceDistance, result->iLinkValue);
   info->stBasicData.dwSurplusTime = remain;
   engine->iSurplusTime = static_cast<int32_t>(remain);
   const int32_t status = info->stBasicData.iNaviStatus;
@@ -450,8 +461,8 @@ int NaviEngineRealNaviProcess(NaviEngine* engine) {
     NaviEngineClearContinueNaviFile();
     NaviEngineRouteRequest(engine, 1);
     _NaviMatchInfo share = *info;
-    share.stNaviShareInfo.dwTime = static_cast<uint32_t>(sNow() - engine->tNaviStart);
-    share.stNaviShareInfo.dwDistance = info->stBasicData.dwSumDistance;
+    share.stNaviShareInfo.dwTime = (ov_clock() - engine->dwNaviStartClock) / 1000u;
+    share.stNaviShareInfo.dwDistance = static_cast<uint32_t>(std::lround(engine->dDrivenDistance));
     share.stNaviShareInfo.uOffRoute = NaviAlgoGetOffRoute(engine->pNaviAlgo);
     info->stNaviShareInfo = share.stNaviShareInfo;
     if (engine->pfnResponse) engine->pfnResponse(engine->pUserData, NAVI_NOTIFY_FINISH, &share, 0);

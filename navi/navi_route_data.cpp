@@ -787,6 +787,7 @@ void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
       s->stEndPosition = engine->stEnd;
       BrowRouteInfo* route = NaviPlanGetBrowseRouteInfo(plan, static_cast<uint32_t>(engine->iRouteType));
       s->dwTime = route ? route->sum : length / 8;
+      if (route) engine->dwPlanSeconds = route->sum;  // an answer without its time keeps the pace known
       NaviPlanFreeBrowRouteInfo(route);
       s->uNaviType = NaviGetNaviType(engine);
       s->pVoiceText = NaviEngineFilterVoiceData(engine);
@@ -803,6 +804,9 @@ void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
         _DateTime now{};
         ov_time(&now);
         engine->tNaviStart = ov_mktime(&now);
+        engine->dwNaviStartClock = ov_clock();
+        engine->dDrivenDistance = 0;
+        engine->stDrivenLast = engine->stCurPos.stPos;
       }
       NaviEngineNaviProcess(engine);
     }

@@ -399,7 +399,9 @@ uint32_t NaviEngineRouteRequest(NaviEngine* e, int immediate) {
   } else {
     r.rt = 0;
   }
-  r.start = e->stRequestStart;
+  // The request at arrival starts where the vehicle is, not at the trip's
+  // start or the last re-plan point.
+  r.start = immediate == 1 && sPlaced(e->stCurPos.stPos) ? e->stCurPos.stPos : e->stRequestStart;
   r.end = e->stEnd;
   r.mobileId = e->pMobileID;
   r.quilmarId = e->pQuilmarID;

@@ -308,7 +308,9 @@ NEMappingInfo* NEMappingDrawLine(NaviEngine* engine, const _Position* position, 
     result->pSections[k] = best.section;
     result->iPointIndex[k] = best.index;
     result->stSnap[k].dSpeed = speed;
-    if (best.distance <= kSnapLimit && best.foot.x >= 1 && best.foot.y >= 1) {
+    // Only an unset foot (both words zero) is refused: west of Greenwich and
+    // south of the equator Mercator words are negative.
+    if (best.distance <= kSnapLimit && !(best.foot.x == 0 && best.foot.y == 0)) {
       sRefine(engine->pMap, best, &result->stSnap[k]);
       ++result->uMatchCount;
     }

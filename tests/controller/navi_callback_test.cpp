@@ -99,6 +99,7 @@ class NaviCallback : public testing::Test {
     ASSERT_NE(Scheduler4WebNativeCreate(), nullptr);
     rc = new ctest::RecordingController();
     rc->manager()->promptMgr = queue = PromptManager_Create();
+    PromptManager_WaitForSpeaker(queue, 1);  // prompts stay playing until the test reports their end
     ASSERT_EQ(MNCManager_AppNaviResponeNotify(rc->manager(), sResponse, this), 1);
     m = static_cast<MNCNavi*>(ov_calloc(1, sizeof(MNCNavi)));
     m->header.type = MNC_MODULE_NAVI;

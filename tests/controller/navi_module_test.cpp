@@ -10,6 +10,10 @@
 #include <jansson.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -22,8 +26,13 @@
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
+#include "controller/navi/navi_callback.h"
 #include "controller/navi/overspeed_alarm.h"
+#include "controller/prompt_queue.h"
 #include "mapcore/geo_convert.h"
+#include "mapcore/geometry.h"
+#include "navi/drive_algo.h"
+#include "navi/route_mapping.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
 #include "tests/controller/map_module_fixture.h"
@@ -50,6 +59,7 @@ T* sModule(MNCManager* manager, int type) {
 
 class NaviModule : public httptest::HttpTest {
  protected:
+  explicit NaviModule(const routeservice::Planner& planner = enginefix::samplePlanner()) : service{planner} {}
   void SetUp() override {
     HttpTest::SetUp();
     // Tests before may leave the net manager bound to what they tore down.
@@ -126,13 +136,33 @@ class NaviModule : public httptest::HttpTest {
 
   _Point screenOf(const _Mercator& m) { return MNCCommon_MercatorToPoint(MapNaviCtrl_GetMap(h), &m); }
 
+  // Real navigation replaying the recorded track (written to fs1 by the caller)
+  // after the location module's one report, its first fix; t0 the host clock
+  // then, fixAt the time of each fix after it.
+  void replayRecorded(const gpstrack::Track& track, uint32_t* t0, std::vector<uint32_t>* fixAt) {
+    ASSERT_EQ(MapNaviCtrl_NaviUseTrajectory(h, true), 1);
+    _NaviAdditionalEnvironment real{0, 0};
+    ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &real), 1);
+    _GpsDetailInfo first{};
+    first.lon = track.fixes[0].pos.lon;
+    first.lat = track.fixes[0].pos.lat;
+    first.speed = track.fixes[0].speed;
+    first.course = track.fixes[0].heading;
+    *t0 = ov_clock();
+    ASSERT_EQ(MNCManager_Callback(h->manager, MNC_MODULE_LOCATION, 1, 3, reinterpret_cast<MNCWord>(&first), 0, 0, 0),
+              1);
+    EXPECT_EQ(navi->gpsInfo.lon, first.lon) << "kept";
+    uint32_t total = 0;
+    for (size_t i = 0; i < track.fixes.size(); ++i) fixAt->push_back(total += i == 0 ? 0 : track.fixes[i].delayMs);
+  }
+
   mmfix::BrowseLog browse;
   _MapNaviCtrl* h = nullptr;
   MNCNavi* navi = nullptr;
   MNCMap* map = nullptr;
   MCMyposition* mypos = nullptr;
   Recorder rec;
-  routeservice::RouteService service{enginefix::samplePlanner()};
+  routeservice::RouteService service;
   roadgraph::Pos from, to;
 };
 
@@ -420,25 +450,11 @@ TEST_F(NaviModule, OneLocationReportReplaysARecordedTrackWithItsCuesAtTheirRecor
   ASSERT_GT(track.fixes.size(), 10u);
   qtest::writeFile(jvm.root(1) / "gpsrecord.re", gpstrack::encodeTrack(track));
   plan();
-  ASSERT_EQ(MapNaviCtrl_NaviUseTrajectory(h, true), 1);
-  _NaviAdditionalEnvironment real{0, 0};
-  ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &real), 1);
   rec.clear();
-  // The location module's one report: the track's first fix.
-  _GpsDetailInfo first{};
-  first.lon = track.fixes[0].pos.lon;
-  first.lat = track.fixes[0].pos.lat;
-  first.speed = track.fixes[0].speed;
-  first.course = track.fixes[0].heading;
-  const uint32_t t0 = ov_clock();
-  ASSERT_EQ(MNCManager_Callback(h->manager, MNC_MODULE_LOCATION, 1, 3, reinterpret_cast<MNCWord>(&first), 0, 0, 0), 1);
-  EXPECT_EQ(navi->gpsInfo.lon, first.lon) << "kept";
-  uint32_t total = 0;
   std::vector<uint32_t> fixAt;  // virtual time of each fix after t0
-  for (size_t i = 0; i < track.fixes.size(); ++i) {
-    total += i == 0 ? 0 : track.fixes[i].delayMs;
-    fixAt.push_back(total);
-  }
+  uint32_t t0 = 0;
+  ASSERT_NO_FATAL_FAILURE(replayRecorded(track, &t0, &fixAt));
+  const uint32_t total = fixAt.back();
   ASSERT_TRUE(runUntilCode(NAVI_NOTIFY_FINISH, total + 20000)) << rec.events();
   // Each spoken cue came with one of the track's fixes, in the track's order.
   std::vector<size_t> cueFix;
@@ -456,6 +472,40 @@ TEST_F(NaviModule, OneLocationReportReplaysARecordedTrackWithItsCuesAtTheirRecor
     // Each cue speaks of the turn ahead of its fix: the turns come in the route's order.
     EXPECT_LE(track.truth[cueFix[k - 1]].nextTurnAlong, track.truth[cueFix[k]].nextTurnAlong);
   }
+}
+
+// The engine's voice-busy flag as each status of a prompt reaches its notify
+// function ("status:busy"), through the module's own notify function.
+std::vector<std::string> gBusySeen;
+int sBusyProbe(PromptEntry* entry, int status, void* argument) {
+  const int result = TTSManagerNotify(entry, status, argument);
+  const auto* m = static_cast<MNCNavi*>(entry->user);
+  gBusySeen.push_back(std::to_string(status) + ":" +
+                      std::to_string(m->handle->pEngine->pNaviAlgo->pDrive->bVoiceBusy));
+  return result;
+}
+
+TEST_F(NaviModule, AStartingPromptMarksTheVoiceBusyUntilItIsHandedOn) {
+  ASSERT_EQ(MapNaviCtrl_NaviCreate(h), 1);
+  NaviEngine* engine = navi->handle->pEngine;
+  if (!engine->pNaviAlgo) engine->pNaviAlgo = NaviAlgoCreate();  // as a navigation view makes it
+  ASSERT_NE(engine->pNaviAlgo, nullptr);
+  auto* queue = static_cast<PromptManager*>(MNCManager_GetPromptMgr(h->manager));
+  ASSERT_NE(queue, nullptr);
+  gBusySeen.clear();
+  char start[] = "start", turn[] = "Turn right";
+  PromptEntry entry{};
+  entry.priority = 255;
+  entry.prompt = start;
+  entry.notify = sBusyProbe;
+  entry.user = navi;
+  ASSERT_EQ(PromptManager_Add(queue, &entry), 1);
+  // A lower prompt after the start announcement is not refused: the first was handed on.
+  entry.priority = 10;
+  entry.prompt = turn;
+  ASSERT_EQ(PromptManager_Add(queue, &entry), 1);
+  EXPECT_EQ(gBusySeen, (std::vector<std::string>{"4:0", "0:1", "3:0", "4:0", "0:1", "3:0"}));
+  EXPECT_EQ(queue->playing, nullptr);
 }
 
 TEST_F(NaviModule, FacadeCommandsReachTheirOperations) {
@@ -507,6 +557,208 @@ TEST_F(NaviModule, FacadeCommandsReachTheirOperations) {
   EXPECT_EQ(navi->naviRunning, 0);
   EXPECT_EQ(navi->mapFollow, 0);
 }
+
+// The test town moved by whole degrees: west of Greenwich, south of the equator
+// or both, with its planner over the same map package.
+struct TownShift {
+  const char* name;
+  double lon, lat;  // degrees added to every node
+};
+
+const routeservice::Planner& sShiftedPlanner(const TownShift& shift) {
+  static std::map<std::string, std::unique_ptr<routeservice::Planner>> planners;
+  std::unique_ptr<routeservice::Planner>& p = planners[shift.name];
+  if (p) return *p;
+  if (shift.lon == 0 && shift.lat == 0) return enginefix::samplePlanner();
+  const std::string town = qtest::readFile(routefix::townPath());
+  const std::regex attribute(R"((lat|lon)="(-?[0-9.]+)\")");
+  std::string moved;
+  auto last = town.cbegin();
+  for (std::sregex_iterator it(town.cbegin(), town.cend(), attribute), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    moved.append(last, m[0].first);
+    const double value = std::stod(m[2].str()) + (m[1].str() == "lat" ? shift.lat : shift.lon);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s=\"%.7f\"", m[1].str().c_str(), value);
+    moved += text;
+    last = m[0].second;
+  }
+  moved.append(last, town.cend());
+  const std::filesystem::path path =
+      std::filesystem::path(QUORBEL_BINARY_DIR) / "tests" / (std::string("town_") + shift.name + ".osm");
+  qtest::writeFile(path, moved);
+  std::string error;
+  p = routeservice::loadPlanner(path.string(), std::string(QUORBEL_BINARY_DIR) + "/app/res/map/vmap.rs", &error);
+  if (!p) ADD_FAILURE() << error;
+  return p ? *p : enginefix::samplePlanner();
+}
+
+// A recorded trip with a detour, replayed through the controller on the host's
+// (virtual) clock, in the test town on each side of both zero lines.
+class NaviTrip : public NaviModule, public testing::WithParamInterface<TownShift> {
+ protected:
+  NaviTrip() : NaviModule(sShiftedPlanner(GetParam())) {}
+  void SetUp() override {
+    NaviModule::SetUp();
+    if (HasFatalFailure()) return;
+    // Mid-street, where the first moving fix's heading picks the way out.
+    const roadgraph::Pos a = node(0, 0), b = node(0, 1);
+    from = roadgraph::Pos{a.lon + (b.lon - a.lon) / 2, a.lat + (b.lat - a.lat) / 2};
+    to = node(3, 3);
+  }
+  // A grid node exactly where the moved town's graph has it.
+  roadgraph::Pos node(int column, int row) const {
+    const roadgraph::Pos p =
+        roadgraph::unitsOf(13.400 + GetParam().lon + column * 0.0022, 52.500 + GetParam().lat + row * 0.00135);
+    roadgraph::Pos best = p;
+    double nearest = 1e18;
+    for (const roadgraph::Pos& n : planner().graph().nodes) {
+      const double d = roadgraph::distanceMetres(p, n);
+      if (d < nearest) nearest = d, best = n;
+    }
+    return best;
+  }
+  const routeservice::Planner& planner() const { return sShiftedPlanner(GetParam()); }
+
+  // What the app's navi callback sees, checked as each report arrives.
+  struct Probe {
+    NaviTrip* test = nullptr;
+    Recorder rec;
+    std::vector<std::string> faults;
+    std::vector<size_t> cueReports;  // indexes into rec.reports of the turn prompts
+    int mapped = 0, onRoute = 0;
+    static void fn(void* user, int code, void* data, int value) {
+      auto* self = static_cast<Probe*>(user);
+      Recorder::fn(&self->rec, code, data, value);
+      const auto* info = static_cast<const _NaviMatchInfo*>(data);
+      if (!info || (code != NAVI_NOTIFY_STATE && code != NAVI_NOTIFY_STATE_CUE)) return;
+      const NaviEngine* e = self->test->navi->handle->pEngine;
+      const Report& r = self->rec.reports.back();
+      if (r.status == NAVI_STATE_IN_ROUTE && r.valid) {
+        ++self->onRoute;
+        // The vehicle is put on the drawn line: the mapping found it there.
+        if (e->pMappingInfo && e->pMappingInfo->uMatchCount > 0) ++self->mapped;
+      }
+      const NaviCueVoicePoint* cue = info->stCueData.pVoiceCuePoint;
+      if (code != NAVI_NOTIFY_STATE_CUE || !cue || cue->uFlag1 || !cue->dwNaviSizeWavData) return;
+      // The prompt passed the queue before the app heard of it: nothing plays or waits, the voice is free.
+      auto* queue = static_cast<PromptManager*>(MNCManager_GetPromptMgr(self->test->h->manager));
+      if (queue->playing || queue->head.next) self->faults.push_back("queue holds a prompt at \"" + r.voice + "\"");
+      if (e->pNaviAlgo->pDrive->bVoiceBusy) self->faults.push_back("voice busy after \"" + r.voice + "\"");
+      if (r.voicePriority != 255) self->cueReports.push_back(self->rec.reports.size() - 1);
+    }
+  };
+};
+
+TEST_P(NaviTrip, ADetourTripIsMappedPromptedAndSummedUpOnTheHostClock) {
+  gpstrack::Options o;
+  o.start = from;
+  o.end = to;
+  o.speed = {{0, 40}};
+  o.detourJunction = 1;
+  gpstrack::Track track;
+  std::string error;
+  ASSERT_TRUE(gpstrack::generate(planner().graph(), o, &track, &error)) << error;
+  ASSERT_FALSE(track.detour.empty());
+  qtest::writeFile(jvm.root(1) / "gpsrecord.re", gpstrack::encodeTrack(track));
+  plan();
+  Probe probe;
+  probe.test = this;
+  ASSERT_EQ(MapNaviCtrl_NaviNotify(h, Probe::fn, &probe), 1);
+  std::vector<uint32_t> fixAt;  // host-clock time of each fix after t0
+  uint32_t t0 = 0;
+  ASSERT_NO_FATAL_FAILURE(replayRecorded(track, &t0, &fixAt));
+  const uint32_t total = fixAt.back();
+  ASSERT_TRUE(run([&] { return probe.rec.has(NAVI_NOTIFY_FINISH); }, total + 20000)) << probe.rec.events();
+  const Recorder& rec = probe.rec;
+  EXPECT_TRUE(probe.faults.empty()) << probe.faults.front();
+
+  // On the route the vehicle is mapped onto the drawn line.
+  EXPECT_GT(probe.onRoute, 10);
+  EXPECT_EQ(probe.mapped, probe.onRoute);
+  // Every turn prompt passed the queue, in the order of the turns along its route.
+  ASSERT_GE(probe.cueReports.size(), 2u) << rec.events();
+  auto fixOf = [&](uint32_t clockMs) {
+    return static_cast<size_t>(std::upper_bound(fixAt.begin(), fixAt.end(), clockMs - t0) - fixAt.begin()) - 1;
+  };
+  for (size_t k = 1; k < probe.cueReports.size(); ++k) {
+    const gpstrack::TruthRow& a = track.truth[fixOf(rec.reports[probe.cueReports[k - 1]].clockMs)];
+    const gpstrack::TruthRow& b = track.truth[fixOf(rec.reports[probe.cueReports[k]].clockMs)];
+    if (a.route == b.route) EXPECT_LE(a.nextTurnAlong, b.nextTurnAlong) << rec.reports[probe.cueReports[k]].voice;
+  }
+
+  // The figures, in the table of the trip's stages.
+  std::vector<const Report*> plans;  // the start-end reports: the trip's plan, then the re-plan
+  for (const Report& r : rec.reports)
+    if (r.code == NAVI_NOTIFY_START_END) plans.push_back(&r);
+  ASSERT_EQ(plans.size(), 2u) << rec.events();
+  const Report* finish = rec.last(NAVI_NOTIFY_FINISH);
+  ASSERT_NE(finish, nullptr);
+  const size_t finishFix = fixOf(finish->clockMs);
+  double driven = 0;
+  for (size_t i = 1; i <= finishFix; ++i) {
+    const _Position a = enginefix::pos(track.fixes[i - 1].pos), b = enginefix::pos(track.fixes[i].pos);
+    driven += DistanceBetweenPosition(&a, &b);
+  }
+  // The first report on each plan's route, and the first off it.
+  const Report* onPlan[2] = {};
+  const Report* off = nullptr;
+  for (const Report& r : rec.reports) {
+    if (r.code != NAVI_NOTIFY_STATE && r.code != NAVI_NOTIFY_STATE_CUE) continue;
+    const int stage = &r > plans[1] ? 1 : 0;
+    if (r.status == NAVI_STATE_IN_ROUTE && !onPlan[stage]) onPlan[stage] = &r;
+    if (r.status == NAVI_STATE_OFF_ROUTE && !off) off = &r;
+  }
+  ASSERT_TRUE(onPlan[0] && onPlan[1] && off) << rec.events();
+  roadgraph::Route truth;
+  ASSERT_TRUE(planner().plan(from, track.fixes[0].heading, to, roadgraph::Metric::Time, 0, &truth));
+  // The along distance where the vehicle left the planned route.
+  double leftAt = 0;
+  for (const gpstrack::TruthRow& row : track.truth)
+    if (row.route == 0) leftAt = row.along;
+    else break;
+  const struct {
+    const char* what;
+    double value, expected, within;
+  } figures[] = {
+      {"time left at the start", double(onPlan[0]->surplusTime), double(plans[0]->startEndTime), 2},
+      {"route at the start", double(onPlan[0]->surplusDistance + onPlan[0]->once), truth.length, 5},
+      {"time left after the re-plan", double(onPlan[1]->surplusTime), double(plans[1]->startEndTime), 2},
+      {"off the route: the rest of it", double(off->surplusDistance), truth.length - leftAt, 40},
+      {"off the route: its time", double(off->surplusTime > 0), 1, 0},
+      {"arrival time (host clock)", double(finish->shareTime), (finish->clockMs - plans[0]->clockMs) / 1000.0, 1},
+      {"arrival distance (as driven)", double(finish->shareDistance), driven, 2},
+  };
+  for (const auto& f : figures) EXPECT_NEAR(f.value, f.expected, f.within) << f.what << " in " << GetParam().name;
+  EXPECT_EQ(finish->offRoute, 1);
+}
+
+TEST_P(NaviTrip, ASimulationDrawsTheVehicleOnTheLineToTheEnd) {
+  plan();
+  Probe probe;
+  probe.test = this;
+  ASSERT_EQ(MapNaviCtrl_NaviNotify(h, Probe::fn, &probe), 1);
+  _NaviAdditionalEnvironment simulation{1, 0};
+  ASSERT_EQ(MapNaviCtrl_ShowNaviView(h, &simulation), 1);
+  EXPECT_EQ(MapNaviCtrl_SetSimulateSpeed(h, 100), 100);
+  ASSERT_TRUE(run([&] { return probe.rec.has(NAVI_NOTIFY_FINISH); }, 120000)) << probe.rec.events();
+  EXPECT_TRUE(probe.faults.empty()) << probe.faults.front();
+  EXPECT_GT(probe.onRoute, 3);
+  EXPECT_EQ(probe.mapped, probe.onRoute);
+  // The map followed the drawn vehicle: it sits at 0.618 of the height.
+  const Report* last = nullptr;
+  for (const Report& r : probe.rec.reports)
+    if ((r.code == NAVI_NOTIFY_STATE || r.code == NAVI_NOTIFY_STATE_CUE) && r.valid) last = &r;
+  ASSERT_NE(last, nullptr);
+  const _Point v = screenOf(_Mercator{last->x, last->y});
+  EXPECT_NEAR(v.x, kW / 2, 1);
+  EXPECT_NEAR(v.y, static_cast<int>(kH * 0.618), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSidesOfBothZeroLines, NaviTrip,
+                         testing::Values(TownShift{"town", 0, 0}, TownShift{"west", -26.4, 0},
+                                         TownShift{"south", 0, -86.4}, TownShift{"southwest", -26.4, -86.4}),
+                         [](const testing::TestParamInfo<TownShift>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

@@ -29,6 +29,7 @@ class Overspeed : public testing::Test {
     jvm.advance(MCOVERSPEED_LONG_PERIOD_MS + 1);  // no warning counts as recent
     manager = static_cast<MNCManager*>(ov_calloc(1, sizeof(MNCManager)));
     manager->promptMgr = queue = PromptManager_Create();
+    PromptManager_WaitForSpeaker(queue, 1);  // the warning stays playing to be read
     navi.type = MNC_MODULE_NAVI;
     navi.manager = manager;
     navi.managerCallback = sHub;

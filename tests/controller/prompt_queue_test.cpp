@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Speaker {
   std::vector<std::string> seen;
   std::vector<std::string> refuse;  // clear the start flag
   std::vector<std::string> keep;    // set the interrupted flag
+  std::function<void(const std::string& text, int status)> then;  // runs after each status is seen
   static bool sIn(const std::vector<std::string>& list, const std::string& text) {
     for (const std::string& s : list)
       if (s == text) return true;
@@ -35,6 +37,7 @@ struct Speaker {
     self->seen.push_back(text + ":" + std::to_string(status));
     if (status == PROMPT_STATUS_START && sIn(self->refuse, text)) *static_cast<uint8_t*>(argument) = 0;
     if (status == PROMPT_STATUS_INTERRUPTED && sIn(self->keep, text)) *static_cast<uint8_t*>(argument) = 1;
+    if (self->then) self->then(text, status);
     return status;
   }
   std::string joined() const {
@@ -46,7 +49,10 @@ struct Speaker {
 
 class PromptQueue : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(q = PromptManager_Create(), nullptr); }
+  void SetUp() override {
+    ASSERT_NE(q = PromptManager_Create(), nullptr);
+    PromptManager_WaitForSpeaker(q, 1);  // a speaker reports each end
+  }
   void TearDown() override { PromptManager_Destory(q); }
 
   int add(const char* text, uint32_t priority, uint8_t wait = 0, const char* name = "", bool notify = true) {
@@ -185,6 +191,79 @@ TEST_F(PromptQueue, RefusalsAndDeletion) {
   EXPECT_EQ(playing(), "-");  // the playing entry went with it
 }
 
+// No speaker reports an end: each prompt that starts is handed on and counts
+// as played at once, so nothing jams behind the first one.
+class HandedOnPrompts : public PromptQueue {
+ protected:
+  void SetUp() override { ASSERT_NE(q = PromptManager_Create(), nullptr); }
+};
+
+TEST_F(HandedOnPrompts, EachStartedPromptHearsZeroAndThreeAndTheNextGoesOn) {
+  speaker.refuse = {"refused"};
+  EXPECT_EQ(add("start", 255), 1);
+  EXPECT_EQ(playing(), "-");
+  EXPECT_EQ(queued(), "");
+  // Lower prompts after it are no longer refused.
+  EXPECT_EQ(add("turn", 10), 1);
+  EXPECT_EQ(add("refused", 40), 1);
+  EXPECT_EQ(add("silent", 5, 0, "", false), 1);
+  EXPECT_EQ(add("warning", 40), 1);
+  EXPECT_EQ(speaker.joined(), "start:4 start:0 start:3 turn:4 turn:0 turn:3 refused:4 warning:4 warning:0 warning:3");
+  EXPECT_EQ(playing(), "-");
+  EXPECT_EQ(queued(), "");
+  EXPECT_EQ(PromptManager_IsPlayed(q, ""), 1);
+}
+
+// Prompts that arrive while one is handed on (from its notify function) are
+// still ordered by priority, interruption and the wait flag.
+TEST_F(HandedOnPrompts, PromptsArrivingWhileOneIsHandedOnKeepTheQueuesRules) {
+  struct Case {
+    const char* what;
+    int atStatus;  // of "a"
+    const char* text;
+    uint32_t priority;
+    uint8_t wait;
+    bool keepA;
+    int added;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"higher interrupts", 0, "b", 30, 0, false, 1, "a:4 a:0 a:5 b:4 b:0 b:3"},
+      {"kept after interruption", 0, "b", 30, 0, true, 1, "a:4 a:0 a:5 b:4 b:0 b:3 a:4 a:0 a:3"},
+      {"lower refused", 0, "b", 10, 0, false, 0, "a:4 a:0 a:3"},
+      {"lower waits", 0, "b", 10, 1, false, 1, "a:4 a:0 a:3 b:4 b:0 b:3"},
+      {"before a starts", 4, "b", 30, 0, false, 1, "a:4 b:4 b:0 b:3 a:4 a:0 a:3"},
+      {"stop all", 0, nullptr, 0, 0, false, 1, "a:4 a:0 a:3"},
+  };
+  for (const Case& c : cases) {
+    speaker.seen.clear();
+    speaker.keep = c.keepA ? std::vector<std::string>{"a"} : std::vector<std::string>{};
+    int added = -1;
+    speaker.then = [&](const std::string& text, int status) {
+      if (text != "a" || status != c.atStatus || added != -1) return;
+      added = c.text ? add(c.text, c.priority, c.wait) : PromptManager_Stop(q, nullptr);
+    };
+    ASSERT_EQ(add("a", 20), 1) << c.what;
+    EXPECT_EQ(added, c.added) << c.what;
+    EXPECT_EQ(speaker.joined(), c.heard) << c.what;
+    EXPECT_EQ(playing(), "-") << c.what;
+    EXPECT_EQ(queued(), "") << c.what;
+    speaker.then = nullptr;
+  }
+}
+
+TEST_F(HandedOnPrompts, AStopByNameWhileHandedOnLeavesTheEntryForTheNextStart) {
+  speaker.then = [&](const std::string& text, int status) {
+    if (text == "a" && status == PROMPT_STATUS_PROGRESS0 && speaker.seen.size() == 2) PromptManager_Stop(q, "n");
+  };
+  ASSERT_EQ(add("a", 20, 0, "n"), 1);
+  EXPECT_EQ(speaker.joined(), "a:4 a:0 a:3");
+  EXPECT_EQ(queued(), "a");
+  ASSERT_EQ(add("b", 5), 1);  // the next start offers it again, first
+  EXPECT_EQ(speaker.joined(), "a:4 a:0 a:3 a:4 a:0 a:3 b:4 b:0 b:3");
+  EXPECT_EQ(queued(), "");
+}
+
 // The two scripts the queue reads, as stand-ins written into fs0.
 class PromptScripts : public testing::Test {
  protected:
@@ -258,6 +337,7 @@ class ManagerPrompts : public mmfix::MapModuleTest {
 };
 
 TEST_F(ManagerPrompts, ScriptsAddAndStopPrompts) {
+  PromptManager_WaitForSpeaker(q, 1);  // as with a speaker that reports each end
   char json[] = R"({"priority":10,"prompt":"turn 'left'","isWait":0,"voiceType":0})";
   sLogicModuleDataCallback(h->manager, 17, 0, json);
   EXPECT_EQ(kept(), "1");
@@ -277,6 +357,16 @@ TEST_F(ManagerPrompts, ScriptsAddAndStopPrompts) {
   EXPECT_EQ(q->head.next, nullptr);
   // Entries still queued at the end go with the manager.
   sLogicModuleDataCallback(h->manager, 17, 0, json);
+}
+
+TEST_F(ManagerPrompts, TheManagersQueueHandsEachPromptOnSoLaterOnesAreNotRefused) {
+  sLogicModuleDataCallback(h->manager, 17, 0, const_cast<char*>(R"({"priority":255,"prompt":"start"})"));
+  EXPECT_EQ(kept(), "1");
+  EXPECT_EQ(q->playing, nullptr);
+  sLogicModuleDataCallback(h->manager, 17, 0, const_cast<char*>(R"({"priority":3,"prompt":"later"})"));
+  EXPECT_EQ(kept(), "1");
+  EXPECT_EQ(q->playing, nullptr);
+  EXPECT_EQ(q->head.next, nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <cmath>
 
+#include "mapcore/geometry.h"
 #include "navi/navi_common.h"
 #include "navi/navi_process.h"
+#include "platform/ov_time.h"
 #include "tests/navi/engine_fixture.h"
 
 namespace {
@@ -82,6 +84,7 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   EXPECT_EQ(startEnd->startEndType, 1);
   EXPECT_EQ(startEnd->end.longitude, enginefix::pos(to).longitude);
   EXPECT_GT(startEnd->startEndTime, 0u);
+  const uint32_t plannedTime = startEnd->startEndTime;  // the reports move as they grow
   EXPECT_NE(startEnd->startEndVoice.find("\"datapro\":\"yaw\""), std::string::npos) << startEnd->startEndVoice;
   const Report* tips = rec.first(NAVI_NOTIFY_TIP_POINTS);
   ASSERT_NE(tips, nullptr) << "the guide stretches of the complex junctions";
@@ -91,10 +94,23 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   gpstrack::Track rest = t;
   rest.fixes.erase(rest.fixes.begin());
   const size_t requestsBefore = service.requests().size();
-  // The navigation's start as the wall clock had it 100 s ago (the share
-  // time is wall-clock seconds, which the virtual clock does not move).
-  engine->tNaviStart -= 100;
-  replay(rest);
+  // The fix that brought the arrival, and the time and way driven up to it
+  // from the navigation's start (the first fix).
+  size_t finishFix = rest.fixes.size();
+  const uint32_t startClock = ov_clock();
+  uint32_t finishClock = 0;
+  replay(rest, [&](size_t i) {
+    if (finishFix == rest.fixes.size() && rec.has(NAVI_NOTIFY_FINISH)) {
+      finishFix = i;
+      finishClock = ov_clock();
+    }
+  });
+  ASSERT_LT(finishFix, rest.fixes.size()) << rec.events();
+  double driven = 0;
+  for (size_t i = 0; i <= finishFix + 1; ++i) {
+    const _Position a = enginefix::pos(t.fixes[i == 0 ? 0 : i - 1].pos), b = enginefix::pos(t.fixes[i].pos);
+    driven += DistanceBetweenPosition(&a, &b);
+  }
 
   // Code 6 once, before the first state.
   const std::vector<const Report*> s = states();
@@ -106,6 +122,23 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   for (const Report* r : s)
     if (r->valid && offDrawnLine(_Mercator{r->x, r->y}) > 1.5) ++far;
   EXPECT_EQ(far, 0) << "of " << s.size() << " draw points";
+  // The remaining figures follow the rest of the route and start at the plan's
+  // own (within one fix: 1 s and its metres at the track's pace).
+  const Report* firstOn = nullptr;
+  for (const Report* r : s)
+    if (!firstOn && r->status == NAVI_STATE_IN_ROUTE) firstOn = r;
+  ASSERT_NE(firstOn, nullptr);
+  EXPECT_NEAR(firstOn->surplusTime, plannedTime, 2);
+  EXPECT_NEAR(firstOn->surplusDistance + firstOn->once, engine->dRouteLength, 2);
+  EXPECT_LE(firstOn->once, 12u);
+  uint32_t lastTime = firstOn->surplusTime, lastDistance = firstOn->surplusDistance;
+  for (const Report* r : s) {
+    if (r < firstOn || r->status != NAVI_STATE_IN_ROUTE) continue;
+    EXPECT_LE(r->surplusTime, lastTime) << "at " << r->once << " m";
+    EXPECT_LE(r->surplusDistance, lastDistance) << "at " << r->once << " m";
+    lastTime = r->surplusTime;
+    lastDistance = r->surplusDistance;
+  }
   EXPECT_EQ(rec.count(NAVI_NOTIFY_ERROR), 0) << rec.events();
 
   // Tip voices come before their junctions, within the look-ahead window.
@@ -134,10 +167,15 @@ TEST_F(EngineProcess, AReplayedTripIsGuidedFromTheFirstAnswerToTheArrival) {
   EXPECT_EQ(before->status, NAVI_STATE_FINISH);
   ASSERT_GT(service.requests().size(), requestsBefore) << "the final request";
   EXPECT_EQ(forms().back().at("navimode"), "4") << "sent at once";
+  // From where the vehicle arrived, not from the trip's start.
+  EXPECT_EQ(forms().back().at("sx"), std::to_string(rest.fixes[finishFix].pos.lon));
+  EXPECT_EQ(forms().back().at("sy"), std::to_string(rest.fixes[finishFix].pos.lat));
   roadgraph::Route truth;
   ASSERT_TRUE(enginefix::samplePlanner().plan(from, -1, to, roadgraph::Metric::Time, 0, &truth));
-  EXPECT_NEAR(finish->shareDistance, truth.length, 30);
-  EXPECT_NEAR(finish->shareTime, 100, 2);
+  EXPECT_NEAR(finish->shareDistance, truth.length, 40);
+  // Along the fixes as driven, and on the library's clock (the virtual one here).
+  EXPECT_NEAR(finish->shareDistance, driven, 1);
+  EXPECT_NEAR(finish->shareTime, (finishClock - startClock) / 1000.0, 1);
   EXPECT_EQ(finish->offRoute, 0);
   // Nothing restarts after the arrival.
   const size_t reports = rec.reports.size();
@@ -173,7 +211,15 @@ TEST_F(EngineProcess, ADetourIsReplannedAtOnceFromTheOffRouteFix) {
   startReal();
   size_t offFix = SIZE_MAX;
   size_t offReport = SIZE_MAX;
+  auto startConnectors = [&] {
+    int n = 0;
+    for (NaviDrawRouteItem* it = engine->pRouteListHead; it; it = it->pNext)
+      n += it->pDrawRoute && it->pDrawRoute->iDrawType == NAVI_DRAW_START_CONNECTOR;
+    return n;
+  };
+  int connectorsFirst = -1;
   replay(t, [&](size_t i) {
+    if (i == 1) connectorsFirst = startConnectors();
     if (offFix != SIZE_MAX) return;
     for (size_t k = 0; k < rec.reports.size(); ++k)
       if (rec.reports[k].status == NAVI_STATE_OFF_ROUTE && rec.reports[k].code >= 4) {
@@ -208,6 +254,9 @@ TEST_F(EngineProcess, ADetourIsReplannedAtOnceFromTheOffRouteFix) {
       break;
     }
   EXPECT_TRUE(replanned) << rec.events();
+  // The start connector belongs to the first route only: a re-plan does not draw it again.
+  EXPECT_GT(connectorsFirst, 0);  // one a level
+  EXPECT_EQ(startConnectors(), 0);
   // The travelled part stays drawn with the new route, joined to its start.
   const NaviDrawRoute* travelled = nullptr;
   const NaviDrawRoute* joint = nullptr;
@@ -312,10 +361,15 @@ TEST_F(EngineProcess, TheStaleReportComesFiveSecondsAfterTheLastMovingFix) {
   advance(3000);
   NaviEngineStartShow(engine, &g);
   const uint32_t again = ov_clock();
+  // Off the route when the fixes stop: the stale report does not keep status 2.
+  ASSERT_NE(engine->pMatchInfoList, nullptr);
+  engine->pMatchInfoList->pMatchInfo->stBasicData.iNaviStatus = NAVI_STATE_OFF_ROUTE;
   advance(7000);
   at = stale(again - 3000);
   ASSERT_EQ(at.size(), 1u);
   EXPECT_NEAR(at[0], again + 5000, 10);
+  for (const Report& x : rec.reports)
+    if (x.clockMs == at[0] && x.code == NAVI_NOTIFY_STATE) EXPECT_EQ(x.status, NAVI_STATE_NOT_ON_ROUTE);
 }
 
 TEST_F(EngineProcess, WithoutAFixOrSettingsRealNavigationDoesNothing) {

@@ -355,6 +355,12 @@ TEST_F(Rtt, OneTrafficUpdatePerVersionAndTheSelfUpdateTick) {
   settle();
   EXPECT_EQ(engine->iRequestKind, NAVI_REQUEST_TRAFFIC_NOTICE);
   EXPECT_EQ(engine->uLastRTTVersion, 1001u);
+  // The same version once more, long after the update timer: still one update.
+  ASSERT_FALSE(NaviPlanNetIsBusy(engine->pNaviPlan));
+  EXPECT_EQ(NaviEngineRTTUpdateResponse(engine, RC_NOTIFY_TIME, &v1), 1);
+  jvm.advance(NAVI_RTT_VERSION_DELAY_MS * 5);
+  settle();
+  EXPECT_EQ(requestsWith("rt=32768"), 1u);
   // Fixes are kept from the first update on; the next version sends one more.
   NaviRTTPlan_SaveGPS(engine->pRTTPlan, &gps);
   EXPECT_EQ(NaviEngineRTTUpdateResponse(engine, RC_NOTIFY_TIME, &v2), 1);

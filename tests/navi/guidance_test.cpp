@@ -8,6 +8,7 @@
 
 #include "navi/auto_scaling.h"
 #include "tests/navi/guidance_fixture.h"
+#include "tests/navi/zero_line_bases.h"
 
 namespace {
 
@@ -27,8 +28,10 @@ double northFor(double d) {
   return d;
 }
 
-class Matcher : public Guidance {
+// On each side of both zero lines: the same figures hold there.
+class Matcher : public Guidance, public testing::WithParamInterface<guidefix::Base> {
  protected:
+  guidefix::BaseScope base{GetParam()};  // before the route is made
   // Joins the straight route (the joining fix keeps distance 0) and drives to east metres.
   void joinAt(double east) {
     set(r);
@@ -40,7 +43,7 @@ class Matcher : public Guidance {
   Route r = guidefix::straight();
 };
 
-TEST_F(Matcher, EdgeTable) {
+TEST_P(Matcher, EdgeTable) {
   struct Case {
     const char* name;
     std::function<NaviMatchFix()> probe;
@@ -62,7 +65,7 @@ TEST_F(Matcher, EdgeTable) {
   }
 }
 
-TEST_F(Matcher, CloseCandidatesGoToTheSmallerAheadDistance) {
+TEST_P(Matcher, CloseCandidatesGoToTheSmallerAheadDistance) {
   // Out east and back west 6 m further north; the fix is 4.5 m from the way
   // out and 1.5 m from the way back.
   Route u({{{0, 0}, {300, 0}}, {{300, 0}, {300, 6}}, {{300, 6}, {0, 6}}});
@@ -73,7 +76,7 @@ TEST_F(Matcher, CloseCandidatesGoToTheSmallerAheadDistance) {
   EXPECT_NEAR(algo->dCandidateAlong, 100, 1.5);
 }
 
-TEST_F(Matcher, BackwardMatchesDoNotMoveTheDistanceBack) {
+TEST_P(Matcher, BackwardMatchesDoNotMoveTheDistanceBack) {
   joinAt(300);
   const double travelled = algo->dTravelled;
   EXPECT_EQ(feedAt(250), nullptr);
@@ -87,7 +90,7 @@ TEST_F(Matcher, BackwardMatchesDoNotMoveTheDistanceBack) {
   EXPECT_EQ(algo->dwState, 1u);
 }
 
-TEST_F(Matcher, StuckAtOneAlongDistanceTurnsOffRouteAtTheSixthIncrease) {
+TEST_P(Matcher, StuckAtOneAlongDistanceTurnsOffRouteAtTheSixthIncrease) {
   joinAt(500);
   for (int i = 1; i <= 5; ++i) {
     feed(fix(at(500, i * 10.0), 10, -1.0));
@@ -99,7 +102,7 @@ TEST_F(Matcher, StuckAtOneAlongDistanceTurnsOffRouteAtTheSixthIncrease) {
   EXPECT_EQ(res->pBasicData->iNaviStatus, 2);
 }
 
-TEST_F(Matcher, UnmatchedTimeTurnsOffRouteAfter5999msTwiceAsLongWhenSlow) {
+TEST_P(Matcher, UnmatchedTimeTurnsOffRouteAfter5999msTwiceAsLongWhenSlow) {
   struct Case {
     double speed;
     int fixes;  // the unmatched fix, 1 s apart, that reports off route
@@ -116,7 +119,7 @@ TEST_F(Matcher, UnmatchedTimeTurnsOffRouteAfter5999msTwiceAsLongWhenSlow) {
   }
 }
 
-TEST_F(Matcher, StationaryFixesGiveNothingOnceStarted) {
+TEST_P(Matcher, StationaryFixesGiveNothingOnceStarted) {
   joinAt(300);
   EXPECT_EQ(feedAt(300, 0, 2.0), nullptr);
   EXPECT_EQ(algo->dwState, 1u);
@@ -128,7 +131,7 @@ TEST_F(Matcher, StationaryFixesGiveNothingOnceStarted) {
   EXPECT_EQ(res->pBasicData->iNaviStatus, 0);
 }
 
-TEST_F(Matcher, AFixOnTheDestinationFinishes) {
+TEST_P(Matcher, AFixOnTheDestinationFinishes) {
   joinAt(300);
   NaviAlgoResult* res = feed(fix(r.last()));
   ASSERT_NE(res, nullptr);
@@ -136,7 +139,7 @@ TEST_F(Matcher, AFixOnTheDestinationFinishes) {
   EXPECT_EQ(feedAt(1000), nullptr);  // nothing more after the finish
 }
 
-TEST_F(Matcher, RouteEndRules) {
+TEST_P(Matcher, RouteEndRules) {
   struct Case {
     const char* name;
     double destNorth;  // destination north of the route's last point
@@ -160,7 +163,7 @@ TEST_F(Matcher, RouteEndRules) {
   }
 }
 
-TEST_F(Matcher, OutRouteReportsEveryFixUntilNearTheDestination) {
+TEST_P(Matcher, OutRouteReportsEveryFixUntilNearTheDestination) {
   set(r, at(1000, 150));
   feedAt(900);
   feedAt(990);
@@ -169,7 +172,7 @@ TEST_F(Matcher, OutRouteReportsEveryFixUntilNearTheDestination) {
     NaviAlgoResult* res = feedAt(1000, n);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(res->pBasicData->iNaviStatus, 3) << n;
-    EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "测试道路1");
+    EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "");  // unnamed, never a placeholder
   }
   NaviAlgoResult* res = feedAt(1000, 100);
   ASSERT_NE(res, nullptr);
@@ -180,7 +183,7 @@ TEST_F(Matcher, OutRouteReportsEveryFixUntilNearTheDestination) {
   EXPECT_EQ(feedAt(1000, 150), nullptr);
 }
 
-TEST_F(Matcher, FarFromTheStartBeforeJoiningTurnsOffRoute) {
+TEST_P(Matcher, FarFromTheStartBeforeJoiningTurnsOffRoute) {
   set(r);
   ASSERT_NE(feedAt(0, 500), nullptr);  // the start announcement
   int reported = 0;
@@ -192,7 +195,7 @@ TEST_F(Matcher, FarFromTheStartBeforeJoiningTurnsOffRoute) {
   EXPECT_EQ(DriveAlgoGetOffRoute(algo), 1);
 }
 
-TEST_F(Matcher, NotStartedOrWithoutMeshesGivesAnEmptyResult) {
+TEST_P(Matcher, NotStartedOrWithoutMeshesGivesAnEmptyResult) {
   const NaviMatchFix f = fix(at(0, 0));
   NaviAlgoResult* res = DriveAlgoGetMatch(algo, &f, r.nodes.data(), nullptr, 0, nullptr);
   ASSERT_NE(res, nullptr);
@@ -208,7 +211,7 @@ TEST_F(Matcher, NotStartedOrWithoutMeshesGivesAnEmptyResult) {
 
 class Outcomes : public Matcher {};
 
-TEST_F(Outcomes, FieldsOfEachState) {
+TEST_P(Outcomes, FieldsOfEachState) {
   char start[] = "Start", finish[] = "Arrived";
   DrvInfo texts{};
   texts.flag1 = texts.flag2 = 1;
@@ -233,12 +236,14 @@ TEST_F(Outcomes, FieldsOfEachState) {
   EXPECT_NEAR(res->pBasicData->dwOnceDistance, 400, 2);
   EXPECT_NEAR(res->pBasicData->dwSurplusDistance, r.length - res->pBasicData->dwOnceDistance, 1);
   EXPECT_EQ(res->iLinkValue, 100);
-  EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "测试道路2");
-  EXPECT_EQ(guidefix::narrow(res->pBasicData->pNextRouteName), "测试道路3");
+  ASSERT_NE(res->pBasicData->pRouteName, nullptr);
+  EXPECT_EQ(guidefix::narrow(res->pBasicData->pRouteName), "");
+  ASSERT_NE(res->pBasicData->pNextRouteName, nullptr);
+  EXPECT_EQ(guidefix::narrow(res->pBasicData->pNextRouteName), "");
   EXPECT_NEAR(res->stMatchPoint.dDirection, 90, 1);
 }
 
-TEST_F(Outcomes, YawFoldsTheTravelledDistanceIntoTheSum) {
+TEST_P(Outcomes, YawFoldsTheTravelledDistanceIntoTheSum) {
   joinAt(400);
   const uint32_t once = static_cast<uint32_t>(algo->dTravelled);
   NaviAlgoResult* res = nullptr;
@@ -246,7 +251,8 @@ TEST_F(Outcomes, YawFoldsTheTravelledDistanceIntoTheSum) {
   ASSERT_NE(res, nullptr);
   EXPECT_EQ(res->pBasicData->dwOnceDistance, 0u);
   EXPECT_EQ(res->pBasicData->dwSumDistance, once);
-  EXPECT_EQ(res->pBasicData->dwSurplusDistance, r.length);
+  // What is left of the route from where the vehicle left it, not the whole route.
+  EXPECT_NEAR(res->pBasicData->dwSurplusDistance, r.length - once, 1);
   EXPECT_EQ(res->bOnRoute, 0);
   // The next fix starts again from state 0; a match joins at the new distance.
   res = feedAt(595);
@@ -259,7 +265,7 @@ TEST_F(Outcomes, YawFoldsTheTravelledDistanceIntoTheSum) {
   EXPECT_EQ(algo->uLastCuePriority, 50);
 }
 
-TEST_F(Outcomes, ContinueAndStopResets) {
+TEST_P(Outcomes, ContinueAndStopResets) {
   joinAt(400);
   DriveAlgoContinueNaviReset(algo);
   EXPECT_EQ(algo->dwState, 0u);
@@ -345,7 +351,7 @@ class Elements : public Matcher {
   Lines l;
 };
 
-TEST_F(Elements, LookAheadWindow) {
+TEST_P(Elements, LookAheadWindow) {
   struct Case {
     double speed;
     uint32_t tipAhead;
@@ -367,7 +373,7 @@ TEST_F(Elements, LookAheadWindow) {
   }
 }
 
-TEST_F(Elements, TipAtTheLastCueDistanceIsNotTakenAgain) {
+TEST_P(Elements, TipAtTheLastCueDistanceIsNotTakenAgain) {
   joinWith(300);
   t.add(1, 350);
   t.add(2, 350);  // same along distance as the first, another id
@@ -378,7 +384,7 @@ TEST_F(Elements, TipAtTheLastCueDistanceIsNotTakenAgain) {
   EXPECT_EQ(guidefix::voiceText(feedAt(320)), "<none>");
 }
 
-TEST_F(Elements, BusyVoiceIsInterruptedOnlyByHigherPriority) {
+TEST_P(Elements, BusyVoiceIsInterruptedOnlyByHigherPriority) {
   joinWith(300);
   t.add(1, 330, 4, 2);
   t.add(2, 360, 4, 2);
@@ -391,7 +397,7 @@ TEST_F(Elements, BusyVoiceIsInterruptedOnlyByHigherPriority) {
   EXPECT_EQ(guidefix::voiceText(feedAt(370)), "tip 3");
 }
 
-TEST_F(Elements, StartAnnouncementComesBeforeADueTip) {
+TEST_P(Elements, StartAnnouncementComesBeforeADueTip) {
   char start[] = "Start";
   DrvInfo texts{};
   texts.flag1 = 1;
@@ -405,7 +411,7 @@ TEST_F(Elements, StartAnnouncementComesBeforeADueTip) {
   EXPECT_EQ(guidefix::voiceText(feedAt(35)), "<none>");
 }
 
-TEST_F(Elements, ArrowSkipsFollowKindsAndNeverGoesBack) {
+TEST_P(Elements, ArrowSkipsFollowKindsAndNeverGoesBack) {
   l.add("A", 0, 200, 4, 11);
   l.add("A", 200, 100, 2, 22);
   l.add("B", 300, 100, 44, 33);
@@ -428,7 +434,7 @@ TEST_F(Elements, ArrowSkipsFollowKindsAndNeverGoesBack) {
   EXPECT_EQ(algo->pArrow->uTurnKind, 49);
 }
 
-TEST_F(Elements, RoadNamesCollapseAndFallBack) {
+TEST_P(Elements, RoadNamesCollapseAndFallBack) {
   l.add("Main", 0, 300, 2);
   l.add("Main", 300, 200, 4);
   l.add("Oak", 500, 500, 49);
@@ -438,18 +444,43 @@ TEST_F(Elements, RoadNamesCollapseAndFallBack) {
   EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "Oak");
   feedAt(600);
   EXPECT_EQ(guidefix::narrow(algo->pRoadName), "Oak");
-  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "测试道路1");  // last, kind 49
+  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "");  // last, kind 49: nothing follows
 
-  Lines unnamed;
-  unnamed.add(nullptr, 0, 1000, 4);
-  DriveAlgoStopNaviReset(algo);
-  lines = unnamed.build(1000);
-  joinWith(100);
-  EXPECT_EQ(guidefix::narrow(algo->pRoadName), "测试道路2");
-  EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), "测试道路3");
+  // An unnamed road has an empty name, never a placeholder. A kind-2 entry is
+  // never the last and counts only between two different present names.
+  struct Stretch {
+    const char* name;
+    uint32_t start, length;
+    uint8_t kind;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stretch> stretches;
+    double at;
+    const char* road;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"unnamed", {{nullptr, 0, 1000, 4}}, 100, "", ""},
+      {"kind 2 between names", {{"Ring", 0, 300, 2}, {"Main", 300, 700, 4}}, 100, "Ring", "Main"},
+      {"kind 2 without a name", {{nullptr, 0, 300, 2}, {"Main", 300, 700, 4}}, 100, "Main", ""},
+      {"kind 2 last", {{"Main", 0, 300, 4}, {"Ring", 300, 700, 2}}, 400, "", ""},
+  };
+  for (const Case& c : cases) {
+    Lines lc;
+    for (const Stretch& st : c.stretches) lc.add(st.name, st.start, st.length, st.kind);
+    DriveAlgoStopNaviReset(algo);
+    lines = lc.build(1000);
+    joinWith(100);
+    if (c.at > 100) feedAt(c.at);
+    ASSERT_NE(algo->pRoadName, nullptr) << c.what;
+    ASSERT_NE(algo->pNextRoadName, nullptr) << c.what;
+    EXPECT_EQ(guidefix::narrow(algo->pRoadName), c.road) << c.what;
+    EXPECT_EQ(guidefix::narrow(algo->pNextRoadName), c.next) << c.what;
+  }
 }
 
-TEST_F(Elements, OtherCueFromASpecialTipOrTheStretch) {
+TEST_P(Elements, OtherCueFromASpecialTipOrTheStretch) {
   l.add("A", 0, 400, 4);
   l.add("B", 400, 600, 49);
   lines = l.build(1000);
@@ -469,7 +500,7 @@ TEST_F(Elements, OtherCueFromASpecialTipOrTheStretch) {
   EXPECT_NEAR(algo->pOtherCue->dwCueValueDistance, 80, 2);
 }
 
-TEST_F(Elements, GuideStretchScaleAtItsMiddle) {
+TEST_P(Elements, GuideStretchScaleAtItsMiddle) {
   t.add(1, 900);
   // {type, length, start, city id, back id, arrow id}: 200 m from 200 m on.
   t.stretches.push_back(DrvTipExtraEntry{5, {200, 200, 42, 7, 3}});
@@ -477,9 +508,12 @@ TEST_F(Elements, GuideStretchScaleAtItsMiddle) {
   tipCount = 1;
   joinWith(300);
   ASSERT_NE(algo->pGuidePoint, nullptr);
-  EXPECT_NEAR(algo->pGuidePoint->uScale, 50, 1);
+  // Exact: the share of the stretch behind the vehicle, in whole per cent.
+  const double t = algo->dTravelled;
+  ASSERT_NEAR(t, 300, 1);
+  EXPECT_EQ(algo->pGuidePoint->uScale, static_cast<uint8_t>((t - 200) / 200 * 100));
   EXPECT_EQ(algo->pGuidePoint->uType, 5);
-  EXPECT_NEAR(algo->pGuidePoint->dwDistance, 100, 1);
+  EXPECT_EQ(algo->pGuidePoint->dwDistance, static_cast<uint32_t>(400 - t));
   EXPECT_EQ(algo->pGuidePoint->dwCityID, 42u);
   EXPECT_EQ(algo->pGuidePoint->dwBackID, 7u);
   EXPECT_EQ(algo->pGuidePoint->dwArrowID, 3u);
@@ -685,5 +719,9 @@ TEST(AutoScaling, DecisionAndSteps) {
   EXPECT_EQ(d.uZoomRatio, 180);
   EXPECT_EQ(d.uDisplayedScale, 12);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bases, Matcher, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, Outcomes, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
+INSTANTIATE_TEST_SUITE_P(Bases, Elements, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "navi/navi_continue.h"
 #include "navi/route_mapping.h"
 #include "tests/navi/mapping_fixture.h"
+#include "tests/navi/zero_line_bases.h"
 
 namespace {
 
@@ -37,8 +38,10 @@ struct Recorder {
   }
 };
 
-class Follow : public testing::Test {
+// On each side of both zero lines: the same figures hold there.
+class Follow : public testing::TestWithParam<guidefix::Base> {
  protected:
+  guidefix::BaseScope base{GetParam()};  // before the host opens
   void SetUp() override {
     ASSERT_TRUE(host.open());
     route = host.addLevels(mapfix::east(400));  // sections of 40 m, a point every 10 m
@@ -82,7 +85,7 @@ class Follow : public testing::Test {
   DrvLineDescription lines{};
 };
 
-TEST_F(Follow, OrbitZoomRisesBeforeAnEnlargePointAndFallsAfterIt) {
+TEST_P(Follow, OrbitZoomRisesBeforeAnEnlargePointAndFallsAfterIt) {
   const NEEnlargePoint at200{mapfix::section(route, 5), 0, nullptr};  // the vertex 200 m along
   struct Case {
     double east;
@@ -113,7 +116,7 @@ TEST_F(Follow, OrbitZoomRisesBeforeAnEnlargePointAndFallsAfterIt) {
   host.add(other);  // the engine frees it
 }
 
-TEST_F(Follow, ARunStartsAtTheRouteStartThenFollowsTheVerticesToEachSnap) {
+TEST_P(Follow, ARunStartsAtTheRouteStartThenFollowsTheVerticesToEachSnap) {
   // First fix of a run with a small hint: from point 0 of the route.
   Path a = fix(55, 3, 50);
   ASSERT_TRUE(a.made);
@@ -167,7 +170,7 @@ TEST_F(Follow, ARunStartsAtTheRouteStartThenFollowsTheVerticesToEachSnap) {
   EXPECT_EQ(host.engine->bSmoothFollowing, 0);
 }
 
-TEST_F(Follow, WithoutAHintTheRunStartsAtTheFirstSnap) {
+TEST_P(Follow, WithoutAHintTheRunStartsAtTheFirstSnap) {
   Path a = fix(55, 3);
   EXPECT_EQ(a.following, 1);
   ASSERT_EQ(a.points.size(), 1u);
@@ -176,7 +179,7 @@ TEST_F(Follow, WithoutAHintTheRunStartsAtTheFirstSnap) {
   EXPECT_EQ(b.points.size(), 4u);  // 55, 60, 70, 75
 }
 
-TEST_F(Follow, NearAnEnlargePointTheStreetLevelPathZoomsIn) {
+TEST_P(Follow, NearAnEnlargePointTheStreetLevelPathZoomsIn) {
   guidanceAt(200);
   ASSERT_EQ(Public_GetMapLevel(host.map), 9);
   fix(150, 0.5);
@@ -198,7 +201,7 @@ TEST_F(Follow, NearAnEnlargePointTheStreetLevelPathZoomsIn) {
   for (const NaviSmoothPoint& p : fix(170, 0.5).points) EXPECT_EQ(p.iZoomRatio, 100);
 }
 
-TEST_F(Follow, APathLongerThanTheSmootherTakesKeepsItsLatestPoints) {
+TEST_P(Follow, APathLongerThanTheSmootherTakesKeepsItsLatestPoints) {
   NaviEngineReinstateRequestRouteData(host.engine);
   host.addLevels(mapfix::east(400, 1), false, 40);  // a point every metre
   fix(5, 2);
@@ -210,7 +213,7 @@ TEST_F(Follow, APathLongerThanTheSmootherTakesKeepsItsLatestPoints) {
   EXPECT_LT(metres(far.points.front().stPoint, merc(142, 0)), 0.01);
 }
 
-TEST_F(Follow, AReplacedRouteIsNotFollowedFromTheOldSnap) {
+TEST_P(Follow, AReplacedRouteIsNotFollowedFromTheOldSnap) {
   ASSERT_EQ(fix(55, 3).following, 1);
   // The lists go without the following state being reset.
   NaviEngineReinstateRequestRouteData(host.engine);
@@ -222,14 +225,14 @@ TEST_F(Follow, AReplacedRouteIsNotFollowedFromTheOldSnap) {
   EXPECT_EQ(fix(95, 2).points.size(), 3u);  // 83, 90, 95 on the new route
 }
 
-TEST_F(Follow, WithoutTheRouteViewThereIsNoPath) {
+TEST_P(Follow, WithoutTheRouteViewThereIsNoPath) {
   host.engine->bWidgetAdded = 0;
   Path a = fix(55, 3);
   EXPECT_FALSE(a.made);
   host.engine->bWidgetAdded = 1;
 }
 
-TEST_F(Follow, TheMappingHandleIsTheSnapAtTheMapLevel) {
+TEST_P(Follow, TheMappingHandleIsTheSnapAtTheMapLevel) {
   const _Position p = guidefix::at(55, 3);
   NEMappingInfo* m = NEMappingDrawLine(host.engine, &p, 90, 7, -1, 0);
   uint8_t found = 9;
@@ -251,7 +254,7 @@ TEST_F(Follow, TheMappingHandleIsTheSnapAtTheMapLevel) {
   EXPECT_EQ(found, 0);
 }
 
-TEST_F(Follow, FramesWriteTheDrawPointAndReportTheState) {
+TEST_P(Follow, FramesWriteTheDrawPointAndReportTheState) {
   Recorder rec;
   NaviEngine_ResponseFn(host.engine, &rec, Recorder::fn);
   NaviSmoothPoint p{};
@@ -300,5 +303,7 @@ TEST_F(Follow, FramesWriteTheDrawPointAndReportTheState) {
   NESmoothFn(host.engine, &p, 1, 0);
   EXPECT_EQ(rec.seen.back().code, NAVI_NOTIFY_STATE_CUE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bases, Follow, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
 
 }  // namespace

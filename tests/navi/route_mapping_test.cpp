@@ -13,6 +13,7 @@
 #include "navi/navi_process.h"
 #include "navi/route_style.h"
 #include "tests/navi/mapping_fixture.h"
+#include "tests/navi/zero_line_bases.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ class Mapping : public testing::Test {
   mapfix::Host host;
 };
 
+// On each side of both zero lines: the same figures hold there.
+class MappingAt : public Mapping, public testing::WithParamInterface<guidefix::Base> {
+ protected:
+  guidefix::BaseScope base{GetParam()};  // before the host opens
+};
+
 double metres(_Mercator a, _Mercator b) { return Public_GetMercatorPointDistance(a, b); }
 
 bool travelled(const NaviDrawLine* s) {
@@ -48,7 +55,7 @@ std::vector<double> eastOf(const NaviDrawLine* s) {
   return out;
 }
 
-TEST_F(Mapping, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLevel) {
+TEST_P(MappingAt, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLevel) {
   host.addLevels(mapfix::east(200));
   struct Case {
     double heading;
@@ -74,7 +81,27 @@ TEST_F(Mapping, HeadingsUpToNinetyDegreesOffTheSegmentSnapAndOneCandidatePerLeve
   }
 }
 
-TEST_F(Mapping, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
+// West of Greenwich and south of the equator Mercator words are negative;
+// the vehicle still snaps onto the drawn line there.
+TEST_F(Mapping, TheVehicleSnapsOnBothSidesOfBothZeroLines) {
+  const guidefix::Base bases[] = {guidefix::kTownBase, {-13.0, 52.5}, {13.4, -33.9}, {-13.0, -33.9}, {-0.0005, -0.0005}};
+  for (const guidefix::Base& b : bases) {
+    host.close();
+    guidefix::BaseScope scope(b);
+    ASSERT_TRUE(host.open());
+    host.addLevels(mapfix::east(200));
+    NEMappingInfo* m = map(50, 10, 90);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->uMatchCount, 3) << b.lon << "," << b.lat;
+    const int k = NEMappingSlotAtLevel(m, 9);
+    ASSERT_GE(k, 0) << b.lon << "," << b.lat;
+    EXPECT_LT(metres(m->stSnap[k].stPoint, merc(50, 0)), 0.5) << b.lon << "," << b.lat;
+    EXPECT_DOUBLE_EQ(m->stSnap[k].dDirection, 90) << b.lon << "," << b.lat;
+    NEClearMappingInfo(m);
+  }
+}
+
+TEST_P(MappingAt, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
   host.addLevels(mapfix::east(200));
   host.look(0, 0, mapfix::kStreetScale, 30);
   NEMappingInfo* m = map(50, 10, 90);
@@ -85,7 +112,7 @@ TEST_F(Mapping, OnATurnedScreenTheDrawnDirectionStaysTheRoadsBearing) {
   NEClearMappingInfo(m);
 }
 
-TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
+TEST_P(MappingAt, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   host.addLevels(mapfix::east(200));
   const _Mercator a = merc(0, 0), b = merc(200, 0);
   auto distance = [&](const _Position& p) {
@@ -99,7 +126,7 @@ TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   const _Position over{p.longitude, p.latitude + 1};
   ASSERT_LE(distance(p), 50.0);
   ASSERT_GT(distance(over), 50.0);
-  ASSERT_LT(distance(over), 50.05);
+  ASSERT_LT(distance(over) - distance(p), 0.1);  // one latitude step
   NEMappingInfo* in = mapAt(p, 90);
   NEMappingInfo* out = mapAt(over, 90);
   EXPECT_EQ(in->uMatchCount, 3);
@@ -109,7 +136,7 @@ TEST_F(Mapping, FiftyMetresFromTheLineSnapsAndAHairMoreDoesNot) {
   NEClearMappingInfo(out);
 }
 
-TEST_F(Mapping, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
+TEST_P(MappingAt, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
   // East 100 m, then north: a fix inside the corner is near both segments.
   host.addLevels({{0, 0}, {100, 0}, {100, 100}}, false, 8);
   const _Mercator a = merc(0, 0), corner = merc(100, 0), top = merc(100, 100);
@@ -140,7 +167,7 @@ TEST_F(Mapping, WithAHintANearlyAsCloseSegmentFartherFromItDoesNotWin) {
   }
 }
 
-TEST_F(Mapping, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
+TEST_P(MappingAt, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
   NaviDrawRoute* source = host.addLevels(mapfix::east(200));  // sections of 40 m
   // Previous mapping in section 3 at segment 1: a fix more than 50 m behind
   // it finds nothing.
@@ -179,7 +206,7 @@ TEST_F(Mapping, TheScanStartsAtThePreviousMappingOrAfterTheTravelledPiece) {
   NEClearMappingInfo(ahead);
 }
 
-TEST_F(Mapping, ASnapFarOffTheScreenKeepsItsPlace) {
+TEST_P(MappingAt, ASnapFarOffTheScreenKeepsItsPlace) {
   // One 40 km segment at 1 m a pixel: the fix lies some 35000 pixels right
   // of the screen, beyond any 16-bit pixel.
   host.addLevels({{0, 0}, {40000, 0}});
@@ -196,7 +223,7 @@ TEST_F(Mapping, ASnapFarOffTheScreenKeepsItsPlace) {
   NEClearMappingInfo(m);
 }
 
-TEST_F(Mapping, WithoutRouteItemsTheResultIsEmpty) {
+TEST_P(MappingAt, WithoutRouteItemsTheResultIsEmpty) {
   NEMappingInfo* m = map(50, 0);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->uMatchCount, 0);
@@ -211,7 +238,7 @@ TEST_F(Mapping, WithoutRouteItemsTheResultIsEmpty) {
   EXPECT_EQ(NEPartitionNoTravelDrawRouteOnlyDraw(host.engine), nullptr);
 }
 
-TEST_F(Mapping, EnlargePointsSkipTheirKindsAndAreFoundOnceARoute) {
+TEST_P(MappingAt, EnlargePointsSkipTheirKindsAndAreFoundOnceARoute) {
   EXPECT_EQ(NEGetEnlargePointInDrawRoute(host.engine), 0);  // no route
   NaviDrawRoute* r = host.addLevels(mapfix::east(200));     // sections of 40 m, a point every 10 m
   struct Case {
@@ -301,7 +328,7 @@ TEST_F(Mapping, PartitionSplitsMovesTheSplitAndJoinsItBack) {
   EXPECT_EQ(s1->pNext, nullptr);
 }
 
-TEST_F(Mapping, TransformColoursEveryDrawnSectionOfTheRouteType) {
+TEST_P(MappingAt, TransformColoursEveryDrawnSectionOfTheRouteType) {
   EXPECT_EQ(NETransformRouteAllTraveling(host.engine), 0);
   NaviDrawRoute* top = host.addLevels(mapfix::east(120), true);
   NaviDrawRoute* other = host.item(mapfix::east(120), 9);
@@ -313,5 +340,7 @@ TEST_F(Mapping, TransformColoursEveryDrawnSectionOfTheRouteType) {
       EXPECT_EQ(travelled(s), it->pDrawRoute->iDrawType == NAVI_DRAW_FIRST_ROUTE);
   EXPECT_TRUE(travelled(top->pLines));
 }
+
+INSTANTIATE_TEST_SUITE_P(Bases, MappingAt, guidefix::kBothSidesOfBothZeroLines, guidefix::baseName);
 
 }  // namespace
