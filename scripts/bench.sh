@@ -54,6 +54,8 @@ GOALS = [
     (r"^BM_PoolOverJdkRatio", "pool_over_floor", "pool / N x 5 ms floor", ("<=", 1.1)),
     (r"^BM_PoolOverJdkRatio", "pool_over_jdk", "pool / JDK client", None),
     (r"^BM_(PanStep|FlingStep|ZoomStep)", "budget", "share of the 16 ms frame budget", ("<", 1.0)),
+    (r"^BM_StillStreetFrameVsBareGl", "ratio", "still street frame / bare GL of the same textures, same context",
+     ("<=", 1.1)),
     (r"^BM_PainterVsBareGl", "ratio", "painter frame / bare GL frame", None),
     (r"^BM_ResourceOverBareRatio", "ratio", "package item / bare inflate", None),
     (r"^BM_Mapgen", "peak_per_input", "mapgen peak memory / input size", ("<", 1.5)),
