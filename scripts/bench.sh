@@ -70,17 +70,26 @@ GOALS = [
     (r"^BM_TrafficImageWorkerVsDirect", "ratio", "traffic image worker / direct cairo", ("<=", 1.3)),
     (r"^BM_OverlayVsBareRoundCap", "ratio", "graphics overlay draw / bare round-cap build and stroke", ("<=", 1.3)),
     (r"^BM_RouteViewVsBareNaviLine", "ratio", "cached route-view frame / bare MapOptionDrawNaviLine", ("<=", 1.5)),
-    (r"^BM_MappingVsNearestSegment", "ratio", "route mapping per fix / bare nearest-segment search", ("<=", 1.0)),
+    (r"^BM_MappingVsWindowedNearest", "ratio", "route mapping per fix / bare windowed nearest-segment search",
+     ("<=", 1.3)),
+    (r"^BM_MatchVsWindowedNearest", "ratio", "route matcher per fix / bare windowed nearest-segment search",
+     ("<=", 3)),
     (r"^BM_NaviFollowReportVsBareGetImage", "ratio",
      "navi position report (follow step, refresh, frame) / bare MapGetImage and frame, same target", ("<=", 1.3)),
+    (r"^BM_BuildingStitchVsBareClip", "ratio", "building stitch and clip / bare clips", ("<=", 2.0)),
+    (r"^BM_BuildingParseVsInflate", "ratio", "building mesh parse / bare inflate", ("<=", 1.5)),
+    (r"^BM_JanssonlibOverBareRatio", "ratio", "script JSON loads / bare json_loads", ("<=", 1.2)),
+    (r"^BM_ScriptHttpPieceDispatchOverBarePcall", "ratio", "script HTTP piece dispatch / bare pcall", ("<=", 1.3)),
+    (r"^BM_LabelBuildDemoTownVsBareFont", "ratio", "label build of the demo town / bare font drawing", ("<=", 2.0)),
+    (r"^BM_DownloadReblockVsBareMemcpy", "ratio", "download re-blocking / bare memcpy, interleaved", ("<=", 1.5)),
+    (r"^BM_LabelGridClearVsMemset", "ratio", "label grid clear / memset, interleaved", ("<=", 1.2)),
+    (r"^BM_SearchReplyRecordsVsBareLoads", "ratio", "search reply records / bare json_loads, interleaved", ("<=", 1.5)),
     (r"^BM_NaviCueToJavaVsBareAdapterCall", "ratio", "code-5 Java conversion / bare adapter call, empty NaviMatchInfo",
      ("<=", 6)),
 ]
 # Pairs of benchmarks whose times make a ratio (measured, baseline).
 PAIRS = [
     ("BM_InflateThroughStack", "BM_InflateBareZlib", "HTTP body inflate / bare zlib", None),
-    ("BM_LabelGridClear", "BM_LabelGridMemsetBaseline", "label grid clear / memset", ("<=", 1.2)),
-    ("BM_SearchReplyRecords", "BM_SearchReplyBareLoads", "search reply records / bare json_loads", ("<=", 1.5)),
     ("BM_FontZoomRatio/0", "BM_FontZoomRatio/1", "kept font zoom ratio / measured", None),
 ]
 RATIO_COUNTER = re.compile(r"(^ratio$|_over_|^budget$)")
