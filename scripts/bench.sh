@@ -80,6 +80,8 @@ GOALS = [
     (r"^BM_BuildingParseVsInflate", "ratio", "building mesh parse / bare inflate", ("<=", 1.5)),
     (r"^BM_JanssonlibOverBareRatio", "ratio", "script JSON loads / bare json_loads", ("<=", 1.2)),
     (r"^BM_ScriptHttpPieceDispatchOverBarePcall", "ratio", "script HTTP piece dispatch / bare pcall", ("<=", 1.3)),
+    (r"^BM_LabelPlaceGrowth", "per_doubling", "label placement time per doubling of the candidates (1,000 to 8,000)",
+     ("<=", 2.2)),
     (r"^BM_LabelBuildDemoTownVsBareFont", "ratio", "label build of the demo town / bare font drawing", ("<=", 2.0)),
     (r"^BM_DownloadReblockVsBareMemcpy", "ratio", "download re-blocking / bare memcpy, interleaved", ("<=", 1.5)),
     (r"^BM_LabelGridClearVsMemset", "ratio", "label grid clear / memset, interleaved", ("<=", 1.2)),
