@@ -86,7 +86,7 @@ GOALS = [
     (r"^BM_DownloadReblockVsBareMemcpy", "ratio", "download re-blocking / bare memcpy, interleaved", ("<=", 1.5)),
     (r"^BM_LabelGridClearVsMemset", "ratio", "label grid clear / memset, interleaved", ("<=", 1.2)),
     (r"^BM_SearchReplyRecordsVsBareLoads", "ratio", "search reply records / bare json_loads, interleaved", ("<=", 1.5)),
-    (r"^BM_NaviCueToJavaVsBareAdapterCall", "ratio", "code-5 Java conversion / bare adapter call, empty NaviMatchInfo",
+    (r"^BM_NaviCueToJavaVsBareAdapterCall", "ratio", "code-5 Java conversion / bare adapter call making the same objects",
      ("<=", 6)),
 ]
 # Pairs of benchmarks whose times make a ratio (measured, baseline).
