@@ -83,6 +83,8 @@ GOALS = [
     (r"^BM_LabelPlaceGrowth", "per_doubling", "label placement time per doubling of the candidates (1,000 to 8,000)",
      ("<=", 2.2)),
     (r"^BM_LabelBuildDemoTownVsBareFont", "ratio", "label build of the demo town / bare font drawing", ("<=", 2.0)),
+    (r"^BM_InflateThroughStackVsBareZlib", "ratio", "HTTP body inflate through the stack / bare zlib, interleaved",
+     None),
     (r"^BM_DownloadReblockVsBareMemcpy", "ratio", "download re-blocking / bare memcpy, interleaved", ("<=", 1.5)),
     (r"^BM_LabelGridClearVsMemset", "ratio", "label grid clear / memset, interleaved", ("<=", 1.2)),
     (r"^BM_SearchReplyRecordsVsBareLoads", "ratio", "search reply records / bare json_loads, interleaved", ("<=", 1.5)),
@@ -91,7 +93,6 @@ GOALS = [
 ]
 # Pairs of benchmarks whose times make a ratio (measured, baseline).
 PAIRS = [
-    ("BM_InflateThroughStack", "BM_InflateBareZlib", "HTTP body inflate / bare zlib", None),
     ("BM_FontZoomRatio/0", "BM_FontZoomRatio/1", "kept font zoom ratio / measured", None),
 ]
 RATIO_COUNTER = re.compile(r"(^ratio$|_over_|^budget$)")
