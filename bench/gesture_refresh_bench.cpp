@@ -229,7 +229,8 @@ struct BareBaseMap {
       if (!t) return false;
       const float x = static_cast<float>(f.x) + (MapConfigDepartXFromMeshID(e->meshId) - minCol) * (W - 4);
       const float y = static_cast<float>(f.y) + (MapConfigDepartYFromMeshID(e->meshId) - minRow) * (H - 4);
-      const float x0 = x / side * 2 - 1, x1 = (x + W) / side * 2 - 1, y0 = 1 - y / side * 2, y1 = 1 - (y + H) / side * 2;
+      const float x0 = x / side * 2 - 1, x1 = (x + W) / side * 2 - 1, y0 = 1 - y / side * 2,
+                  y1 = 1 - (y + H) / side * 2;
       const float s1 = W / t->width, t1 = H / t->height;
       const float q[16] = {x0, y0, 0, 0, x0, y1, 0, t1, x1, y0, s1, 0, x1, y1, s1, t1};
       quads.push_back({gltexGetTexture(t), static_cast<int>(v.size() / 4)});
@@ -309,7 +310,6 @@ void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
   state.counters["bare_ms"] = floor / n;
   state.counters["ratio"] = floor > 0 ? still / floor : 0;
   state.counters["textures"] = static_cast<double>(bare.quads.size());  // the background's and the images'
-
 }
 BENCHMARK(BM_StillStreetFrameVsBareGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

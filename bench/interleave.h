@@ -23,7 +23,8 @@ void run(benchmark::State& state, Measured measured, Bare bare) {
     b += t2 - t1;
   }
   const double n = static_cast<double>(state.iterations());
-  const double mu = std::chrono::duration<double, std::micro>(m).count(), bu = std::chrono::duration<double, std::micro>(b).count();
+  const double mu = std::chrono::duration<double, std::micro>(m).count(),
+               bu = std::chrono::duration<double, std::micro>(b).count();
   state.counters["measured_us"] = n > 0 ? mu / n : 0;
   state.counters["bare_us"] = n > 0 ? bu / n : 0;
   state.counters["ratio"] = bu > 0 ? mu / bu : 0;

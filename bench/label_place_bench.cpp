@@ -91,8 +91,8 @@ std::vector<VMapMesh*> sMeshes(const Screen& s, int pois) {
     for (int i = 0; i < pois / 4 / kMeshes; ++i) {
       const int x = col ? rnd(std::min(spanX, 600)) : 1023 - rnd(std::min(spanX, 600)) - 400;
       const int y = row ? rnd(std::min(spanY, 1023)) : 1023 - rnd(std::min(spanY, 1023));
-      l.roads.push_back({10, 5, 0, static_cast<uint32_t>(k * 100000 + i + 1), "Road " + std::to_string(i),
-                         {{x, y}, {x + 400, y}}});
+      l.roads.push_back(
+          {10, 5, 0, static_cast<uint32_t>(k * 100000 + i + 1), "Road " + std::to_string(i), {{x, y}, {x + 400, y}}});
     }
     mapdata::VectorMesh m;
     m.zoomCount = 3;

@@ -138,8 +138,12 @@ struct Bare {
     part(co, fVoice, vo);
     jobject go = make(guide);
     const NaviCueGuidePoint& g = *c.pNaviCueGuidePoint;
-    const int32_t gi[6] = {g.uType, g.uScale, static_cast<int32_t>(g.dwDistance), static_cast<int32_t>(g.dwCityID),
-                           static_cast<int32_t>(g.dwBackID), static_cast<int32_t>(g.dwArrowID)};
+    const int32_t gi[6] = {g.uType,
+                           g.uScale,
+                           static_cast<int32_t>(g.dwDistance),
+                           static_cast<int32_t>(g.dwCityID),
+                           static_cast<int32_t>(g.dwBackID),
+                           static_cast<int32_t>(g.dwArrowID)};
     for (int i = 0; i < 6; ++i) env->SetIntField(go, guideInts[i], gi[i]);
     part(co, fGuide, go);
     part(m, fCue, co);

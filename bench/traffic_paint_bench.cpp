@@ -168,8 +168,10 @@ void BM_TrafficImageWorkerVsDirect(benchmark::State& state) {
   cairo_surface_flush(b);
   long differing = 0;
   for (int y = 0; y < t->view->height; ++y) {
-    const auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-    const auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+    const auto* ra =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+    const auto* rb =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
     for (int x = 0; x < t->view->width; ++x) differing += ra[x] != rb[x];
   }
   cairo_surface_destroy(a);

@@ -365,7 +365,8 @@ void _cairo_gl_context_set_destination(GLCairoDevice* context, cairo_surface_t* 
     }
   }
   int32_t vp[4] = {0, 0, r->width, r->height};
-  if (r->screenHeight != 0 || !r->texture) GLCentredViewport(0, 0, r->width, r->height, r->screenWidth, r->screenHeight, vp);
+  if (r->screenHeight != 0 || !r->texture)
+    GLCentredViewport(0, 0, r->width, r->height, r->screenWidth, r->screenHeight, vp);
   glViewport(vp[0], vp[1], vp[2], vp[3]);
   context->current_target = surface;
 }
@@ -430,7 +431,9 @@ void cairo_gl_surface_swapbuffers(cairo_surface_t* surface) {
   // as uploaded images do.
   const float w = static_cast<float>(r->width), h = static_cast<float>(r->height);
   auto ndcX = [&](int x) { return 2.0f * static_cast<float>(x) / w - 1.0f; };
-  auto ndcY = [&](int y) { return r->texture ? 2.0f * static_cast<float>(y) / h - 1.0f : 1.0f - 2.0f * static_cast<float>(y) / h; };
+  auto ndcY = [&](int y) {
+    return r->texture ? 2.0f * static_cast<float>(y) / h - 1.0f : 1.0f - 2.0f * static_cast<float>(y) / h;
+  };
   const float s0 = static_cast<float>(x0) / w, s1 = static_cast<float>(x1) / w;
   const float positions[8] = {ndcX(x0), ndcY(y0), ndcX(x0), ndcY(y1), ndcX(x1), ndcY(y0), ndcX(x1), ndcY(y1)};
   const float texCoords[8] = {s0, 0, s0, 1, s1, 0, s1, 1};
@@ -445,7 +448,8 @@ void cairo_gl_surface_swapbuffers(cairo_surface_t* surface) {
   gl.DisableVertexAttribArray(d->blitTexCoord);
 
   // The next batch starts from a clear surface, as drawing straight into the frame would.
-  for (int y = y0; y < y1; ++y) memset(pixels + static_cast<size_t>(stride) * y + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0));
+  for (int y = y0; y < y1; ++y)
+    memset(pixels + static_cast<size_t>(stride) * y + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0));
   cairo_surface_mark_dirty_rectangle(surface, x0, y0, x1 - x0, y1 - y0);
   sProbeArm(r);
 

@@ -24,7 +24,8 @@ TEST(GlViewport, CentresTheCanvasOnTheScreen) {
   for (const Case& c : cases) {
     int32_t vp[4];
     GLCentredViewport(c.x, c.y, c.w, c.h, c.sw, c.sh, vp);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(vp[i], c.want[i]) << c.w << " on " << c.sw << " x " << c.sh << " [" << i << "]";
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(vp[i], c.want[i]) << c.w << " on " << c.sw << " x " << c.sh << " [" << i << "]";
   }
 }
 
@@ -158,31 +159,37 @@ TEST_F(CairoGlLayer, FramesCarryExactlyWhatWasDrawnSinceTheLastSwap) {
     const char* what;
     void (*draw)(cairo_t* cr, cairo_surface_t* s);
   } frames[] = {
-      {"opaque red over the canvas corner", [](cairo_t* cr, cairo_surface_t*) {
+      {"opaque red over the canvas corner",
+       [](cairo_t* cr, cairo_surface_t*) {
          cairo_set_source_rgb(cr, 1, 0, 0);
          cairo_rectangle(cr, 0, 0, 40, 60);
          cairo_fill(cr);
        }},
       {"nothing", [](cairo_t*, cairo_surface_t*) {}},
-      {"half blue over the far edges", [](cairo_t* cr, cairo_surface_t*) {
+      {"half blue over the far edges",
+       [](cairo_t* cr, cairo_surface_t*) {
          cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
          cairo_rectangle(cr, 150, 140, 50, 60);
          cairo_fill(cr);
        }},
-      {"two dots far apart", [](cairo_t* cr, cairo_surface_t*) {
+      {"two dots far apart",
+       [](cairo_t* cr, cairo_surface_t*) {
          cairo_set_source_rgb(cr, 0, 1, 0);
          cairo_rectangle(cr, 25, 45, 1, 1);
          cairo_rectangle(cr, 175, 155, 1, 1);
          cairo_fill(cr);
        }},
-      {"pixels written straight into the surface", [](cairo_t*, cairo_surface_t* s) {
+      {"pixels written straight into the surface",
+       [](cairo_t*, cairo_surface_t* s) {
          cairo_surface_flush(s);
-         auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 100 * cairo_image_surface_get_stride(s));
+         auto* px =
+             reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 100 * cairo_image_surface_get_stride(s));
          px[100] = 0x80804000u;  // premultiplied half-alpha
          px[101] = 0xFFFFFFFFu;
          cairo_surface_mark_dirty(s);
        }},
-      {"drawn, then cleared again", [](cairo_t* cr, cairo_surface_t*) {
+      {"drawn, then cleared again",
+       [](cairo_t* cr, cairo_surface_t*) {
          cairo_set_source_rgb(cr, 1, 1, 1);
          cairo_paint(cr);
          cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -190,7 +197,8 @@ TEST_F(CairoGlLayer, FramesCarryExactlyWhatWasDrawnSinceTheLastSwap) {
          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
        }},
       {"nothing again", [](cairo_t*, cairo_surface_t*) {}},
-      {"text across the middle", [](cairo_t* cr, cairo_surface_t*) {
+      {"text across the middle",
+       [](cairo_t* cr, cairo_surface_t*) {
          cairo_set_source_rgb(cr, 1, 1, 0);
          cairo_set_font_size(cr, 20);
          cairo_move_to(cr, 60, 110);
