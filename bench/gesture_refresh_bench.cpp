@@ -293,6 +293,11 @@ void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
     state.SkipWithError("the base map's images of the view are not all held");
     return;
   }
+  // The first frames of a screen still make what stays made (atlases, buffers).
+  for (int i = 0; i < 3; ++i) {
+    MapNaviCtrl_MapRedraw(screen.h);
+    bare.frame();
+  }
   using Clock = std::chrono::steady_clock;
   double still = 0, floor = 0;
   for (auto _ : state) {
