@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/interleave.h"
 #include "services/download/http_download.h"
 #include "tests/support/jvm_environment.h"
 
@@ -31,36 +32,32 @@ void sSink(void* user, int event, int a, intptr_t data) {
   }
 }
 
-void BM_DownloadReblock(benchmark::State& state) {
+// The manager's re-blocking and the bare copy of the same pieces, interleaved.
+void BM_DownloadReblockVsBareMemcpy(benchmark::State& state) {
   qtest::Jvm::get();
   HttpDownloadManager* m = HttpDownloadManager_Create();
   int64_t got = 0;
   HttpDownloadManager_Regist(m, sSink, &got);
   const std::string& body = sBody();
-  for (auto _ : state) {
-    sHttpDownloadManager_HttpNotify(m, 1, 0, 0);
-    for (size_t at = 0; at < body.size(); at += kPiece)
-      sHttpDownloadManager_HttpNotify(m, 3, static_cast<int>(kPiece), reinterpret_cast<intptr_t>(body.data() + at));
-    sHttpDownloadManager_HttpNotify(m, 4, 0, 0);
-  }
+  std::string block(kPiece, '\0');
+  benchpair::run(
+      state,
+      [&] {
+        sHttpDownloadManager_HttpNotify(m, 1, 0, 0);
+        for (size_t at = 0; at < body.size(); at += kPiece)
+          sHttpDownloadManager_HttpNotify(m, 3, static_cast<int>(kPiece), reinterpret_cast<intptr_t>(body.data() + at));
+        sHttpDownloadManager_HttpNotify(m, 4, 0, 0);
+      },
+      [&] {
+        for (size_t at = 0; at < body.size(); at += kPiece) {
+          std::memcpy(block.data(), body.data() + at, kPiece);
+          benchmark::DoNotOptimize(block.data());
+          benchmark::ClobberMemory();
+        }
+      });
   if (got != static_cast<int64_t>(state.iterations() * kBody)) state.SkipWithError("bytes lost");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBody));
   HttpDownloadManager_Destory(m);
 }
-BENCHMARK(BM_DownloadReblock)->Unit(benchmark::kMillisecond);
-
-void BM_DownloadBareMemcpy(benchmark::State& state) {
-  const std::string& body = sBody();
-  std::string block(kPiece, '\0');
-  for (auto _ : state) {
-    for (size_t at = 0; at < body.size(); at += kPiece) {
-      std::memcpy(block.data(), body.data() + at, kPiece);
-      benchmark::DoNotOptimize(block.data());
-      benchmark::ClobberMemory();
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBody));
-}
-BENCHMARK(BM_DownloadBareMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadReblockVsBareMemcpy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

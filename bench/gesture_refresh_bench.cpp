@@ -6,17 +6,28 @@
 // shows the small town's streets at street level, every image painted, served
 // by the stand-in map service, on the real clock. Each benchmark makes its
 // own screen and takes it down again: controller, service and the map service
-// setting.
+// setting. StillStreetFrameVsBareGl sets a still street frame (MapShow through
+// the controller) beside bare GL drawing of the base map's textures of that
+// frame, at their cells, on the same context, alternating the two.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/bench_gl.h"
 #include "controller/map_gestures.h"
 #include "controller/map_module.h"
 #include "controller/map_navi_ctrl.h"
+#include "glpainter/gl_dispatch.h"
+#include "glpainter/gl_objects.h"
+#include "mapcore/coordinate_convert.h"
+#include "mapcore/map_config.h"
+#include "maplayers/basemap/background_grid.h"
 #include "maplayers/basemap/basemap_layer.h"
+#include "maplayers/slotcache/image_memory.h"
 #include "tests/maplayers/map_frame_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
@@ -170,5 +181,141 @@ void BM_ZoomStepRefresh(benchmark::State& state) {
   sReport(state);
 }
 BENCHMARK(BM_ZoomStepRefresh)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a still street frame draws, as bare GL draws it: the background's grid
+// texture over the whole canvas, then the base map's images of the finest
+// complete scale, one quad a cell (the layer's grid: cells overlap by 4
+// pixels), each with its texture, in canvas pixels on the canvas viewport
+// centred on the screen.
+struct BareBaseMap {
+  struct Quad {
+    GLuint texture;
+    int first;
+  };
+  std::vector<Quad> quads;
+  GLuint program = 0, buffer = 0;
+  GLint aPosition = -1, aTexCoor = -1;
+  int32_t viewport[4] = {0, 0, 0, 0};
+
+  bool make(MNCMap* m) {
+    McBaseMap* b = McBaseMapControlGetSelf(m->baseMap);
+    if (!b || !b->pixelMeshMemory || !b->images || !b->config) return false;
+    PixelMeshMemory* own = b->pixelMeshMemory;
+    const ScreenOptions* s = b->screenOptions;
+    const uint8_t scaleId = PixelMeshMemoryGetScaleID(own, 0);
+    MapCoordinateConvert* cv = MapCoordinateConvertCreate(b->config);
+    if (!cv) return false;
+    MapCoordinateConvert_Param(cv, scaleId, 100, &s->centre, &s->centrePoint, 0, 0, 0);
+    uint64_t minId = 0;
+    PixelMeshMemoryGetMinMeshID(own, 0, &minId);
+    const _Mercator origin = MapConfigPixelMeshIDToMercator(b->config, scaleId, minId);
+    const FPoint f = MapCoordinateConvertMercatorToImageF(cv, &origin);
+    MapCoordinateConvertDestroy(cv);
+    const float side = b->canvsOptions->canvasWidth, W = b->meshOptions->edgeWidth, H = b->meshOptions->edgeHeight;
+    const uint32_t minRow = MapConfigDepartYFromMeshID(minId), minCol = MapConfigDepartXFromMeshID(minId);
+    std::vector<float> v;
+    auto* grid = m->background ? static_cast<Background*>(m->background->owner) : nullptr;
+    if (!grid || !grid->texture) return false;
+    const float whole[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
+    quads.push_back({gltexGetTexture(grid->texture), 0});
+    v.insert(v.end(), whole, whole + 16);
+    for (uint16_t i = 0, n = PixelMeshMemoryNeedMeshCount(own, 0); i < n; ++i) {
+      NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, 0, i);
+      if (!e) continue;
+      const int32_t index = ImageMemoryIsExistImage(b->images, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
+                                                    MapConfigDepartXFromMeshID(e->meshId));
+      uint8_t kind = 0;
+      GLTexture* t = index >= 0 ? ImageMemoryGetTex(b->images, static_cast<uint16_t>(index), &kind) : nullptr;
+      if (!t) return false;
+      const float x = static_cast<float>(f.x) + (MapConfigDepartXFromMeshID(e->meshId) - minCol) * (W - 4);
+      const float y = static_cast<float>(f.y) + (MapConfigDepartYFromMeshID(e->meshId) - minRow) * (H - 4);
+      const float x0 = x / side * 2 - 1, x1 = (x + W) / side * 2 - 1, y0 = 1 - y / side * 2,
+                  y1 = 1 - (y + H) / side * 2;
+      const float s1 = W / t->width, t1 = H / t->height;
+      const float q[16] = {x0, y0, 0, 0, x0, y1, 0, t1, x1, y0, s1, 0, x1, y1, s1, t1};
+      quads.push_back({gltexGetTexture(t), static_cast<int>(v.size() / 4)});
+      v.insert(v.end(), q, q + 16);
+    }
+    GLCentredViewport(0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), kWidth, kHeight, viewport);
+    static const char* vs =
+        "attribute vec2 aPosition; attribute vec2 aTexCoor; varying vec2 vT;\n"
+        "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vT = aTexCoor; }\n";
+    static const char* fs =
+        "precision mediump float; varying vec2 vT; uniform sampler2D sTexture;\n"
+        "void main() { gl_FragColor = texture2D(sTexture, vT); }\n";
+    program = benchgl::program(vs, fs);
+    aPosition = glGetAttribLocation(program, "aPosition");
+    aTexCoor = glGetAttribLocation(program, "aTexCoor");
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return program && !quads.empty() && aPosition >= 0 && aTexCoor >= 0;
+  }
+
+  ~BareBaseMap() {
+    if (buffer) glDeleteBuffers(1, &buffer);
+    if (program) glDeleteProgram(program);
+  }
+
+  void frame() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glUseProgram(program);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(aPosition);
+    glEnableVertexAttribArray(aTexCoor);
+    glVertexAttribPointer(aPosition, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(aTexCoor, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glActiveTexture(GL_TEXTURE0);
+    for (const Quad& q : quads) {
+      glBindTexture(GL_TEXTURE_2D, q.texture);
+      glDrawArrays(GL_TRIANGLE_STRIP, q.first, 4);
+    }
+    glDisableVertexAttribArray(aPosition);
+    glDisableVertexAttribArray(aTexCoor);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glFinish();
+  }
+};
+
+// A still street frame against bare GL drawing of its base-map textures,
+// alternated in one run: counters still_ms, bare_ms and their ratio.
+void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
+  Screen screen;
+  if (!sReady(state, screen)) return;
+  BareBaseMap bare;
+  if (!bare.make(screen.m)) {
+    state.SkipWithError("the base map's images of the view are not all held");
+    return;
+  }
+  // The first frames of a screen still make what stays made (atlases, buffers).
+  for (int i = 0; i < 3; ++i) {
+    MapNaviCtrl_MapRedraw(screen.h);
+    bare.frame();
+  }
+  using Clock = std::chrono::steady_clock;
+  double still = 0, floor = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    MapNaviCtrl_MapRedraw(screen.h);
+    glFinish();
+    const auto t1 = Clock::now();
+    bare.frame();
+    const auto t2 = Clock::now();
+    still += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    floor += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["still_ms"] = still / n;
+  state.counters["bare_ms"] = floor / n;
+  state.counters["ratio"] = floor > 0 ? still / floor : 0;
+  state.counters["textures"] = static_cast<double>(bare.quads.size());  // the background's and the images'
+}
+BENCHMARK(BM_StillStreetFrameVsBareGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleave.h"
 #include "platform/http/ov_http.h"
 #include "tests/support/jvm_environment.h"
 #include "tests/support/loopback_server.h"
@@ -134,52 +135,52 @@ void BM_PoolOverJdkRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolOverJdkRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_InflateThroughStack(benchmark::State& state) {
+// A gzip body through the whole HTTP stack (request, host socket, pieces,
+// inflate) and the same body inflated with zlib alone in the same 4096-byte
+// pieces, interleaved.
+void BM_InflateThroughStackVsBareZlib(benchmark::State& state) {
   static const std::string plain = sLargePlain();
+  static const std::string packed = qtest::LoopbackServer::gzipOf(plain);
   static bool served = false;
   if (!served) {
     sServer().gzip("/large", plain);
     served = true;
   }
   qtest::Jvm& jvm = qtest::Jvm::get();
-  std::string url = sServer().url("/large");
-  for (auto _ : state) {
-    Count c;
-    ov_http* h = ov_httpcreate();
-    ov_httpregisternotify(h, sCount, &c);
-    ov_httpget(h, url.c_str());
-    jvm.waitFor([&] { return c.ended == 1; }, 60000);
-    ov_httpdestroy(h);
-    if (c.failed || c.bytes != static_cast<int64_t>(plain.size())) state.SkipWithError("wrong body");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
-}
-BENCHMARK(BM_InflateThroughStack)->Unit(benchmark::kMillisecond);
-
-// The same body inflated with zlib alone, in the same 4096-byte pieces.
-void BM_InflateBareZlib(benchmark::State& state) {
-  static const std::string plain = sLargePlain();
-  static const std::string packed = qtest::LoopbackServer::gzipOf(plain);
+  const std::string url = sServer().url("/large");
   std::vector<unsigned char> out(4096);
-  for (auto _ : state) {
-    z_stream z{};
-    inflateInit2(&z, 47);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    int64_t total = 0;
-    int r = Z_OK;
-    while (r == Z_OK) {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      r = inflate(&z, Z_NO_FLUSH);
-      total += static_cast<int64_t>(out.size() - z.avail_out);
-    }
-    inflateEnd(&z);
-    benchmark::DoNotOptimize(total);
-    if (total != static_cast<int64_t>(plain.size())) state.SkipWithError("wrong body");
-  }
+  bool right = true;
+  benchpair::run(
+      state,
+      [&] {
+        Count c;
+        ov_http* h = ov_httpcreate();
+        ov_httpregisternotify(h, sCount, &c);
+        ov_httpget(h, url.c_str());
+        jvm.waitFor([&] { return c.ended == 1; }, 60000);
+        ov_httpdestroy(h);
+        right = right && !c.failed && c.bytes == static_cast<int64_t>(plain.size());
+      },
+      [&] {
+        z_stream z{};
+        inflateInit2(&z, 47);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        z.avail_in = static_cast<uInt>(packed.size());
+        int64_t total = 0;
+        int r = Z_OK;
+        while (r == Z_OK) {
+          z.next_out = out.data();
+          z.avail_out = static_cast<uInt>(out.size());
+          r = inflate(&z, Z_NO_FLUSH);
+          total += static_cast<int64_t>(out.size() - z.avail_out);
+        }
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(total);
+        right = right && total == static_cast<int64_t>(plain.size());
+      });
+  if (!right) state.SkipWithError("wrong body");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
 }
-BENCHMARK(BM_InflateBareZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateThroughStackVsBareZlib)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/interleave.h"
 #include "maplayers/labels/label_data.h"
 
 namespace {
@@ -27,25 +28,23 @@ struct BigGrid {
   }
 };
 
-void BM_LabelGridClear(benchmark::State& state) {
-  BigGrid g;
-  for (auto _ : state) {
-    // An empty pass start: no candidates, so all it does is clear the cells.
-    MapLabelDataTestData(&g.d, 0, 0);
-    benchmark::DoNotOptimize(g.cells.data());
-    benchmark::ClobberMemory();
-  }
+// An empty pass start (no candidates: all it does is clear the cells) and the
+// memset, interleaved.
+void BM_LabelGridClearVsMemset(benchmark::State& state) {
+  BigGrid g, bare;
+  benchpair::run(
+      state,
+      [&] {
+        MapLabelDataTestData(&g.d, 0, 0);
+        benchmark::DoNotOptimize(g.cells.data());
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        std::memset(bare.cells.data(), 0, bare.cells.size() * sizeof(MapLabelGridCell));
+        benchmark::DoNotOptimize(bare.cells.data());
+        benchmark::ClobberMemory();
+      });
 }
-BENCHMARK(BM_LabelGridClear);
-
-void BM_LabelGridMemsetBaseline(benchmark::State& state) {
-  BigGrid g;
-  for (auto _ : state) {
-    std::memset(g.cells.data(), 0, g.cells.size() * sizeof(MapLabelGridCell));
-    benchmark::DoNotOptimize(g.cells.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_LabelGridMemsetBaseline);
+BENCHMARK(BM_LabelGridClearVsMemset);
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +40,17 @@ fs::path sTown(int times) {
   return path;
 }
 
+// The child's own peak resident memory so far (VmHWM of its status), 0 when
+// it cannot be read. ru_maxrss would not do: a spawned child starts in the
+// spawner's memory, and its maximum keeps the benchmark's own size.
+long sPeakOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024L;
+  return 0;
+}
+
 // Runs mapgen on the town; its peak resident memory in bytes, -1 on failure.
 long sRunMapgen(const fs::path& osm, const fs::path& out) {
   std::vector<std::string> args = {(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
@@ -45,10 +58,17 @@ long sRunMapgen(const fs::path& osm, const fs::path& out) {
   int quiet = open("/dev/null", O_WRONLY);
   pid_t pid = tooltest::spawnProgram(args, quiet);
   close(quiet);
+  if (pid <= 0) return -1;
+  // The peak only grows: read it until the child is done (the last reads see its exit).
+  long peak = 0;
   int status = 0;
-  rusage use{};
-  if (pid <= 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return use.ru_maxrss * 1024L;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0) {
+    peak = std::max(peak, sPeakOf(pid));
+    usleep(500);
+  }
+  if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == 0) return -1;
+  return peak;
 }
 
 // Expat alone over the file, in the same blocks mapgen reads.

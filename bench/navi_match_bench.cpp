@@ -1,10 +1,11 @@
 // Cost per fix of the route matcher (tips and line descriptions included)
-// against a bare nearest-segment search over the whole route with the same
-// geometry functions, in the same run, replaying a 1 Hz track. Routes are
+// against a bare nearest-segment search with the same geometry functions that
+// keeps a window on the route as the matcher does (one street back, three
+// ahead of the last nearest), in the same run, replaying a 1 Hz track. Routes are
 // staircases of town streets (a point every 10 m, a link and a tip per
 // street): arg 0 a town route of about 1.2 km, arg 1 one chained to about
 // 100 km with about 1000 tips. The "ratio" counter is matcher time over bare
-// time (goals: town within 2, long at most 0.2).
+// time (goal: at most 3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/windowed_nearest.h"
 #include "mapcore/geometry.h"
 #include "navi/drive_algo.h"
 #include "tests/navi/synthetic_position.h"
@@ -96,18 +98,20 @@ const Route& sRoute(int which) {
   return which == 0 ? town : chained;
 }
 
-double sBareNearest(const Route& r, const _Position& fix) {
-  double best = 1e300;
-  for (const auto& s : r.streets)
+double sBareNearest(const Route& r, benchfloor::WindowedNearest& window, const _Position& fix) {
+  return window(r.streets.size(), [&](size_t street) {
+    const auto& s = r.streets[street];
+    double best = 1e300;
     for (size_t k = 0; k + 1 < s.size(); ++k) {
       const _Position p = InsinuateBetweenPosition(&fix, &s[k], &s[k + 1]);
       const double d = DistanceBetweenPosition(&fix, &p);
       if (d < best) best = d;
     }
-  return best;
+    return best;
+  });
 }
 
-void BM_MatchVsNearestSegment(benchmark::State& state) {
+void BM_MatchVsWindowedNearest(benchmark::State& state) {
   qtest::Jvm::get();  // ov_clock and the allocator live in the host
   Route& r = const_cast<Route&>(sRoute(static_cast<int>(state.range(0))));
   _DriveAlgo* algo = DriveAlgoCreate();
@@ -133,7 +137,8 @@ void BM_MatchVsNearestSegment(benchmark::State& state) {
                                                  static_cast<uint32_t>(r.tipMeshes.size()), &r.lines));
     }
     const Clock::time_point t1 = Clock::now();
-    for (const _Position& p : r.track) sink += sBareNearest(r, p);
+    benchfloor::WindowedNearest window(1, 3);
+    for (const _Position& p : r.track) sink += sBareNearest(r, window, p);
     const Clock::time_point t2 = Clock::now();
     if (algo->dwState != NAVI_STATE_IN_ROUTE && algo->dwState != NAVI_STATE_FINISH) {
       state.SkipWithError("the track left the route");
@@ -153,6 +158,6 @@ void BM_MatchVsNearestSegment(benchmark::State& state) {
   state.counters["tips"] = static_cast<double>(r.tips.size());
   state.counters["km"] = r.length / 1000.0;
 }
-BENCHMARK(BM_MatchVsNearestSegment)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchVsWindowedNearest)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

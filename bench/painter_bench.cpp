@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "glpainter/cairo_gl_layer.h"
 #include "glpainter/gl_rect_primitive.h"
 #include "glpainter/gl_shaders.h"
@@ -58,17 +59,7 @@ struct Scene {
   }
 
   void buildBare() {
-    GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* v = glpt_su_getSource(0);
-    const char* f = glpt_su_getSource(1);
-    glShaderSource(vs, 1, &v, nullptr);
-    glShaderSource(fs, 1, &f, nullptr);
-    glCompileShader(vs);
-    glCompileShader(fs);
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    program = benchgl::program(glpt_su_getSource(0), glpt_su_getSource(1));
     uMvp = glGetUniformLocation(program, "uMVPMatrix");
     aPosition = glGetAttribLocation(program, "aPosition");
     aTexCoor = glGetAttribLocation(program, "aTexCoor");

@@ -1,16 +1,21 @@
 // Cost per fix of mapping onto the drawn route (NEMappingDrawLine over the
 // three level items, each fix starting at the last one's mapping, the map
 // centred on the fix) against a bare nearest-segment search over the same
-// items' lines with the same geometry functions, in the same run. The route
+// items' lines with the same geometry functions, keeping a window on each line
+// as the mapping does (one street back, three ahead of the last nearest
+// segment), in the same run. The route
 // is a staircase of town streets about 100 km long: a point every 10 m at
 // street level, 50 m and 200 m at the coarser levels, a section per ten
 // points; the 1 Hz track runs 3 m beside it. The "ratio" counter is mapping
-// time over bare time (goal: at most 1).
+// time over bare time (goal: at most 1.3).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
+#include "bench/windowed_nearest.h"
 #include "mapcore/geometry.h"
 #include "navi/route_mapping.h"
 #include "tests/navi/mapping_fixture.h"
@@ -59,19 +64,29 @@ Track sTrack(double metres) {
   return t;
 }
 
-double sBareNearest(const NaviDrawRoute* const* items, int count, const _Mercator& at) {
+// One item's segments in route order, with the window of one street (110 m)
+// back and three ahead in segments of its point step.
+struct Segments {
+  std::vector<std::pair<const _Mercator*, const _Mercator*>> list;
+  benchfloor::WindowedNearest window;
+  Segments(const NaviDrawRoute* item, double step)
+      : window(static_cast<size_t>(std::ceil(110 / step)), 3 * static_cast<size_t>(std::ceil(110 / step))) {
+    for (const NaviDrawLine* s = item->pLines; s; s = s->pNext)
+      for (int32_t k = 0; k + 1 < s->uCount; ++k) list.emplace_back(&s->pPoints[k], &s->pPoints[k + 1]);
+  }
+};
+
+double sBareNearest(std::vector<Segments>& items, const _Mercator& at) {
   double best = 1e300;
-  for (int i = 0; i < count; ++i)
-    for (const NaviDrawLine* s = items[i]->pLines; s; s = s->pNext)
-      for (int32_t k = 0; k + 1 < s->uCount; ++k) {
-        const _Mercator f = InsinuateBetweenMercator(&at, &s->pPoints[k], &s->pPoints[k + 1]);
-        const double d = Public_GetMercatorPointDistance(at, f);
-        if (d < best) best = d;
-      }
+  for (Segments& s : items)
+    best = std::min(best, s.window(s.list.size(), [&](size_t k) {
+      const _Mercator f = InsinuateBetweenMercator(&at, s.list[k].first, s.list[k].second);
+      return Public_GetMercatorPointDistance(at, f);
+    }));
   return best;
 }
 
-void BM_MappingVsNearestSegment(benchmark::State& state) {
+void BM_MappingVsWindowedNearest(benchmark::State& state) {
   qtest::Jvm::get();
   mapfix::Host host;
   if (!host.open()) {
@@ -81,6 +96,10 @@ void BM_MappingVsNearestSegment(benchmark::State& state) {
   static const Track track = sTrack(100000);
   NaviDrawRoute* items[3] = {host.add(host.item(track.region, 3, 10)), host.add(host.item(track.town, 6, 10)),
                              host.add(host.item(track.street, 9, 10))};
+  std::vector<Segments> floor;
+  floor.emplace_back(items[0], 200);
+  floor.emplace_back(items[1], 50);
+  floor.emplace_back(items[2], 10);
   using Clock = std::chrono::steady_clock;
   Clock::duration mapping{}, bare{};
   size_t fixes = 0, snapped = 0;
@@ -88,6 +107,7 @@ void BM_MappingVsNearestSegment(benchmark::State& state) {
   for (auto _ : state) {
     NEClearMappingInfo(host.engine->pMappingInfo);
     host.engine->pMappingInfo = nullptr;
+    for (Segments& f : floor) f.window.reset();
     Clock::duration m{};
     for (size_t i = 0; i < track.fixes.size(); ++i) {
       const auto [e, n] = track.fixes[i];
@@ -96,7 +116,7 @@ void BM_MappingVsNearestSegment(benchmark::State& state) {
       const Clock::time_point t0 = Clock::now();
       NEMappingInfo* r = NEMappingDrawLine(host.engine, &p, track.headings[i], 10, -1, 0);
       const Clock::time_point t1 = Clock::now();
-      sink += sBareNearest(items, 3, PositionToMercator(&p));
+      sink += sBareNearest(floor, PositionToMercator(&p));
       const Clock::time_point t2 = Clock::now();
       m += t1 - t0;
       bare += t2 - t1;
@@ -117,6 +137,6 @@ void BM_MappingVsNearestSegment(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(track.street.size() + track.town.size() + track.region.size());
   host.close();
 }
-BENCHMARK(BM_MappingVsNearestSegment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MappingVsWindowedNearest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

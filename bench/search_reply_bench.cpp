@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/interleave.h"
 #include "services/search/search_records.h"
 
 namespace {
@@ -26,29 +27,25 @@ std::string sReply() {
   return s + "]}}";
 }
 
-void BM_SearchReplyRecords(benchmark::State& state) {
+// The records and the bare loads of the same body, interleaved.
+void BM_SearchReplyRecordsVsBareLoads(benchmark::State& state) {
   const std::string body = sReply();
-  for (auto _ : state) {
-    json_t* root = json_loads(body.c_str(), 0, nullptr);
-    poi_search_result* r = poi_search_result_new();
-    parse_poi_search_result_json(root, r);
-    benchmark::DoNotOptimize(r->pois);
-    poi_search_result_destroy(r);
-    json_decref(root);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+  benchpair::run(
+      state,
+      [&] {
+        json_t* root = json_loads(body.c_str(), 0, nullptr);
+        poi_search_result* r = poi_search_result_new();
+        parse_poi_search_result_json(root, r);
+        benchmark::DoNotOptimize(r->pois);
+        poi_search_result_destroy(r);
+        json_decref(root);
+      },
+      [&] {
+        json_t* root = json_loads(body.c_str(), 0, nullptr);
+        benchmark::DoNotOptimize(root);
+        json_decref(root);
+      });
 }
-BENCHMARK(BM_SearchReplyRecords);
-
-void BM_SearchReplyBareLoads(benchmark::State& state) {
-  const std::string body = sReply();
-  for (auto _ : state) {
-    json_t* root = json_loads(body.c_str(), 0, nullptr);
-    benchmark::DoNotOptimize(root);
-    json_decref(root);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
-}
-BENCHMARK(BM_SearchReplyBareLoads);
+BENCHMARK(BM_SearchReplyRecordsVsBareLoads);
 
 }  // namespace

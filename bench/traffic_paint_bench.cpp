@@ -2,7 +2,7 @@
 // the copy of its meshes into the view's pool, the line buckets and the
 // painting) against cairo stroking the same lines directly, timed in the
 // same run and interleaved. The "ratio" counter is worker time over direct
-// time (goal: within 1.3).
+// time (goal: within 1.3); both images must hold the same pixels.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -163,8 +163,21 @@ void BM_TrafficImageWorkerVsDirect(benchmark::State& state) {
     bare += t2 - t1;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
+  // The floor only counts when it paints what the worker paints.
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  long differing = 0;
+  for (int y = 0; y < t->view->height; ++y) {
+    const auto* ra =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+    const auto* rb =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+    for (int x = 0; x < t->view->width; ++x) differing += ra[x] != rb[x];
+  }
   cairo_surface_destroy(a);
   cairo_surface_destroy(b);
+  state.counters["differing_pixels"] = static_cast<double>(differing);
+  if (differing) state.SkipWithError("the direct strokes do not give the worker's pixels");
   state.counters["ratio"] =
       bare.count() > 0 ? std::chrono::duration<double>(worker).count() / std::chrono::duration<double>(bare).count()
                        : 0.0;

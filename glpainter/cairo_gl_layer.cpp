@@ -34,6 +34,14 @@ struct GLCairoDevice {
 
 namespace {
 
+struct GLSurfaceRecord;
+
+// Set on the surface as MIME data: cairo drops a surface's MIME data on every
+// change (drawing, flush, mark dirty), so its going tells that cairo drew.
+struct DrawnProbe {
+  GLSurfaceRecord* owner;  // null once the record is gone
+};
+
 struct GLSurfaceRecord {
   GLCairoDevice* device;
   cairo_surface_t* surface;  // the surface carrying this record
@@ -47,9 +55,12 @@ struct GLSurfaceRecord {
   int32_t screenHeight;
   int32_t screenWidth;
   int32_t canvasSize;
+  DrawnProbe* probe;  // armed after a swap; null once cairo touched the surface
 };
 
 cairo_user_data_key_t sSurfaceKey;
+const char kDrawnProbeType[] = "application/x-gl-layer-drawn";
+const unsigned char kDrawnProbeByte = 1;
 
 GLCairoDevice sErrorDevices[3] = {};
 // Where the published dispatch moves when its device goes: the entry points
@@ -138,8 +149,67 @@ GLSurfaceRecord* sRecord(cairo_surface_t* surface) {
   return static_cast<GLSurfaceRecord*>(cairo_surface_get_user_data(surface, &sSurfaceKey));
 }
 
+void sProbeDropped(void* closure) {
+  auto* probe = static_cast<DrawnProbe*>(closure);
+  if (probe->owner) probe->owner->probe = nullptr;
+  ov_free(probe);
+}
+
+// Arms the probe on a surface cairo has no pending work for (just flushed).
+void sProbeArm(GLSurfaceRecord* r) {
+  if (r->probe) return;
+  auto* probe = static_cast<DrawnProbe*>(ov_malloc(sizeof(DrawnProbe)));
+  if (!probe) return;  // unarmed reads as drawn: slower, never wrong
+  probe->owner = r;
+  if (cairo_surface_set_mime_data(r->surface, kDrawnProbeType, &kDrawnProbeByte, 1, sProbeDropped, probe) !=
+      CAIRO_STATUS_SUCCESS) {
+    // cairo may or may not have dropped it already: keep it unowned rather than free it twice.
+    probe->owner = nullptr;
+    return;
+  }
+  r->probe = probe;
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent
+// black; false when there is none. Transparent pixels leave the frame as it is
+// under the blend, so nothing outside it needs carrying.
+bool sDrawnRect(const unsigned char* pixels, int stride, int width, int height, int* rect) {
+  auto row = [&](int y) { return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(stride) * y); };
+  auto rowEmpty = [&](int y) {
+    const uint32_t* p = row(y);
+    uint32_t any = 0;
+    for (int x = 0; x < width; ++x) any |= p[x];
+    return any == 0;
+  };
+  int top = 0;
+  while (top < height && rowEmpty(top)) ++top;
+  if (top == height) return false;
+  int bottom = height - 1;
+  while (rowEmpty(bottom)) --bottom;
+  int left = width, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const uint32_t* p = row(y);
+    for (int x = 0; x < left; ++x)
+      if (p[x]) {
+        left = x;
+        break;
+      }
+    for (int x = width - 1; x > right; --x)
+      if (p[x]) {
+        right = x;
+        break;
+      }
+  }
+  rect[0] = left;
+  rect[1] = top;
+  rect[2] = right + 1 - left;
+  rect[3] = bottom + 1 - top;
+  return true;
+}
+
 void sRecordFree(void* data) {
   auto* r = static_cast<GLSurfaceRecord*>(data);
+  if (r->probe) r->probe->owner = nullptr;
   // A later surface may get the same address: it must not pass for the current target.
   if (r->device->current_target == r->surface) r->device->current_target = nullptr;
   if (r->framebuffer) r->device->dispatch.DeleteFramebuffers(1, &r->framebuffer);
@@ -295,7 +365,8 @@ void _cairo_gl_context_set_destination(GLCairoDevice* context, cairo_surface_t* 
     }
   }
   int32_t vp[4] = {0, 0, r->width, r->height};
-  if (r->screenHeight != 0 || !r->texture) GLCentredViewport(0, 0, r->width, r->height, r->screenWidth, r->screenHeight, vp);
+  if (r->screenHeight != 0 || !r->texture)
+    GLCentredViewport(0, 0, r->width, r->height, r->screenWidth, r->screenHeight, vp);
   glViewport(vp[0], vp[1], vp[2], vp[3]);
   context->current_target = surface;
 }
@@ -305,9 +376,22 @@ void cairo_gl_surface_swapbuffers(cairo_surface_t* surface) {
   if (!r) return;
   GLCairoDevice* d = r->device;
   const GLDispatch& gl = d->dispatch;
+  // Most frames draw nothing with cairo: the surface is still clear.
+  if (r->probe) {
+    d->current_target = nullptr;
+    return;
+  }
   cairo_surface_flush(surface);
   unsigned char* pixels = cairo_image_surface_get_data(surface);
   if (!pixels) return;
+  const int stride = cairo_image_surface_get_stride(surface);
+  int rect[4];
+  if (!sDrawnRect(pixels, stride, r->width, r->height, rect)) {
+    sProbeArm(r);
+    d->current_target = nullptr;
+    return;
+  }
+  const int x0 = rect[0], y0 = rect[1], x1 = rect[0] + rect[2], y1 = rect[1] + rect[3];
 
   GLint program = 0, arrayBuffer = 0, elementBuffer = 0, framebuffer = 0, activeTexture = 0, texture = 0;
   GLint viewport[4] = {0, 0, 0, 0}, blendSrc = GL_ONE, blendDst = GL_ZERO, blendSrcA = GL_ONE, blendDstA = GL_ZERO;
@@ -334,15 +418,25 @@ void cairo_gl_surface_swapbuffers(cairo_surface_t* surface) {
   glBindTexture(GL_TEXTURE_2D, d->blitTexture);
   GLTextureSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r->width, r->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  // The rows that hold drawing, whole (ARGB32 rows have no padding): texture
+  // row 0 is image row y0.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r->width, rect[3], 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels + static_cast<size_t>(stride) * y0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  // Image row 0 is the top: on the window it goes to the top of the viewport;
-  // in a texture it goes to row 0, as uploaded images do.
-  const float top = r->texture ? 0.0f : 1.0f;
-  const float positions[8] = {-1, -1, -1, 1, 1, -1, 1, 1};
-  const float texCoords[8] = {0, top, 0, 1 - top, 1, top, 1, 1 - top};
+  // Only the drawn rectangle, on pixel edges of the surface-sized viewport, so
+  // each pixel samples the texel it always did. Image row 0 is the top: on the
+  // window it goes to the top of the viewport; in a texture it goes to row 0,
+  // as uploaded images do.
+  const float w = static_cast<float>(r->width), h = static_cast<float>(r->height);
+  auto ndcX = [&](int x) { return 2.0f * static_cast<float>(x) / w - 1.0f; };
+  auto ndcY = [&](int y) {
+    return r->texture ? 2.0f * static_cast<float>(y) / h - 1.0f : 1.0f - 2.0f * static_cast<float>(y) / h;
+  };
+  const float s0 = static_cast<float>(x0) / w, s1 = static_cast<float>(x1) / w;
+  const float positions[8] = {ndcX(x0), ndcY(y0), ndcX(x0), ndcY(y1), ndcX(x1), ndcY(y0), ndcX(x1), ndcY(y1)};
+  const float texCoords[8] = {s0, 0, s0, 1, s1, 0, s1, 1};
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   gl.UseProgram(d->blitProgram);
   gl.VertexAttribPointer(d->blitPosition, 2, GL_FLOAT, GL_FALSE, 8, positions);
@@ -354,8 +448,10 @@ void cairo_gl_surface_swapbuffers(cairo_surface_t* surface) {
   gl.DisableVertexAttribArray(d->blitTexCoord);
 
   // The next batch starts from a clear surface, as drawing straight into the frame would.
-  memset(pixels, 0, static_cast<size_t>(cairo_image_surface_get_stride(surface)) * r->height);
-  cairo_surface_mark_dirty(surface);
+  for (int y = y0; y < y1; ++y)
+    memset(pixels + static_cast<size_t>(stride) * y + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0));
+  cairo_surface_mark_dirty_rectangle(surface, x0, y0, x1 - x0, y1 - y0);
+  sProbeArm(r);
 
   gl.UseProgram(program);
   gl.BindBuffer(GL_ARRAY_BUFFER, arrayBuffer);

@@ -53,8 +53,11 @@ void _cairo_gl_context_set_destination(GLCairoDevice* context, cairo_surface_t* 
 
 // Carries what cairo drew on the surface since the last call into its GL
 // target (blended, premultiplied), then starts the surface over transparent.
-// GL state it touches (program, buffers, framebuffer, viewport, blending,
-// texture binding) is restored. The host's context must be current.
+// Only the rectangle that holds drawing is uploaded, blended and cleared; when
+// cairo did not touch the surface the call does no GL work at all. Code that
+// writes the pixels itself flushes the surface first and marks it dirty, as
+// cairo asks. GL state it touches (program, buffers, framebuffer, viewport,
+// blending, texture binding) is restored. The host's context must be current.
 void cairo_gl_surface_swapbuffers(cairo_surface_t* surface);
 
 #ifdef __cplusplus

@@ -27,6 +27,33 @@ bool sSame(const _Mercator& a, const _Mercator& b) { return a.x == b.x && a.y ==
 
 double sDistance(const _Mercator& a, const _Mercator& b) { return Public_GetMercatorPointDistance(a, b); }
 
+// Metres per Mercator unit along x and along y where the search is, taken
+// from the exact distance of two short steps: within the few metres a snap
+// looks at, and the kilometre a scale is kept for, the plane is exact to well
+// under 0.1 %, and it spares two inverse projections a segment.
+class sLocalMetric {
+ public:
+  double operator()(const _Mercator& a, const _Mercator& b) {
+    if (!set_ || std::abs(static_cast<int64_t>(a.y) - refY_) > kSpan) retake(a);
+    const double dx = (static_cast<double>(b.x) - a.x) * kx_, dy = (static_cast<double>(b.y) - a.y) * ky_;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+
+ private:
+  static constexpr int32_t kStep = 1000;   // 100 m at the equator
+  static constexpr int64_t kSpan = 10000;  // a scale serves 1 km north and south (at the equator)
+  void retake(const _Mercator& p) {
+    const _Mercator east{p.x + kStep, p.y}, north{p.x, p.y + kStep};
+    kx_ = sDistance(p, east) / kStep;
+    ky_ = sDistance(p, north) / kStep;
+    refY_ = p.y;
+    set_ = true;
+  }
+  double kx_ = 0, ky_ = 0;
+  int64_t refY_ = 0;
+  bool set_ = false;
+};
+
 // |whole metres - hint|.
 int64_t sGap(double metres, int32_t hint) {
   const int64_t d = static_cast<int64_t>(metres) - hint;
@@ -88,21 +115,22 @@ void sScan(Map* map, const NaviDrawRoute* item, sStart start, const _Mercator& a
   Public_GetScreenMeshID(map, static_cast<uint8_t>(item->uLevel), 1, &maxId, &minId);
   double along = 0;
   int32_t from = start.index;
+  sLocalMetric metric;
   for (NaviDrawLine* s = start.section; s && best->distance > kExactEnough; s = s->pNext, from = 0) {
     if (!s->pPoints || !Base_MeshIDInMinMax(sMeshId(s), minId, maxId)) continue;
     for (int32_t i = from; i + 1 < s->uCount && best->distance > kExactEnough; ++i) {
       const _Mercator& a = s->pPoints[i];
       const _Mercator& b = s->pPoints[i + 1];
       const _Mercator foot = InsinuateBetweenMercator(&at, &a, &b);
-      const double d = sDistance(at, foot);
+      const double d = metric(at, foot);
       // The along distances only count with a hint.
-      const double segment = hint >= 0 ? sDistance(a, b) : 0;
+      const double segment = hint >= 0 ? metric(a, b) : 0;
       if (d <= kSnapLimit && d <= best->distance) {
         const double direction = Public_GetDirectionByImage(so, a, b);
         double turn = std::fabs(heading - direction);
         if (turn > 180) turn = 360 - turn;
         if (std::ceil(turn) <= 90) {
-          const double footAlong = hint >= 0 ? along + sDistance(a, foot) : 0;
+          const double footAlong = hint >= 0 ? along + metric(a, foot) : 0;
           bool wins = true;
           if (hint >= 0 && best->distance - d < 1) wins = sGap(footAlong, hint) <= sGap(best->along, hint);
           if (wins) {
@@ -120,6 +148,8 @@ void sScan(Map* map, const NaviDrawRoute* item, sStart start, const _Mercator& a
       along += segment;
     }
   }
+  // The candidate this scan chose keeps its exact distance.
+  if (best->section) best->distance = sDistance(at, best->foot);
 }
 
 // The snap as drawn: the foot moved onto the segment's screen line, with

@@ -7,22 +7,27 @@
 
 namespace {
 
-// Index of a covered cell; outside the array it is the last cell.
-uint32_t sCellIndex(const MapLabelData* d, int32_t i, int32_t j) {
-  const int64_t n = static_cast<int64_t>(i) + static_cast<int64_t>(d->columns) * j;
-  return n < 0 || n >= static_cast<int64_t>(d->cellCount) ? d->cellCount - 1 : static_cast<uint32_t>(n);
-}
-
-// Calls visit on every covered cell until it returns false; false then.
+// Calls visit on every covered cell until it returns false; false then. A
+// covered cell outside the array is the last cell; a row's cells are one run
+// of indices (a rectangle past a side edge runs on into the next row).
 template <typename F>
 bool sEachCell(MapLabelData* d, const MapLabelRect* r, F visit) {
   if (!d || !r || !d->cells || d->cellCount == 0) return true;
   const int32_t c = d->cellSize ? d->cellSize : 1;
   const int32_t i0 = r->x / c, i1 = (static_cast<int32_t>(r->x) + r->width) / c;
   const int32_t j0 = r->y / c, j1 = (static_cast<int32_t>(r->y) + r->height) / c;
-  for (int32_t j = j0; j <= j1; ++j)
-    for (int32_t i = i0; i <= i1; ++i)
-      if (!visit(d->cells[sCellIndex(d, i, j)])) return false;
+  const int64_t count = d->cellCount, columns = d->columns;
+  MapLabelGridCell* cells = d->cells;
+  bool lastVisited = false;
+  for (int32_t j = j0; j <= j1 && i0 <= i1; ++j) {
+    const int64_t first = i0 + columns * j, last = i1 + columns * j;
+    if ((first < 0 || last >= count) && !lastVisited) {
+      lastVisited = true;
+      if (!visit(cells[count - 1])) return false;
+    }
+    for (int64_t n = first < 0 ? 0 : first, end = last < count ? last : count - 1; n <= end; ++n)
+      if (!visit(cells[n])) return false;
+  }
   return true;
 }
 

@@ -24,7 +24,8 @@ TEST(GlViewport, CentresTheCanvasOnTheScreen) {
   for (const Case& c : cases) {
     int32_t vp[4];
     GLCentredViewport(c.x, c.y, c.w, c.h, c.sw, c.sh, vp);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(vp[i], c.want[i]) << c.w << " on " << c.sw << " x " << c.sh << " [" << i << "]";
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(vp[i], c.want[i]) << c.w << " on " << c.sw << " x " << c.sh << " [" << i << "]";
   }
 }
 
@@ -145,6 +146,101 @@ TEST_F(CairoGlLayer, CairoDrawingOnTheWindowReachesTheFrameCentred) {
   img = screen();
   EXPECT_TRUE(gltest::near(img, 15, 20, 0x000000FF));
   EXPECT_TRUE(gltest::near(img, 105, 65, 0x000080FF));
+  cairo_destroy(cr);
+  cairo_surface_destroy(window);
+}
+
+// Frames of what cairo may do between two swaps, each checked over the whole
+// screen against blending the whole canvas (premultiplied over): carrying
+// only the drawn rectangle, or nothing, must give the same frame.
+TEST_F(CairoGlLayer, FramesCarryExactlyWhatWasDrawnSinceTheLastSwap) {
+  constexpr int kSide = 200, kOffX = 20, kOffY = 40;  // 200 x 200 canvas centred on 160 x 120
+  struct Frame {
+    const char* what;
+    void (*draw)(cairo_t* cr, cairo_surface_t* s);
+  } frames[] = {
+      {"opaque red over the canvas corner",
+       [](cairo_t* cr, cairo_surface_t*) {
+         cairo_set_source_rgb(cr, 1, 0, 0);
+         cairo_rectangle(cr, 0, 0, 40, 60);
+         cairo_fill(cr);
+       }},
+      {"nothing", [](cairo_t*, cairo_surface_t*) {}},
+      {"half blue over the far edges",
+       [](cairo_t* cr, cairo_surface_t*) {
+         cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
+         cairo_rectangle(cr, 150, 140, 50, 60);
+         cairo_fill(cr);
+       }},
+      {"two dots far apart",
+       [](cairo_t* cr, cairo_surface_t*) {
+         cairo_set_source_rgb(cr, 0, 1, 0);
+         cairo_rectangle(cr, 25, 45, 1, 1);
+         cairo_rectangle(cr, 175, 155, 1, 1);
+         cairo_fill(cr);
+       }},
+      {"pixels written straight into the surface",
+       [](cairo_t*, cairo_surface_t* s) {
+         cairo_surface_flush(s);
+         auto* px =
+             reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 100 * cairo_image_surface_get_stride(s));
+         px[100] = 0x80804000u;  // premultiplied half-alpha
+         px[101] = 0xFFFFFFFFu;
+         cairo_surface_mark_dirty(s);
+       }},
+      {"drawn, then cleared again",
+       [](cairo_t* cr, cairo_surface_t*) {
+         cairo_set_source_rgb(cr, 1, 1, 1);
+         cairo_paint(cr);
+         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+         cairo_paint(cr);
+         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+       }},
+      {"nothing again", [](cairo_t*, cairo_surface_t*) {}},
+      {"text across the middle",
+       [](cairo_t* cr, cairo_surface_t*) {
+         cairo_set_source_rgb(cr, 1, 1, 0);
+         cairo_set_font_size(cr, 20);
+         cairo_move_to(cr, 60, 110);
+         cairo_show_text(cr, "Hg Wq");
+       }},
+  };
+  cairo_surface_t* window = cairo_gl_surface_create_for_egl(gltest::gl().device, kSide, kSide);
+  cairo_gl_surface_set_screen(window, gltest::kScreenW, gltest::kScreenH, kSide);
+  cairo_t* cr = cairo_create(window);
+  glClearColor(0.25f, 0.5f, 0.75f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  qtest::Image expected = screen();
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    f.draw(cr, window);
+    cairo_surface_flush(window);
+    const unsigned char* data = cairo_image_surface_get_data(window);
+    const int stride = cairo_image_surface_get_stride(window);
+    for (int y = 0; y < gltest::kScreenH; ++y)
+      for (int x = 0; x < gltest::kScreenW; ++x) {
+        const uint32_t src = *reinterpret_cast<const uint32_t*>(data + (y + kOffY) * stride + 4 * (x + kOffX));
+        uint8_t* d = expected.at(x, y);
+        const int a = src >> 24, channel[3] = {static_cast<int>((src >> 16) & 255), static_cast<int>((src >> 8) & 255),
+                                               static_cast<int>(src & 255)};
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(channel[c] + (d[c] * (255 - a) + 127) / 255);
+      }
+    cairo_gl_surface_swapbuffers(window);
+    const qtest::Image got = screen();
+    int bad = 0;
+    for (int y = 0; y < gltest::kScreenH && bad < 5; ++y)
+      for (int x = 0; x < gltest::kScreenW && bad < 5; ++x)
+        if (!gltest::near(got, x, y, expected.pixel(x, y))) {
+          ADD_FAILURE() << gltest::near(got, x, y, expected.pixel(x, y)).message();
+          ++bad;
+        }
+    // The surface starts the next frame clear.
+    cairo_surface_flush(window);
+    data = cairo_image_surface_get_data(window);
+    bool clear = true;
+    for (int i = 0; i < stride * kSide && clear; ++i) clear = data[i] == 0;
+    EXPECT_TRUE(clear);
+  }
   cairo_destroy(cr);
   cairo_surface_destroy(window);
 }

@@ -5,7 +5,6 @@ import com.quorbel.sdk.citymap.CityMapNotifyFnAdapter;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.concurrent.TimeUnit;
 
 /**
  * The city-map step of the sample app: starts the stand-in city-map service
@@ -40,8 +39,7 @@ final class CityMapDemo {
             System.out.println("  city-map service on port " + port);
             return download();
         } finally {
-            p.destroy();
-            p.waitFor(5, TimeUnit.SECONDS);
+            ChildProcesses.stop(p);
         }
     }
 

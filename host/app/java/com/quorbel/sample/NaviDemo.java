@@ -10,7 +10,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Locale;
-import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -152,15 +151,8 @@ final class NaviDemo {
     }
 
     void stop() {
-        if (pictures != null) pictures.destroy();
-        if (!service.isAlive()) return;
-        service.destroy();
-        try {
-            if (!service.waitFor(3, TimeUnit.SECONDS)) service.destroyForcibly();
-        } catch (InterruptedException e) {
-            service.destroyForcibly();
-            Thread.currentThread().interrupt();
-        }
+        ChildProcesses.stop(pictures);
+        ChildProcesses.stop(service);
     }
 
     /**

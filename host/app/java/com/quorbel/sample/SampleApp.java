@@ -14,6 +14,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.util.List;
+import java.util.Locale;
 import java.util.Properties;
 import java.util.stream.Stream;
 
@@ -152,6 +153,7 @@ public final class SampleApp {
 
     /** osm: the OpenStreetMap file to show, null for the demo town. */
     static int run(Path out, Path osm, int steps) throws Exception {
+        long started = System.nanoTime();
         Config config = Config.load();
         Files.createDirectories(out);
         Path roots = out.resolve("roots");
@@ -220,6 +222,7 @@ public final class SampleApp {
             service.stop();
         }
         System.out.println(rc == 0 ? "sample app: done" : "sample app: FAILED");
+        System.out.println(String.format(Locale.ROOT, "main job: %.1f s", (System.nanoTime() - started) / 1e9));
         return rc;
     }
 

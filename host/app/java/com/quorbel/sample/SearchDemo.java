@@ -14,7 +14,6 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Locale;
-import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -102,9 +101,7 @@ final class SearchDemo {
     }
 
     static void stop(Process p) throws InterruptedException {
-        if (p == null) return;
-        p.destroy();
-        p.waitFor(5, TimeUnit.SECONDS);
+        ChildProcesses.stop(p);
     }
 
     private static Process stopped(Process p) throws InterruptedException {

@@ -13,7 +13,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Properties;
-import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -125,15 +124,7 @@ final class TrafficDemo {
     }
 
     static void stop() {
-        Process p = process;
-        if (p == null || !p.isAlive()) return;
-        p.destroy();
-        try {
-            if (!p.waitFor(3, TimeUnit.SECONDS)) p.destroyForcibly();
-        } catch (InterruptedException e) {
-            p.destroyForcibly();
-            Thread.currentThread().interrupt();
-        }
+        ChildProcesses.stop(process);
     }
 
     /** "res/map/trmap.rs" for the data's extent (one area, a little larger), made with rspack. */
