@@ -60,6 +60,8 @@ void MaplabelDestroy(Maplabel* l) {
   sUnsubscribe(l);
   if (ov_tmrisbusy(l->timer)) ov_tmrcancel(l->timer);
   ov_tmrdestroy(l->timer);
+  // The job reads the record.
+  ov_ThreadJoin(l->worker);
   ov_ThreadDestory(l->worker);
   ov_MutexDestory(l->mutex);
   ov_free(l);
@@ -133,6 +135,8 @@ void MapLabelHandleClose(Maplabel* l) {
     ov_ScopedLock lock(l->mutex);
     if (ov_tmrisbusy(l->timer)) ov_tmrcancel(l->timer);
   }
+  // A build still running reads the view.
+  ov_ThreadJoin(l->worker);
   MapLabelViewDestroy(l->view);
   l->view = nullptr;
 }
