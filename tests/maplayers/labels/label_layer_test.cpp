@@ -187,35 +187,64 @@ TEST_F(LabelLayer, APollThatFindsTheWorkerRunningRearmsItself) {
   waitWorker();
 }
 
+// Another thread holds the source's mutex: a build stops in its stitch step
+// until that thread lets go, 100 ms after the build was seen running.
+struct SourceHold {
+  explicit SourceHold(VMap* vmap)
+      : holder([this, vmap] {
+          ov_ScopedLock hold(VMapGetMutex(vmap));
+          held = true;
+          for (int i = 0; i < 5000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          released = std::chrono::steady_clock::now();
+        }) {
+    for (int i = 0; i < 5000 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SourceHold() { end(); }
+  void end() {
+    running = true;
+    if (holder.joinable()) holder.join();
+  }
+  std::atomic<bool> held{false}, running{false};
+  std::chrono::steady_clock::time_point released{};
+  std::thread holder;
+};
+
 TEST_F(LabelLayer, ACloseDuringABuildWaitsForTheBuildToEnd) {
   ASSERT_NE(layer->view, nullptr);
-  ScreenOptions s = at(100);
-  // Another thread holds the source's mutex: the build stops in its stitch
-  // step until that thread lets go, well after the close has begun.
-  std::atomic<bool> held{false}, running{false};
-  std::thread holder([&] {
-    ov_ScopedLock hold(VMapGetMutex(vmap));
-    held = true;
-    for (int i = 0; i < 5000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  });
-  for (int i = 0; i < 5000 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  running = startBuild();
-  ASSERT_TRUE(running.load());
+  SourceHold hold(vmap);
+  hold.running = startBuild();
+  ASSERT_TRUE(hold.running.load());
   const auto t0 = std::chrono::steady_clock::now();
   MapLabelHandleClose(layer);
   const auto waited = std::chrono::steady_clock::now() - t0;
-  holder.join();
+  hold.end();
   EXPECT_EQ(layer->view, nullptr);
   EXPECT_EQ(ov_ThreadIsExecuting(layer->worker), 0) << "the close returned while the build ran";
   EXPECT_GE(waited, std::chrono::milliseconds(50));
   // The layer opens again over the same source and builds.
   MapLabelHandleInit(layer);
   ASSERT_NE(layer->view, nullptr);
-  stillView();
-  layer->pollScaleId = static_cast<uint8_t>(kScale - 1);
-  MaplabelControlTestEvent(layer, &s);
-  EXPECT_TRUE(firesWithin(30));
+  EXPECT_TRUE(startBuild());
+}
+
+TEST_F(LabelLayer, ATapDuringABuildWaitsForTheBuildToEnd) {
+  ASSERT_NE(layer->view, nullptr);
+  SourceHold hold(vmap);
+  hold.running = startBuild();
+  ASSERT_TRUE(hold.running.load());
+  // The host thread is running: give it the moment to enter the build.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The tap comes from another thread, as the app's does.
+  std::chrono::steady_clock::time_point answered{};
+  std::thread tap([&] {
+    const _Rectangle r{0, 0, basemapfix::kScreenW, basemapfix::kScreenH};
+    MapLabelControlGetRectName(layer, const_cast<_Rectangle*>(&r), 3, nullptr);
+    answered = std::chrono::steady_clock::now();
+  });
+  tap.join();
+  hold.end();
+  EXPECT_GE(answered, hold.released) << "the hit test walked the lists while the build rewrote them";
 }
 
 TEST_F(LabelLayer, TheFirstUpdateUploadsNothingAndAScaleChangeHidesTheLabels) {
