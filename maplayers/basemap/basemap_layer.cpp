@@ -465,6 +465,7 @@ int32_t BaseMapHandleTestEvent(McBaseMap* b) {
 
   const SlotResult current = sHandleSlot(*b, 0);
   b->canvsOptions->networkFlag = current.complete ? 1 : 0;
+  if (current.lacked) b->wanted = 1;
 
   // Coarser images underneath: the nearest scale below with some image held.
   const uint8_t s0 = PixelMeshMemoryGetScaleID(own, 0);
