@@ -3,6 +3,8 @@
 // the update and the frame, and a check that every image of the view is
 // painted. Shared by the life-cycle tests and the cold start benchmark.
 #pragma once
+#include <httplib.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "tests/maplayers/map_frame_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/jvm_environment.h"
+#include "tools/mapdata/map_request.h"
 
 namespace townctrl {
 
@@ -34,6 +37,26 @@ inline basemapfix::TownService* townUsed(std::string* why) {
   return town;
 }
 
+// The fastest of a few fresh-connection round trips of the first vector
+// request the map made, as a bare HTTP client sends it; 0 without one.
+inline double bareRoundTripMs(basemapfix::TownService& town) {
+  using Clock = std::chrono::steady_clock;
+  for (const mapdata::MapRequest& r : town.service()->requests()) {
+    if (r.type != 1) continue;
+    const std::string body = mapdata::encodeRequest(r);
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+      httplib::Client client("127.0.0.1", town.service()->port());
+      const auto t0 = Clock::now();
+      auto res = client.Post("/vmesh", body, "application/octet-stream");
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (res && res->status == 200 && (best == 0 || ms < best)) best = ms;
+    }
+    return best;
+  }
+  return 0;
+}
+
 // One controller over the town. Frames the browse-map callback asks for are
 // drawn by pump(), as the app's GL thread would.
 struct Screen {
@@ -47,12 +70,18 @@ struct Screen {
   static void sBrowse(void* user, int, void*) { static_cast<Screen*>(user)->frameWanted = true; }
 
   // Packages installed, service up, controller made and initialised.
-  bool open() {
+  bool open() { return prepare() && create(); }
+  // Cold: no disk cache; the packages and the service.
+  bool prepare() {
     if (!gl.makeCurrent()) return false;
     jvm.clearRoots();
     basemapfix::installPackages(basemapfix::sampleBackgroundItems());
     qtest::installAppPackages({"res/logic/logic.rs"});
-    if (!townUsed(&why)) return false;
+    return townUsed(&why) != nullptr;
+  }
+  // The controller made and initialised as the app does.
+  bool create() {
+    if (!gl.makeCurrent() || !townUsed(&why)) return false;
     why = "no controller";
     h = MapNaviCtrl_Create(kWidth, kHeight);
     if (!h) return false;

@@ -1,8 +1,11 @@
-// The controller's life cycle as an app drives it when Android takes its GL
-// surface away and gives a new one: fini, then init on the same controller;
-// the street map of the small town paints the same view again.
+// The controller's life cycle as an app drives it: fini, then init on the
+// same controller when Android takes its GL surface away and gives a new one
+// (the street map of the small town paints the same view again), and many
+// create / destroy rounds, each of which must finish painting.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "tests/controller/town_controller.h"
 
@@ -43,6 +46,29 @@ TEST_F(MapLifecycle, FiniThenInitPaintsTheSameView) {
     EXPECT_TRUE(qtest::expectImage(after, beforePng, 8, before.width * before.height / 200)) << "round " << round;
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Rounds over a warm disk cache: every image of the view painted in each,
+// however the worker's runs and the tests fall. QUORBEL_LIFE_ROUNDS runs more.
+TEST_F(MapLifecycle, EveryCreateDestroyRoundFinishesPainting) {
+  s.close();  // the fixture's controller warms the cache first
+  ASSERT_TRUE(s.open() && s.showTown() && s.runUntil([&] { return s.painted(); }, 20000, false)) << s.why;
+  s.close();
+  const char* env = std::getenv("QUORBEL_LIFE_ROUNDS");
+  const int rounds = env ? std::atoi(env) : 25;
+  int unfinished = 0;
+  for (int i = 0; i < rounds && unfinished < 3; ++i) {
+    ASSERT_TRUE(s.create()) << s.why;
+    ASSERT_TRUE(s.showTown());
+    if (!s.runUntil([&] { return s.painted(); }, 5000, false)) {
+      const McBaseMap* b = s.base();
+      ADD_FAILURE() << "round " << i << " did not finish painting: "
+                    << PixelMeshMemoryLackMeshCount(b->pixelMeshMemory, 0) << " of "
+                    << PixelMeshMemoryNeedMeshCount(b->pixelMeshMemory, 0) << " images lacking";
+      ++unfinished;
+    }
+    s.close();
+  }
 }
 
 }  // namespace
