@@ -3,7 +3,7 @@
 // (its first view test arms the base map's 900 ms start timer), the stand-in
 // map service on loopback, an empty disk cache, and the browse-map callback
 // answered with the update and the frame. One iteration runs from the view to
-// the first frame after every image of the view is painted. Counter
+// the end of the first frame that draws every image of the view. Counter
 // "after_timer_ms" is that time less the 900 ms timer, "bare_ms" one bare
 // client round trip of the same vector request, "create_ms" the making of the
 // controller before the view (not part of the iteration), "frames" the frames
@@ -28,11 +28,11 @@ bool sColdStart(townctrl::Screen& s, double* ms, double* createMs) {
   if (!s.create()) return false;
   *createMs = sMs(Clock::now() - c0);
   const auto t0 = Clock::now();
-  bool ok = s.showTown() && s.runUntil([&] { return s.painted(); }, 30000, false);
-  if (ok) {
-    s.frames += MapNaviCtrl_MapRedraw(s.h);
-    glFinish();
-  }
+  // Done at the frame that drew every image: the base map's draw marks it
+  // finished (the map's load-finish flag) once all images are painted.
+  Map* map = MapNaviCtrl_GetMap(s.h);
+  bool ok = s.showTown() && s.runUntil([&] { return s.painted() && MapIsLoadFinish(map); }, 30000, false);
+  glFinish();
   *ms = sMs(Clock::now() - t0);
   s.close();
   return ok;
@@ -43,7 +43,8 @@ void BM_ControllerColdStartToFirstCompleteFrame(benchmark::State& state) {
   jvm.useVirtualClock(false);
   townctrl::Screen s;
   std::string why;
-  basemapfix::TownService* town = townctrl::townUsed(&why);
+  // The service reads the installed package's levels.
+  basemapfix::TownService* town = s.prepare() ? townctrl::townUsed(&why) : nullptr;
   double ms = 0, createMs = 0;
   // The first start of the process also pays what stays made (fonts,
   // shaders, the VM's compiled code); it is not counted.
