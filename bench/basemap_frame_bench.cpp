@@ -6,14 +6,13 @@
 // packages and the teardown are not timed. Counter "after_timer_ms" is the time past the
 // start timer, "bare_ms" one bare client round trip of the same vector request.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "maplayers/basemap/basemap_layer.h"
+#include "tests/controller/town_controller.h"
 #include "tests/maplayers/map_frame_fixture.h"
-#include "tools/mapdata/map_request.h"
 
 namespace {
 
@@ -22,26 +21,6 @@ constexpr double kStartTimerMs = 900;
 using Clock = std::chrono::steady_clock;
 
 double sMs(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The fastest of a few fresh-connection round trips of the vector requests the
-// map made, as a bare HTTP client sends them.
-double sBareRoundTripMs(basemapfix::TownService& town) {
-  const std::vector<mapdata::MapRequest> requests = town.service()->requests();
-  double best = 0;
-  for (const mapdata::MapRequest& r : requests) {
-    if (r.type != 1) continue;
-    const std::string body = mapdata::encodeRequest(r);
-    for (int i = 0; i < 5; ++i) {
-      httplib::Client client("127.0.0.1", town.service()->port());
-      const auto t0 = Clock::now();
-      auto res = client.Post("/vmesh", body, "application/octet-stream");
-      const double ms = sMs(Clock::now() - t0);
-      if (res && res->status == 200 && (best == 0 || ms < best)) best = ms;
-    }
-    break;
-  }
-  return best;
-}
 
 // One cold start: from nothing to the first complete frame. The real time it
 // took in ms, or -1 when the street map did not complete.
@@ -104,7 +83,7 @@ void BM_StreetMapColdStartToFirstCompleteFrame(benchmark::State& state) {
       break;
     }
     total += ms;
-    bare += sBareRoundTripMs(town);
+    bare += townctrl::bareRoundTripMs(town);
   }
   town.stop();
   const double n = static_cast<double>(state.iterations());

@@ -175,8 +175,7 @@ void BM_LabelBuildDemoTownVsBareFont(benchmark::State& state) {
   }
   ScreenOptions* screen = map ? MapOptionsGetScreenOptions(MapGetMapOptions(map)) : nullptr;
   // The map's own worker is done; from here the bench thread builds.
-  for (int i = 0; ok && i < 5000 && ov_ThreadIsExecuting(layer->worker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (ok) ov_ThreadJoin(layer->worker);
   if (ok) ov_tmrcancel(layer->timer);
   if (!ok || !sBuild(layer, screen)) {
     state.SkipWithError("the demo town's labels were not built");

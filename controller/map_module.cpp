@@ -227,7 +227,7 @@ int MNCMap_MapUpdate(MNCMap* m) {
 
 int MNCMap_MapFini(MNCMap* m) {
   if (!m || !m->header.map) return 0;
-  // No base-map job may run while the vector source's fini frees its stores.
+  // The base map stops its start timer and job before any layer closes.
   if (m->baseMap) McBaseMapQuiesce(McBaseMapControlGetSelf(m->baseMap));
   MapFini(m->header.map);
   return 1;

@@ -162,6 +162,15 @@ void MapInit(Map* map) {
   // A failed GL set-up leaves the map without painter: frames are then refused.
   MapOptionsInit(map->options);
   sBroadcast(map, MAP_EVENT_INIT);
+  // After a fini (a lost GL surface) the layers start empty: a view that was
+  // shown is worked out again and drawn, as a start would.
+  const bool again = map->finished;
+  map->finished = 0;
+  if (again && !map->stopped && map->options &&
+      PixelMeshMemoryNeedMeshCount(map->options->pixelMeshMemory, 0) > 0) {
+    sTest(map);
+    MapAnAddControl(map->engine, 0, 1, nullptr, 0);
+  }
 }
 
 int MapStart(Map* map) {
@@ -251,6 +260,7 @@ void MapFini(Map* map) {
   if (!map) return;
   if (map->engine) sBroadcast(map, MAP_EVENT_FINI);
   MapOptionsClose(map->options);
+  map->finished = 1;
 }
 
 int MapDrawScreen(Map* map) {

@@ -63,6 +63,7 @@ typedef struct Map {
   ov_Mutex* rcMeshMutex;
   uint8_t loadFinish;
   uint8_t firstFull;
+  uint8_t finished;  // MapFini ran and no MapInit since
 } Map;
 
 Map* MapCreate(uint16_t width, uint16_t height, uint16_t meshEdgeWidth, uint16_t meshEdgeHeight);

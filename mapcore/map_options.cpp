@@ -207,18 +207,17 @@ void MapOptionsClose(MapOptions* o) {
   o->dashTextureReady = o->arrowTextureReady = o->busDashTexturesReady = 0;
   MapOptionsNaviTexCancle(o);
   MapOptionsGLTearDown(o);
-  PixelMeshMemoryDestroy(o->pixelMeshMemory);
-  o->pixelMeshMemory = nullptr;
-  MapConfigDestroy(o->config);
-  o->config = nullptr;
-  RoadConditionConfigDestroy(o->trafficConfig);
-  o->trafficConfig = nullptr;
   ov_free(o->routePolyline.points);
   o->routePolyline = GFPolyline{0, 0, nullptr};
 }
 
 void MapOptionsDestroy(MapOptions* o) {
   if (!o) return;
+  // What MapOptionsCreate made outlives a close: the layers keep these
+  // pointers through a GL surface's loss and a new MapInit.
+  PixelMeshMemoryDestroy(o->pixelMeshMemory);
+  MapConfigDestroy(o->config);
+  RoadConditionConfigDestroy(o->trafficConfig);
   MapCoordinateConvertDestroy(o->screenOptions.converter);
   MapCoordinateConvertDestroy(o->canvsOptions.converter);
   ov_free(o);

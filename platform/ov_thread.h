@@ -22,6 +22,10 @@ void ov_tmrdestroy(ov_tmr* tmr);
 ov_Thread* ov_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user);
 int ov_ThreadStart(ov_Thread* thread);
 int ov_ThreadIsExecuting(ov_Thread* thread);
+// Waits until every run started so far has returned from its procedure (the
+// completion notify may still be queued). Returns at once inside the
+// procedure itself. The caller must not hold a lock the procedure takes.
+void ov_ThreadJoin(ov_Thread* thread);
 void ov_ThreadDestory(ov_Thread* thread);
 
 ov_Mutex* ov_MutexCreate(void);
@@ -37,6 +41,7 @@ void sys_tmrdestroy(ov_tmr* tmr);
 ov_Thread* sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user);
 int sys_ThreadStart(ov_Thread* thread);
 int sys_ThreadIsExecuting(ov_Thread* thread);
+void sys_ThreadJoin(ov_Thread* thread);
 void sys_ThreadDestory(ov_Thread* thread);
 ov_Mutex* sys_MutexCreate(void);
 void sys_MutexLock(ov_Mutex* m);

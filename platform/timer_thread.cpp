@@ -2,6 +2,14 @@
 // objects, and POSIX mutexes.
 #include <android/log.h>
 #include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "platform/handle_table.h"
 #include "platform/jni_bridge.h"
@@ -14,12 +22,38 @@ struct ov_tmr_s {
   uint32_t id;
 };
 
+namespace {
+// What a join waits on: the runs the host accepted whose procedure has not yet
+// returned. Shared by the handle and a running procedure, so a destroy while
+// the procedure runs frees it only when both let go.
+struct ThreadRun {
+  std::mutex lock;
+  std::condition_variable done;
+  int pending = 0;
+  std::atomic<int> refs{1};
+};
+
+void sRelease(ThreadRun* run) {
+  if (run && run->refs.fetch_sub(1) == 1) delete run;
+}
+
+// Lookup and copy of a handle's fields against its destroy on another thread.
+std::mutex& sThreadsLock() {
+  static std::mutex* m = new std::mutex();  // never destroyed: workers may run during exit
+  return *m;
+}
+
+// The run whose procedure this thread is executing, if any.
+thread_local ThreadRun* tCurrentRun = nullptr;
+}  // namespace
+
 struct ov_Thread_s {
   jobject hostRef;
   ov_threadproc proc;
   ov_threadproc notify;
   void* user;
   uint32_t id;
+  ThreadRun* run;
 };
 
 struct ov_Mutex_s {
@@ -108,10 +142,12 @@ ov_Thread* sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user
   t->proc = proc;
   t->notify = notify;
   t->user = user;
-  t->hostRef = jnib::newGlobalObject(env, kThreadClass);
+  t->run = new (std::nothrow) ThreadRun();
+  t->hostRef = t->run ? jnib::newGlobalObject(env, kThreadClass) : nullptr;
   t->id = t->hostRef ? HandleTableAdd(t, HANDLE_THREAD) : 0;
   if (!t->id) {
     if (t->hostRef) env->DeleteGlobalRef(t->hostRef);
+    sRelease(t->run);
     ov_free(t);
     return nullptr;
   }
@@ -124,7 +160,19 @@ int sys_ThreadStart(ov_Thread* thread) {
   if (!thread || !thread->hostRef) return 0;
   JNIEnv* env = jnib::env();
   if (!env) return 0;
-  return jnib::callInt(env, thread->hostRef, "sys_ThreadStart", "()I", 0);
+  ThreadRun* run = thread->run;
+  // Counted before the host starts it: the procedure may return before the call does.
+  {
+    std::lock_guard<std::mutex> g(run->lock);
+    run->pending++;
+  }
+  int started = jnib::callInt(env, thread->hostRef, "sys_ThreadStart", "()I", 0);
+  if (!started) {
+    std::lock_guard<std::mutex> g(run->lock);
+    run->pending--;
+    run->done.notify_all();
+  }
+  return started;
 }
 
 int sys_ThreadIsExecuting(ov_Thread* thread) {
@@ -134,10 +182,27 @@ int sys_ThreadIsExecuting(ov_Thread* thread) {
   return jnib::callInt(env, thread->hostRef, "sys_ThreadIsExecuting", "()I", 0);
 }
 
+void sys_ThreadJoin(ov_Thread* thread) {
+  if (!thread || !thread->run) return;
+  ThreadRun* run = thread->run;
+  // A procedure cannot wait for its own end.
+  if (tCurrentRun == run) return;
+  {
+    std::unique_lock<std::mutex> g(run->lock);
+    run->done.wait(g, [run] { return run->pending <= 0; });
+  }
+  // The host clears its flag right after the procedure returned; wait for
+  // that too, so that the next start is not refused as a second run.
+  while (sys_ThreadIsExecuting(thread)) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 void sys_ThreadDestory(ov_Thread* thread) {
   if (!thread) return;
   // Forget the id first: a notify still queued for this thread is then dropped.
-  HandleTableRemove(thread->id);
+  {
+    std::lock_guard<std::mutex> g(sThreadsLock());
+    HandleTableRemove(thread->id);
+  }
   JNIEnv* env = jnib::env();
   if (env && thread->hostRef) {
     jnib::callVoid(env, thread->hostRef, "sys_ThreadDestory", "()V");
@@ -147,18 +212,37 @@ void sys_ThreadDestory(ov_Thread* thread) {
   thread->proc = nullptr;
   thread->notify = nullptr;
   thread->user = nullptr;
+  sRelease(thread->run);
+  thread->run = nullptr;
   ov_free(thread);
 }
 
 void sys_ThreadProcFuncEvent(uint32_t id) {
   __android_log_print(ANDROID_LOG_INFO, kLogTag, "sys_ThreadProcFuncEvent ");
-  auto* t = static_cast<ov_Thread*>(HandleTableGet(id, HANDLE_THREAD));
-  if (!t) return;
   // Copy before running: the owner may destroy the handle while the procedure
   // runs.
-  ov_threadproc proc = t->proc;
-  void* user = t->user;
+  ov_threadproc proc = nullptr;
+  void* user = nullptr;
+  ThreadRun* run = nullptr;
+  {
+    std::lock_guard<std::mutex> g(sThreadsLock());
+    auto* t = static_cast<ov_Thread*>(HandleTableGet(id, HANDLE_THREAD));
+    if (!t) return;
+    proc = t->proc;
+    user = t->user;
+    run = t->run;
+    run->refs.fetch_add(1);
+  }
+  ThreadRun* outer = tCurrentRun;
+  tCurrentRun = run;
   if (proc) proc(user);
+  tCurrentRun = outer;
+  {
+    std::lock_guard<std::mutex> g(run->lock);
+    run->pending--;
+    run->done.notify_all();
+  }
+  sRelease(run);
 }
 
 void sys_ThreadNotifyFuncEvent(uint32_t id) {
@@ -209,6 +293,7 @@ ov_Thread* ov_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user)
 }
 int ov_ThreadStart(ov_Thread* thread) { return sys_ThreadStart(thread); }
 int ov_ThreadIsExecuting(ov_Thread* thread) { return sys_ThreadIsExecuting(thread); }
+void ov_ThreadJoin(ov_Thread* thread) { sys_ThreadJoin(thread); }
 void ov_ThreadDestory(ov_Thread* thread) { sys_ThreadDestory(thread); }
 ov_Mutex* ov_MutexCreate(void) { return sys_MutexCreate(); }
 void ov_MutexLock(ov_Mutex* m) { sys_MutexLock(m); }

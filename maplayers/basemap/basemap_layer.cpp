@@ -6,9 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "glpainter/gl_rect_primitive.h"
 #include "mapcore/map_config.h"
@@ -206,13 +204,6 @@ bool sDrawSlot(McBaseMapContext* c, uint8_t slot) {
   return complete;
 }
 
-// Waits (bounded) for a running worker job: its view and memories are about to go.
-void sWaitForWorker(McBaseMapContext* c) {
-  if (!c->worker) return;
-  for (int i = 0; i < 400 && ov_ThreadIsExecuting(c->worker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 // The view and the memories (the image memory retires its textures to the GL
 // thread when it goes elsewhere); the worker must not be running.
 void sReleaseMemories(McBaseMapContext* c) {
@@ -338,7 +329,7 @@ void McBaseMapControlDestroy(MapControl* control) {
 void McBaseMapDestroyThreadPool(McBaseMap* b) {
   if (!b) return;
   McBaseMapContext* c = sContext(b);
-  sWaitForWorker(c);
+  ov_ThreadJoin(c->worker);
   // A completion still queued is dropped with the handle.
   ov_ThreadDestory(c->worker);
   c->worker = nullptr;
@@ -474,6 +465,7 @@ int32_t BaseMapHandleTestEvent(McBaseMap* b) {
 
   const SlotResult current = sHandleSlot(*b, 0);
   b->canvsOptions->networkFlag = current.complete ? 1 : 0;
+  if (current.lacked) b->wanted = 1;
 
   // Coarser images underneath: the nearest scale below with some image held.
   const uint8_t s0 = PixelMeshMemoryGetScaleID(own, 0);
@@ -630,14 +622,15 @@ void McBaseMapQuiesce(McBaseMap* b) {
   if (!b) return;
   McBaseMapContext* c = sContext(b);
   ov_tmrcancel(c->startTimer);
-  sWaitForWorker(c);
+  ov_ThreadJoin(c->worker);
 }
 
 int BaseMapControlHandleFiniEvent(McBaseMap* b) {
   if (!b) return 0;
   McBaseMapContext* c = sContext(b);
   ov_tmrcancel(c->startTimer);
-  sWaitForWorker(c);
+  // The job reads the view and the memories released below.
+  ov_ThreadJoin(c->worker);
   glbufDestroy(c->buffer);
   gltexDestroy(c->texture);
   c->buffer = nullptr;

@@ -543,10 +543,18 @@ void BaseMapControlActiveDataProcess(void* user) {
   if (!b->bitmaps || !b->view || !b->meshOptions) {
     LayerLock lock(b->mutex);
     b->moreWork = 0;
+    b->wanted = 0;
     return;
   }
-  uint16_t n = ImageMemoryGetImageMaxCount(b->bitmaps);
-  for (uint16_t index = 0;; ++index) {
+  // Every wanted image in one job, at most one memory's worth: the frame
+  // after the job shows them together.
+  const uint16_t n = ImageMemoryGetImageMaxCount(b->bitmaps);
+  uint32_t painted = 0, tries = 0;
+  {
+    LayerLock lock(b->mutex);
+    b->wanted = 0;
+  }
+  for (uint16_t index = 0; tries < n; ++index) {
     ImageMesh* slot = nullptr;
     uint8_t scaleId = 0;
     uint64_t meshId = 0;
@@ -563,10 +571,18 @@ void BaseMapControlActiveDataProcess(void* user) {
         }
       }
       if (!slot) {
-        b->moreWork = 0;
+        // A test wanted more meanwhile, maybe before this scan's place: look again.
+        if (b->wanted) {
+          b->wanted = 0;
+          index = UINT16_MAX;  // the loop's step makes it 0
+          ++tries;
+          continue;
+        }
+        b->moreWork = painted ? 1 : 0;
         return;
       }
     }
+    ++tries;
     // The image is drawn from a copy of its key: a reset that frees the slot
     // meanwhile cannot change what is drawn, and its result is then dropped.
     ImageMesh job{};
@@ -597,10 +613,11 @@ void BaseMapControlActiveDataProcess(void* user) {
     slot->drawing = 0;
     if (ok && slot->scaleId == scaleId && slot->meshId == meshId) {
       slot->drawn = 1;
-      b->moreWork = 1;
+      ++painted;
     }
-    return;
   }
+  LayerLock lock(b->mutex);
+  b->moreWork = painted ? 1 : 0;
 }
 
 void BaseMapControlActiveComplete(void* user) {
@@ -610,9 +627,9 @@ void BaseMapControlActiveComplete(void* user) {
   uint8_t more;
   {
     LayerLock lock(b->mutex);
-    more = b->moreWork;
+    more = b->moreWork == 1 || b->wanted;
   }
-  if (more == 1 && gServices.testEvent) gServices.testEvent(b);
+  if (more && gServices.testEvent) gServices.testEvent(b);
 }
 
 int32_t BaseMapHandleStartEvent(McBaseMap* b) {

@@ -140,6 +140,10 @@ struct McBaseMap {
   ImageMemory* bitmaps;  // painted images, wanted / drawing / drawn
   MapConfig* config;
   ov_Mutex* mutex;  // the layer mutex
+  // 1 when a test wanted images since the running job last looked (layer
+  // mutex): that job, or its completion, looks again, so a start the test
+  // skipped because the job was still ending is not lost.
+  uint8_t wanted;
 };
 
 // Worker job body and completion (ov_ThreadCreate procs; user: McBaseMap*).

@@ -3,9 +3,7 @@
 
 #include <cairo.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "glpainter/building_primitive.h"
 #include "mapcore/map_config.h"
@@ -19,12 +17,6 @@ using Lock = ov_ScopedLock;
 constexpr float kWallAlpha = 0.6f;
 
 bool sAtStreetLevel(Building* b) { return b->screen && (b->screen->scaleId == 14 || b->screen->scaleId == 15); }
-
-// Waits (bounded) for a running job: its view and memories are about to go.
-void sWaitForWorker(Building* b) {
-  for (int i = 0; b->worker && i < 400 && ov_ThreadIsExecuting(b->worker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
 
 uint64_t sKey(const BuildingDataSlot& s) { return MapConfigCombineXYToMeshID(s.meshIdHigh, s.meshIdLow); }
 
@@ -81,7 +73,9 @@ Building* BuildingCreate(Map* map, uint32_t controlId, BuildingNetParser* provid
 }
 
 void BuildingDestroyThreadPool(Building* b) {
-  if (b && b->worker && !ov_ThreadIsExecuting(b->worker)) {
+  if (!b) return;
+  ov_ThreadJoin(b->worker);
+  if (b->worker && !ov_ThreadIsExecuting(b->worker)) {
     ov_ThreadDestory(b->worker);
     b->worker = nullptr;
   }
@@ -128,7 +122,6 @@ void BuildingControlDestroy(MapControl* control) {
       b->startTimer = nullptr;
     }
     // The job reads the record: it goes only once the job has ended.
-    sWaitForWorker(b);
     BuildingDestroyThreadPool(b);
     if (b->worker) {
       ov_dbgprintf("building: worker still running at destroy; its record is left\n");
@@ -206,7 +199,8 @@ int BuildingControlHandleInitEvent(Building* b) {
 
 int BuildingControlHandleFiniEvent(Building* b) {
   if (b->startTimer) ov_tmrcancel(b->startTimer);
-  sWaitForWorker(b);
+  // The job reads the memories and the view released here.
+  ov_ThreadJoin(b->worker);
   BuildingDestroy(b);
   return 1;
 }

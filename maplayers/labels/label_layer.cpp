@@ -38,7 +38,9 @@ Maplabel* MaplabelCreate(Map* map, uint32_t controlId, VMap* vmap) {
   l->worker = ov_ThreadCreate(MaplabelControlActiveDataProcess, MaplabelControlActiveComplete, l);
   l->timer = l->worker ? ov_tmrcreate() : nullptr;
   l->mutex = l->timer ? ov_MutexCreate() : nullptr;
-  if (!l->mutex) {
+  l->dataMutex = l->mutex ? ov_MutexCreate() : nullptr;
+  if (!l->dataMutex) {
+    if (l->mutex) ov_MutexDestory(l->mutex);
     if (l->timer) ov_tmrdestroy(l->timer);
     if (l->worker) ov_ThreadDestory(l->worker);
     ov_free(l);
@@ -60,8 +62,11 @@ void MaplabelDestroy(Maplabel* l) {
   sUnsubscribe(l);
   if (ov_tmrisbusy(l->timer)) ov_tmrcancel(l->timer);
   ov_tmrdestroy(l->timer);
+  // The job reads the record.
+  ov_ThreadJoin(l->worker);
   ov_ThreadDestory(l->worker);
   ov_MutexDestory(l->mutex);
+  ov_MutexDestory(l->dataMutex);
   ov_free(l);
 }
 
@@ -70,7 +75,11 @@ Maplabel* LabelControlGetSelf(MapControl* control) {
 }
 
 const ov_wchar* MapLabelControlGetRectName(Maplabel* l, _Rectangle* rectangle, int mode, _Point* point) {
-  return l ? MapLabelViewGetRectName(l->view, rectangle, mode, point) : nullptr;
+  if (!l) return nullptr;
+  // A tap during a build waits for it: the build frees and inserts the nodes
+  // the hit test walks.
+  ov_ScopedLock lock(l->dataMutex);
+  return MapLabelViewGetRectName(l->view, rectangle, mode, point);
 }
 
 int MapLabelControlProc(void* owner, uint32_t event, void* argument) {
@@ -133,6 +142,8 @@ void MapLabelHandleClose(Maplabel* l) {
     ov_ScopedLock lock(l->mutex);
     if (ov_tmrisbusy(l->timer)) ov_tmrcancel(l->timer);
   }
+  // A build still running reads the view.
+  ov_ThreadJoin(l->worker);
   MapLabelViewDestroy(l->view);
   l->view = nullptr;
 }
@@ -190,6 +201,7 @@ void MaplabelControlActiveDataProcess(void* owner) {
   auto* l = static_cast<Maplabel*>(owner);
   if (!l || !l->view) return;
   MapLabelView* v = l->view;
+  ov_ScopedLock data(l->dataMutex);
   if (!LabelViewstitchMeshData(v)) return;
   if (!ViewLabelMapCreatLabelDraw(v)) return;
   MapLabelViewDrawBegin(v);
@@ -197,6 +209,7 @@ void MaplabelControlActiveDataProcess(void* owner) {
   MapLabelViewDrawEnd(v);
   ViewLabelMapDestoryLabelDraw(v);
   MapLabelViewBakConvertData(v);
+  data.unlock();
   ov_ScopedLock lock(MapLabelViewGetMutex(v));
   MapLabelViewWaitThreadOver(v);
 }

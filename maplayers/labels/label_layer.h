@@ -31,6 +31,9 @@ struct Maplabel {
   int32_t settleCountdown;
   ov_Mutex* mutex;  // the timer and settle state; never held with another lock
   uint8_t subscribed;
+  // The label lists a build rewrites: held by the build for its whole run
+  // and by the hit test, taken before any other lock.
+  ov_Mutex* dataMutex;
 };
 
 Maplabel* MaplabelCreate(Map* map, uint32_t controlId, VMap* vmap);

@@ -1,9 +1,6 @@
 // The traffic layer control: test, update, draw and its life cycle.
 #include "maplayers/traffic/rc_layer.h"
 
-#include <chrono>
-#include <thread>
-
 #include "glpainter/gl_rect_primitive.h"
 #include "platform/ov_debug.h"
 
@@ -53,12 +50,6 @@ bool sBuildGrid(MapRoadCondition* l) {
   l->quads = quads;
   l->gridColumns = o;
   return true;
-}
-
-void sWaitForWorker(MapRoadCondition* l) {
-  if (!l->worker) return;
-  for (int i = 0; i < 400 && ov_ThreadIsExecuting(l->worker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // Copies the map's needed pixel meshes; false when they cannot be had.
@@ -158,7 +149,7 @@ void MapRoadConditionControlDestroy(MapControl* control) {
 
 void RoadConditionDestroyThreadPool(MapRoadCondition* l) {
   if (!l) return;
-  sWaitForWorker(l);
+  ov_ThreadJoin(l->worker);
   ov_ThreadDestory(l->worker);
   l->worker = nullptr;
 }
@@ -307,7 +298,8 @@ int MapRoadConditionHandleResetEvent(MapRoadCondition* l) {
 int MapRoadConditionHandleFiniEvent(MapRoadCondition* l) {
   if (!l) return 0;
   ov_tmrcancel(l->fetchTimer);
-  sWaitForWorker(l);
+  // The job paints into the textures and memories released here.
+  ov_ThreadJoin(l->worker);
   glbufDestroy(l->quadBuffer);
   gltexDestroy(l->scratchTexture);
   l->quadBuffer = nullptr;

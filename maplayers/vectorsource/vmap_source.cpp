@@ -295,6 +295,22 @@ void VMapDestroy(VMap* v) {
   }
   HttpResumeDestroy(v->channel);
   if (!v->finished) VMapControlHandleFiniEvent(v);
+  {
+    Lock lock(v->mutex);
+    VMeshMemoryDestroy(v->meshMemory);
+    v->meshMemory = nullptr;
+    VMeshCacheDestroy(v->cache);
+    v->cache = nullptr;
+    VMeshDataMemory** memories[2] = {&v->dataMemory, &v->labelMemory};
+    for (VMeshDataMemory** m : memories) {
+      if (!*m) continue;
+      VMeshDataMemoryCleanAll(*m);
+      VMeshDataMemoryDestroy(*m);
+      *m = nullptr;
+    }
+    BaseMapDestroy(v->baseMap);
+    v->baseMap = nullptr;
+  }
   VMapPaletteDestroy(v->palette);
   ov_free(v->deviceId);
   ov_free(v->body);
@@ -303,22 +319,26 @@ void VMapDestroy(VMap* v) {
   ov_free(v);
 }
 
+// The stores hold no GL object: made by the first init, they stay through a
+// fini (a lost GL surface), where the layers' workers may still read them,
+// and a later init finds them ready. VMapDestroy releases them.
 int VMapControlHandleInitEvent(VMap* v) {
   if (!v) return 0;
   MapOptions* o = sOptions(v);
   if (!o) return 0;
   v->finished = 0;
-  if (!(v->meshMemory = VMeshMemoryCreate())) return 0;
-  if (!(v->cache = VMeshCacheCreate(v->config, v->protocolA))) return 0;
-  if (!(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
+  Lock lock(v->mutex);
+  if (!v->meshMemory && !(v->meshMemory = VMeshMemoryCreate())) return 0;
+  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->protocolA))) return 0;
+  if (!v->dataMemory && !(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
   ScreenOptions* screen = MapOptionsGetScreenOptions(o);
   MeshOptions* mesh = MapOptionsGetMeshOptions(o);
   uint32_t d = static_cast<uint32_t>(ov_hypot(screen->screenWidth, screen->screenHeight));
   uint32_t w = mesh->edgeWidth ? mesh->edgeWidth : 1;
   uint32_t h = mesh->edgeHeight ? mesh->edgeHeight : 1;
   uint32_t slots = ((d + w - 1) / w + 1) * ((d + h - 1) / h + 1);
-  if (!(v->labelMemory = VMeshDataMemoryCreate(v->config, slots))) return 0;
-  if (!(v->baseMap = BaseMapCreate(v->config, v->protocolA))) return 0;
+  if (!v->labelMemory && !(v->labelMemory = VMeshDataMemoryCreate(v->config, slots))) return 0;
+  if (!v->baseMap && !(v->baseMap = BaseMapCreate(v->config, v->protocolA))) return 0;
   return 1;
 }
 
@@ -327,29 +347,10 @@ void VMapControlHandleFiniEvent(VMap* v) {
   ov_free(v->body);
   v->body = nullptr;
   v->bodySize = 0;
-  LayerProviderFreeAll(&v->subscribers, &v->subscriberCount);
+  // The subscribers, the palette, the device id and the stores stay for the
+  // next init.
   Lock lock(v->mutex);
-  VMeshMemoryDestroy(v->meshMemory);
-  v->meshMemory = nullptr;
-  if (v->cache) {
-    if (v->cleanFlag == 1) VMeshCacheCleanAll(v->cache);
-    VMeshCacheDestroy(v->cache);
-    v->cache = nullptr;
-  }
-  VMapPaletteDestroy(v->palette);
-  v->palette = nullptr;
-  VMeshDataMemory** memories[2] = {&v->dataMemory, &v->labelMemory};
-  for (VMeshDataMemory** m : memories) {
-    if (!*m) continue;
-    VMeshDataMemoryCleanAll(*m);
-    VMeshDataMemoryDestroy(*m);
-    *m = nullptr;
-  }
-  BaseMapDestroy(v->baseMap);
-  v->baseMap = nullptr;
-  ov_free(v->deviceId);
-  v->deviceId = nullptr;
-  v->deviceIdLength = 0;
+  if (v->cache && v->cleanFlag == 1) VMeshCacheCleanAll(v->cache);
   v->missCount = v->requestedCount = 0;
   v->finished = 1;
 }

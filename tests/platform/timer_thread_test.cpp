@@ -228,6 +228,70 @@ TEST(Threads, DestroyWhileRunningDropsTheNotify) {
   delete w;
 }
 
+namespace {
+// A procedure that joins its own handle: the join must not wait for itself.
+struct SelfJoin {
+  ov_Thread* thread = nullptr;
+  std::atomic<int> returned{0};
+};
+void sSelfJoinProc(void* u) {
+  auto* s = static_cast<SelfJoin*>(u);
+  ov_ThreadJoin(s->thread);
+  s->returned++;
+}
+}  // namespace
+
+TEST(Threads, JoinWaitsForTheRunningProcedureAndTheNextStartRuns) {
+  auto& jvm = qtest::Jvm::get();
+  Work w;
+  w.release = false;
+  ov_Thread* t = ov_ThreadCreate(sProc, sNotify, &w);
+  ASSERT_NE(t, nullptr);
+  ov_ThreadJoin(t);  // nothing started: returns at once
+  ASSERT_EQ(ov_ThreadStart(t), 1);
+  // The join may come before the host thread has even entered the procedure.
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w.release = true;
+  });
+  ov_ThreadJoin(t);
+  EXPECT_EQ(w.procRuns, 1) << "the join returned before the procedure did";
+  EXPECT_EQ(ov_ThreadIsExecuting(t), 0);
+  releaser.join();
+  // Right after a join a start is accepted (the host's flag is down too).
+  EXPECT_EQ(ov_ThreadStart(t), 1);
+  ov_ThreadJoin(t);
+  EXPECT_EQ(w.procRuns, 2);
+  ASSERT_TRUE(jvm.waitFor([&] { return w.notifies == 2; }));
+  ov_ThreadJoin(nullptr);
+  ov_ThreadDestory(t);
+}
+
+TEST(Threads, JoinFromInsideTheProcedureReturns) {
+  SelfJoin s;
+  s.thread = ov_ThreadCreate(sSelfJoinProc, nullptr, &s);
+  ASSERT_NE(s.thread, nullptr);
+  ASSERT_EQ(ov_ThreadStart(s.thread), 1);
+  ov_ThreadJoin(s.thread);
+  EXPECT_EQ(s.returned, 1);
+  ov_ThreadDestory(s.thread);
+}
+
+TEST(Threads, ManyShortRunsEachJoinedThenDestroyed) {
+  // Start, join and destroy in quick turns: every join sees its run end, the
+  // early ones before the host thread has entered the procedure.
+  for (int i = 0; i < 200; ++i) {
+    Work w;
+    ov_Thread* t = ov_ThreadCreate(sProc, sNotify, &w);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(ov_ThreadStart(t), 1);
+    if (i % 2) std::this_thread::yield();
+    ov_ThreadJoin(t);
+    ASSERT_EQ(w.procRuns, 1) << "round " << i;
+    ov_ThreadDestory(t);
+  }
+}
+
 TEST(Mutex, ExcludesOtherThreadsAndLogsOnlyWhenTraced) {
   ov_Mutex* m = ov_MutexCreate();
   ASSERT_NE(m, nullptr);

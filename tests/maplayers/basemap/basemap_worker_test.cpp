@@ -90,6 +90,19 @@ class BaseMapWorkerTest : public ::testing::Test {
     ov_MutexDestory(layer.mutex);
   }
 
+  // A map on the virtual clock for the layer, counting its frame requests.
+  static int redraws;
+  Map* redrawCountingMap() {
+    qtest::Jvm::get().useVirtualClock(true);
+    mapfix::installSamplePackages();
+    Map* map = MapCreate(256, 256, 256, 256);
+    redraws = 0;
+    if (map)
+      Map_Notify(
+          map, [](void*, uint32_t event, void*) { return event == MAP_HOST_REDRAW ? ++redraws : 0; }, nullptr);
+    layer.map = map;
+    return map;
+  }
   // Marks the image of pixel mesh (column, row) of a scale wanted; its slot.
   ImageMesh* want(uint32_t column = kColumn, uint32_t row = kRow, uint8_t scaleId = 0) {
     int32_t index = BitMapMemorySaveScreenNeedImage(bitmaps.get(), nullptr, row, column, scaleId, _Point{0, 0},
@@ -129,19 +142,14 @@ class BaseMapWorkerTest : public ::testing::Test {
   McBaseMap layer{};
 };
 
+int BaseMapWorkerTest::redraws = 0;
+
 // The whole protocol on the layer's own worker thread: one image painted, the
 // notify on the main queue asks the map for a frame and re-tests the screen.
 TEST_F(BaseMapWorkerTest, WorkerPaintsTheKnownMeshInto565) {
   qtest::Jvm& jvm = qtest::Jvm::get();
-  jvm.useVirtualClock(true);
-  mapfix::installSamplePackages();
-  Map* map = MapCreate(256, 256, 256, 256);
+  Map* map = redrawCountingMap();
   ASSERT_NE(map, nullptr);
-  static int redraws;
-  redraws = 0;
-  Map_Notify(
-      map, [](void*, uint32_t event, void*) { return event == MAP_HOST_REDRAW ? ++redraws : 0; }, nullptr);
-  layer.map = map;
   holdKnownMesh();
   ImageMesh* slot = want();
   ASSERT_TRUE(slot);
@@ -177,6 +185,42 @@ TEST_F(BaseMapWorkerTest, WorkerPaintsTheKnownMeshInto565) {
   EXPECT_EQ(redraws, 2);
   EXPECT_EQ(gTestEvents, 1);
 
+  ov_ThreadDestory(worker);
+  ImageMemoryCleanAll(bitmaps.get());
+  MapDestroy(map);
+  jvm.useVirtualClock(false);
+}
+
+// One job paints every wanted image, then asks for one frame. A test that
+// wanted images while a job was ending (its start refused as a second run)
+// is taken up by that job's completion, not lost.
+TEST_F(BaseMapWorkerTest, OneJobPaintsEveryWantedImageAndALateWantIsNotLost) {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  Map* map = redrawCountingMap();
+  ASSERT_NE(map, nullptr);
+  holdKnownMesh();
+  stores.fillBlock(1, kColumn + 1, kRow);  // the next image's meshes, empty
+  ImageMesh* slots[2] = {want(kColumn, kRow), want(kColumn + 1, kRow)};
+  ASSERT_TRUE(slots[0] && slots[1]);
+  ov_Thread* worker = ov_ThreadCreate(BaseMapControlActiveDataProcess, BaseMapControlActiveComplete, &layer);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(ov_ThreadStart(worker));
+  ASSERT_TRUE(jvm.waitFor([&] { return gTestEvents == 1 && !ov_ThreadIsExecuting(worker); }));
+  jvm.advance(20);
+  EXPECT_EQ(slots[0]->drawn + slots[1]->drawn, 2) << "both images in one job";
+  EXPECT_EQ(redraws, 1);
+
+  // A job that finds nothing; the test event after it wants an image, and
+  // its start of the worker came too early.
+  ASSERT_TRUE(ov_ThreadStart(worker));
+  ov_ThreadJoin(worker);
+  EXPECT_EQ(layer.moreWork, 0);
+  {
+    ov_ScopedLock lock(layer.mutex);
+    ASSERT_TRUE(want(kColumn, kRow + 1));
+    layer.wanted = 1;
+  }
+  ASSERT_TRUE(jvm.waitFor([&] { return gTestEvents == 2; })) << "the wanted image was left without a job";
   ov_ThreadDestory(worker);
   ImageMemoryCleanAll(bitmaps.get());
   MapDestroy(map);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,6 @@ class LabelLayer : public basemapfix::MapTest {
   void TearDown() override {
     basemapfix::glContext().makeCurrent();
     if (layer) {
-      waitWorker();
       MapLabelHandleClose(layer);
       MaplabelDestroy(layer);
     }
@@ -71,6 +71,18 @@ class LabelLayer : public basemapfix::MapTest {
     jvm.advance(ms);
     jvm.pump();
     return layer->pollScaleId != kUnset;
+  }
+  // A scale change fires the quick build; true once its worker runs.
+  bool startBuild() {
+    ScreenOptions s = at(100);
+    stillView();
+    layer->pollScaleId = static_cast<uint8_t>(kScale - 1);
+    MaplabelControlTestEvent(layer, &s);
+    jvm.advance(30);
+    jvm.pump();
+    for (int i = 0; i < 2000 && !ov_ThreadIsExecuting(layer->worker); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ov_ThreadIsExecuting(layer->worker) != 0;
   }
   void stillView() {
     layer->view->lastCentre = screen()->centre;  // no quarter-screen move
@@ -163,14 +175,7 @@ TEST_F(LabelLayer, APollThatFindsTheWorkerRunningRearmsItself) {
   {
     // The worker waits for the source's mutex while the test holds it.
     ov_ScopedLock hold(VMapGetMutex(vmap));
-    stillView();
-    layer->pollScaleId = static_cast<uint8_t>(kScale - 1);
-    MaplabelControlTestEvent(layer, &s);
-    jvm.advance(30);
-    jvm.pump();
-    for (int i = 0; i < 2000 && !ov_ThreadIsExecuting(layer->worker); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(ov_ThreadIsExecuting(layer->worker));
+    ASSERT_TRUE(startBuild());
     ov_tmrcancel(layer->timer);
     stillView();
     MaplabelControlTestEvent(layer, &s);
@@ -180,6 +185,66 @@ TEST_F(LabelLayer, APollThatFindsTheWorkerRunningRearmsItself) {
     EXPECT_TRUE(ov_tmrisbusy(layer->timer));
   }
   waitWorker();
+}
+
+// Another thread holds the source's mutex: a build stops in its stitch step
+// until that thread lets go, 100 ms after the build was seen running.
+struct SourceHold {
+  explicit SourceHold(VMap* vmap)
+      : holder([this, vmap] {
+          ov_ScopedLock hold(VMapGetMutex(vmap));
+          held = true;
+          for (int i = 0; i < 5000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          released = std::chrono::steady_clock::now();
+        }) {
+    for (int i = 0; i < 5000 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SourceHold() { end(); }
+  void end() {
+    running = true;
+    if (holder.joinable()) holder.join();
+  }
+  std::atomic<bool> held{false}, running{false};
+  std::chrono::steady_clock::time_point released{};
+  std::thread holder;
+};
+
+TEST_F(LabelLayer, ACloseDuringABuildWaitsForTheBuildToEnd) {
+  ASSERT_NE(layer->view, nullptr);
+  SourceHold hold(vmap);
+  hold.running = startBuild();
+  ASSERT_TRUE(hold.running.load());
+  const auto t0 = std::chrono::steady_clock::now();
+  MapLabelHandleClose(layer);
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  hold.end();
+  EXPECT_EQ(layer->view, nullptr);
+  EXPECT_EQ(ov_ThreadIsExecuting(layer->worker), 0) << "the close returned while the build ran";
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  // The layer opens again over the same source and builds.
+  MapLabelHandleInit(layer);
+  ASSERT_NE(layer->view, nullptr);
+  EXPECT_TRUE(startBuild());
+}
+
+TEST_F(LabelLayer, ATapDuringABuildWaitsForTheBuildToEnd) {
+  ASSERT_NE(layer->view, nullptr);
+  SourceHold hold(vmap);
+  hold.running = startBuild();
+  ASSERT_TRUE(hold.running.load());
+  // The host thread is running: give it the moment to enter the build.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The tap comes from another thread, as the app's does.
+  std::chrono::steady_clock::time_point answered{};
+  std::thread tap([&] {
+    const _Rectangle r{0, 0, basemapfix::kScreenW, basemapfix::kScreenH};
+    MapLabelControlGetRectName(layer, const_cast<_Rectangle*>(&r), 3, nullptr);
+    answered = std::chrono::steady_clock::now();
+  });
+  tap.join();
+  hold.end();
+  EXPECT_GE(answered, hold.released) << "the hit test walked the lists while the build rewrote them";
 }
 
 TEST_F(LabelLayer, TheFirstUpdateUploadsNothingAndAScaleChangeHidesTheLabels) {
@@ -264,7 +329,6 @@ TEST_F(LabelLayer, TheHitTestReadsReversedRoadNamesBackwards) {
 
 TEST_F(LabelLayer, NoNotificationReachesADestroyedLayer) {
   EXPECT_EQ(vmap->subscriberCount, subscribersBefore + 1);
-  waitWorker();
   MapLabelHandleClose(layer);
   MaplabelDestroy(layer);
   layer = nullptr;

@@ -7,6 +7,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -195,6 +197,39 @@ TEST_F(TrafficLayer, ExpiryEmptiesTheTexturesOnTheGlThread) {
   MapUpdate(map);
   EXPECT_EQ(layer->clearPending, 0);
   EXPECT_EQ(ImageMemoryGetImageCount(layer->textures), 0);
+}
+
+TEST_F(TrafficLayer, AFiniWaitsForAJobStuckBehindTheCairoMutex) {
+  ASSERT_TRUE(layers.runUntilPainted(jvm, host, 20000));
+  ASSERT_TRUE(runUntilCurrent());
+  // Another thread holds the cairo mutex longer than any bounded wait (a
+  // label build holds it for its whole image pass); newer data makes the
+  // worker paint, and it stops there.
+  std::atomic<bool> held{false}, running{false};
+  std::chrono::steady_clock::time_point released{};
+  std::thread holder([&] {
+    ov_ScopedLock hold(MapGetGlobalCairoMutex(map));
+    held = true;
+    for (int i = 0; i < 20000 && !running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    released = std::chrono::steady_clock::now();
+  });
+  while (!held) std::this_thread::yield();
+  const uint32_t first = ReadyRoadConditionGetRCtime(provider);
+  setState(0);
+  RoadConditionPollTimerFn(provider);
+  running = runUntil([&] { return ReadyRoadConditionGetRCtime(provider) > first && ov_ThreadIsExecuting(layer->worker); });
+  if (!running) {
+    running = true;
+    holder.join();
+    FAIL() << "the worker did not start on the newer data";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its paint
+  EXPECT_EQ(MapRoadConditionHandleFiniEvent(layer), 1);
+  const auto finished = std::chrono::steady_clock::now();
+  holder.join();
+  EXPECT_GE(finished, released) << "the fini freed the view under the painting job";
+  EXPECT_EQ(ov_ThreadIsExecuting(layer->worker), 0);
 }
 
 }  // namespace
