@@ -131,11 +131,23 @@ bool sWriteMeshFile(const VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t
   return ok;
 }
 
-// A record that is exactly one whole record of that mesh.
+// A record that is exactly one whole sound record of that mesh.
 bool sRecordOf(const void* record, uint32_t size, uint8_t level, uint32_t idLow, uint32_t idHigh) {
   MeshRecordHead h;
-  return MeshRecordReadHead(record, size, &h) && MESHRECORD_HEAD_SIZE + h.bodyLength == size && h.level == level &&
-         h.meshIdLow == idLow && h.meshIdHigh == idHigh;
+  return MeshRecordReadHead(record, size, &h) && h.level == level && h.meshIdLow == idLow && h.meshIdHigh == idHigh &&
+         MeshRecordCheck(record, size);
+}
+
+// Entry i and its file go; the manager is written when it can be.
+void sDropEntry(VMeshCache* c, uint32_t i) {
+  sRemoveMeshFile(c, c->manager.entries[i]);
+  ov_memset(&c->manager.entries[i], 0, sizeof(VMeshCacheEntry));
+  sDropSlot(c, i);
+  if (ov_fexist(ManagerPath(c).text)) sWriteManager(c, &c->manager, OV_FREADWRITE);
+}
+
+bool sSkipping(const VMeshCache* c) {
+  return c->refusedAt != 0 && static_cast<uint32_t>(ov_clock() - c->refusedAt) < VMESHCACHE_SKIP_MS;
 }
 
 // ---- Need lists ---------------------------------------------------------
@@ -271,7 +283,10 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
     }
     if (f) ov_fclose(f);
   }
-  if (!data) ov_dbgprintf("vmesh: cached mesh %s is damaged", name);
+  if (!data) {
+    ov_dbgprintf("vmesh: cached mesh %s is damaged, dropped", name);
+    sDropEntry(cache, i);
+  }
   ov_free(name);
   if (data && sizeOut) *sizeOut = static_cast<int32_t>(e.size);
   return data;
@@ -286,6 +301,7 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
     return 0;
   }
   if (!record) size = 0;
+  if (sSkipping(cache)) return 0;
   VMeshCacheManager& m = cache->manager;
   uint32_t slot = sFindSlot(cache, level, meshIdLow, meshIdHigh, centrePoint, centreX, centreY, false);
   if (slot == kNoSlot) {
@@ -299,6 +315,9 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
     if (slot == kNoSlot || !sWriteMeshFile(cache, level, meshIdLow, meshIdHigh, record, size)) {
       if (slot != kNoSlot) sDropSlot(cache, slot);
       if (ov_fexist(ManagerPath(cache).text)) sWriteManager(cache, &m, OV_FREADWRITE);
+      cache->refusedAt = sNow();
+      ov_dbgprintf("vmesh: the disk refused mesh %u/%u; the cache rests for %u ms", meshIdHigh, meshIdLow,
+                   VMESHCACHE_SKIP_MS);
       return 0;
     }
   }
@@ -312,7 +331,14 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
   if (slot == m.count) m.count++;
   if (ov_fexist(ManagerPath(cache).text) && sWriteManager(cache, &m, OV_FREADWRITE)) return 1;
   VMeshCacheCleanAll(cache);
+  cache->refusedAt = sNow();
   return 0;
+}
+
+void VMeshCacheDropMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh) {
+  if (!cache) return;
+  const uint32_t i = sFind(cache, level, meshIdLow, meshIdHigh);
+  if (i != kNoSlot) sDropEntry(cache, i);
 }
 
 void VMeshCacheUnpinAllMesh(VMeshCache* cache) {

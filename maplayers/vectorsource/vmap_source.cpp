@@ -1,5 +1,7 @@
 #include "maplayers/vectorsource/vmap_source.h"
 
+#include <initializer_list>
+
 #include "mapcore/map_config.h"
 #include "mapcore/saturate.h"
 #include "maplayers/vectorsource/vmap_resource.h"
@@ -222,6 +224,37 @@ void sRetryTimer(void* user) {
 
 // ---- Storing records ----
 
+// While a request is out, only the meshes it named at its level are taken.
+bool sAsked(const VMap* v, const MeshRecordHead& head) {
+  if (v->requestedCount == 0) return true;
+  if (head.level != v->level) return false;
+  const uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
+  for (uint32_t i = 0; i < v->requestedCount; ++i)
+    if (v->requested[i] == id) return true;
+  return false;
+}
+
+// A record the cache could not keep goes to the memories the base map and the
+// labels read first; false when neither takes it.
+bool sKeepInMemory(VMap* v, const CanvsOptions* canvas, const uint8_t* record, const MeshRecordHead& head) {
+  bool kept = false;
+  for (VMeshDataMemory* memory : {v->dataMemory, v->labelMemory}) {
+    if (!memory) continue;
+    VMapMesh* mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
+                                          : VMapMeshCreate(record, VMAPMESH_WIRE);
+    if (mesh && VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
+                                           &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
+      kept = kept || memory == v->dataMemory;
+    } else {
+      VMapMeshDestroy(mesh);
+    }
+  }
+  return kept;
+}
+
+// One record of a response. A damaged record, or one of a mesh that was not
+// asked for, is left out (the mesh stays lacking and is asked for again); the
+// walk goes on with the next record.
 int sSink(void* user, const uint8_t* record, uint32_t size) {
   auto* v = static_cast<VMap*>(user);
   MeshRecordHead head;
@@ -233,12 +266,18 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
   CanvsOptions* canvas = sCanvas(v);
   if (!canvas) return 0;
   Lock lock(v->mutex);
+  if (!sAsked(v, head) || !MeshRecordCheck(record, size)) {
+    ov_dbgprintf("vmap: record of mesh %u/%u level %u %s, left out\n", head.meshIdHigh, head.meshIdLow, head.level,
+                 sAsked(v, head) ? "is damaged" : "was not asked for");
+    return 1;
+  }
   if (!VMeshCacheIsExistMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh)) {
     bool empty = head.bodyLength == 0;
     if (!VMeshCacheSaveMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh, &canvas->centrePoint,
                             canvas->centre.x, canvas->centre.y, empty ? nullptr : record,
-                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
-      return 0;
+                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size) &&
+        !sKeepInMemory(v, canvas, record, head))
+      return 1;
   }
   uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
   uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
