@@ -428,8 +428,12 @@ void BuildingViewLoadMeshes(BuildingView* v, MapOptions* mapOptions) {
       if (record) {
         mesh = BuildingMeshCreate(record, static_cast<uint32_t>(size), 0);
         ov_free(record);
-        // A cached record that does not parse is kept as a mesh without buildings.
-        if (!mesh) mesh = BuildingMeshCreateEmpty(wire, lo, hi);
+        // A cached record that does not parse goes, and is asked for again.
+        if (!mesh) {
+          ov_dbgprintf("building: cached mesh %u/%u does not parse, dropped\n", hi, lo);
+          BuildingCacheDropMesh(v->cache, wire, id);
+          continue;
+        }
       } else if (size == 0) {
         mesh = BuildingMeshCreateEmpty(wire, lo, hi);
       } else {
