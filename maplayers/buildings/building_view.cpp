@@ -373,7 +373,8 @@ uint8_t* BuildingLocalReadMesh(BuildingView* v, uint8_t scaleId, uint32_t meshId
   if (!block) return nullptr;
   MeshRecordHead head;
   uint8_t* out = nullptr;
-  if (MeshRecordReadHead(block, length, &head)) {
+  // The block's body must inflate to its CRC before any entry of it is believed.
+  if (MeshRecordReadHead(block, length, &head) && ungzipcheck(block + MESHRECORD_HEAD_SIZE, head.bodyLength)) {
     const uint8_t* body = block + MESHRECORD_HEAD_SIZE;
     uint32_t size = ungzipgetsize(body, head.bodyLength);
     auto* inflated =
