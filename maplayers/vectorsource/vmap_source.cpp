@@ -258,7 +258,7 @@ bool sKeepInMemory(VMap* v, const CanvsOptions* canvas, const uint8_t* record, c
 int sSink(void* user, const uint8_t* record, uint32_t size) {
   auto* v = static_cast<VMap*>(user);
   MeshRecordHead head;
-  if (!v->cache || !v->meshMemory) return 0;
+  if (!v->meshMemory) return 0;
   if (!MeshRecordReadHead(record, size, &head)) {
     ov_dbgprintf("vmap: a record of %u bytes has no whole head\n", size);
     return 0;
@@ -348,7 +348,8 @@ int VMapControlHandleInitEvent(VMap* v) {
   if (!o) return 0;
   v->finished = 0;
   if (!(v->meshMemory = VMeshMemoryCreate())) return 0;
-  if (!(v->cache = VMeshCacheCreate(v->config, v->protocolA))) return 0;
+  // A disk that takes no cache leaves the records in memory only.
+  if (!(v->cache = VMeshCacheCreate(v->config, v->protocolA))) ov_dbgprintf("vmap: no disk cache\n");
   if (!(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
   ScreenOptions* screen = MapOptionsGetScreenOptions(o);
   MeshOptions* mesh = MapOptionsGetMeshOptions(o);

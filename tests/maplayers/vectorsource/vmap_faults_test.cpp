@@ -146,4 +146,18 @@ TEST_F(MapDataFaults, RecordsTheCacheCannotKeepStillPaint) {
   }
 }
 
+// A cache folder that is read-only before the map starts: no cache can be
+// made, and the map still paints.
+TEST_F(MapDataFaults, ACacheThatCannotBeMadeStillPaints) {
+  ASSERT_FALSE(HasFatalFailure());
+  close();
+  jvm.clearRoots();
+  qtest::DiskFault::set("fs2:/", -1, true);
+  open();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(VMapGetVMeshCache(VMapControlGetSelf(layers.vmap)), nullptr);
+  ASSERT_TRUE(layers.runUntilPainted(jvm, host, 20000));
+  expectTown("no cache");
+}
+
 }  // namespace
