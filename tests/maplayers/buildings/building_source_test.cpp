@@ -255,11 +255,12 @@ TEST_F(BuildingSourceTest, BadRecordsAreNotCachedAndAskedAgain) {
     setFaults(f);
     service->clearRequests();
     EXPECT_EQ(BuildingNetParserStart(source), 1) << c.what;
-    ASSERT_TRUE(until([&] { return idle() && requests() > 0; })) << c.what << " " << requests() << " " << idle();
+    ASSERT_TRUE(until([&] { return idle() && requests() > 0; })) << c.what << ": " << requests() << " requests";
     settle();
     EXPECT_FALSE(cached(mid)) << c.what;
     EXPECT_GT(lacking(), 0u) << c.what;
-    for (uint64_t id : service->requests()[0].meshIds)
+    const mapdata::MapRequest first = service->requests()[0];
+    for (uint64_t id : first.meshIds)
       if (c.neighbour) EXPECT_FALSE(cached(id)) << c.what << " " << id;
     setFaults(mapservice::Faults{});
     BuildingNetParserStart(source);
