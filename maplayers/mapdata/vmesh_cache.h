@@ -36,7 +36,8 @@ typedef struct VMeshCacheEntry {
   uint32_t size;   // bytes of the mesh file; 0 for an empty mesh
   uint8_t level;   // level number, never 0 in a used entry
   uint8_t pinned;  // in use by the current view: never evicted
-  uint8_t reserved[2];
+  uint8_t checked;  // its body was checked to its CRC since the cache opened (reserved on disk)
+  uint8_t reserved;
 } VMeshCacheEntry;
 
 // The manager file's image: the used entries are the first count ones.

@@ -266,18 +266,25 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
   CanvsOptions* canvas = sCanvas(v);
   if (!canvas) return 0;
   Lock lock(v->mutex);
-  if (!sAsked(v, head) || !MeshRecordCheck(record, size)) {
-    ov_dbgprintf("vmap: record of mesh %u/%u level %u %s, left out\n", head.meshIdHigh, head.meshIdLow, head.level,
-                 sAsked(v, head) ? "is damaged" : "was not asked for");
+  if (!sAsked(v, head)) {
+    ov_dbgprintf("vmap: record of mesh %u/%u level %u was not asked for, left out\n", head.meshIdHigh, head.meshIdLow,
+                 head.level);
     return 1;
   }
   if (!VMeshCacheIsExistMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh)) {
+    // The cache checks what it saves; a record it did not take is checked here
+    // before a memory takes it.
     bool empty = head.bodyLength == 0;
     if (!VMeshCacheSaveMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh, &canvas->centrePoint,
                             canvas->centre.x, canvas->centre.y, empty ? nullptr : record,
-                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size) &&
-        !sKeepInMemory(v, canvas, record, head))
-      return 1;
+                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size)) {
+      if (!MeshRecordCheck(record, size)) {
+        ov_dbgprintf("vmap: record of mesh %u/%u level %u is damaged, left out\n", head.meshIdHigh, head.meshIdLow,
+                     head.level);
+        return 1;
+      }
+      if (!sKeepInMemory(v, canvas, record, head)) return 1;
+    }
   }
   uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
   uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);

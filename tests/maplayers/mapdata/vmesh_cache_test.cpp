@@ -76,7 +76,7 @@ class VMeshCacheTest : public ::testing::Test {
   void fill(uint32_t count, uint8_t level, bool pinned) {
     for (uint32_t i = cache->manager.count; i < count; ++i) {
       VMeshCacheEntry& e = cache->manager.entries[i];
-      e = VMeshCacheEntry{1000 + i, 100, 100 + i / 4, 0, level, static_cast<uint8_t>(pinned), {0, 0}};
+      e = VMeshCacheEntry{1000 + i, 100, 100 + i / 4, 0, level, static_cast<uint8_t>(pinned), 0, 0};
     }
     cache->manager.count = count;
   }
@@ -223,6 +223,8 @@ TEST_F(VMeshCacheTest, MeshFileMustHoldTheListedRecord) {
       fs::remove(meshFile(1, 4, 3));
     else
       qtest::writeFile(meshFile(1, 4, 3), k.content);
+    // Changed while the cache was closed: the first read checks the body too.
+    open();
     EXPECT_EQ(read(1, 3, 4), "(damaged)");
     EXPECT_EQ(VMeshCacheIsExistMesh(cache, 1, 4, 3), 0) << "the damaged entry is dropped";
     EXPECT_FALSE(fs::exists(meshFile(1, 4, 3)));
@@ -241,7 +243,7 @@ TEST_F(VMeshCacheTest, FullCacheEvictsTheFarthestUnpinnedOfAnotherLevelFirst) {
   open();
   fill(VMESHCACHE_ENTRIES, 1, false);
   // A level-2 entry near the centre outranks any level-1 entry for a new level-1 mesh.
-  cache->manager.entries[5] = VMeshCacheEntry{1, 100, 101, 0, 2, 0, {0, 0}};
+  cache->manager.entries[5] = VMeshCacheEntry{1, 100, 101, 0, 2, 0, 0, 0};
   ASSERT_EQ(save(1, 50, 50, record(1, 50, 50)), 1);
   EXPECT_EQ(cache->manager.count, 400u);
   EXPECT_EQ(cache->manager.entries[5].level, 1) << "the other level went, in place";
