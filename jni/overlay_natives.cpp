@@ -4,6 +4,8 @@
 #include <android/bitmap.h>
 #include <jni.h>
 
+#include <cstdint>
+
 #include "controller/mapshell/map_overlay.h"
 #include "jni/jni_call.h"
 #include "jni/shell_handles.h"
@@ -69,7 +71,8 @@ _Position* sPositions(JNIEnv* env, jobject list, int32_t* count) {
   *count = 0;
   if (!list) return nullptr;
   jint n = jnib::callInt(env, list, "size", "()I", 0);
-  if (n <= 0) return nullptr;
+  // The byte count must not wrap: a list claiming more positions is refused.
+  if (n <= 0 || n > INT32_MAX / static_cast<jint>(sizeof(_Position))) return nullptr;
   auto* out = static_cast<_Position*>(ov_malloc(n * static_cast<int32_t>(sizeof(_Position))));
   if (!out) return nullptr;
   jmethodID get = jnib::method(env, list, "get", "(I)Ljava/lang/Object;");

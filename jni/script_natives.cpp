@@ -160,10 +160,11 @@ bool sRoom(ox::lua_State* L, int n, const char* what) {
 }
 
 // An index that names a value on the stack (or a pseudo-index of the
-// registry or the globals).
+// registry or the globals). Compared against -top, never negated: -INT_MIN
+// does not exist.
 bool sIndexOk(ox::lua_State* L, jint index, const char* what) {
   const int top = ox::lua_gettop(L);
-  if ((index > 0 && index <= top) || (index < 0 && -index <= top) || index == ox::REGISTRYINDEX ||
+  if ((index > 0 && index <= top) || (index < 0 && index >= -top) || index == ox::REGISTRYINDEX ||
       index == ox::GLOBALSINDEX)
     return true;
   ov_dbgprintf("Lua.%s: index %d outside a stack of %d\n", what, static_cast<int>(index), top);

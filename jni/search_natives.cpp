@@ -4,6 +4,8 @@
 // that object even when another searcher started a query meanwhile.
 #include <jni.h>
 
+#include <cstdint>
+
 #include <cmath>
 
 #include "jni/jni_call.h"
@@ -42,6 +44,8 @@ constexpr const char kPOIGeoTypeSig[] = "Lcom/quorbel/sdk/mapapi/search/core/POI
 char* sUtf8(JNIEnv* env, jstring s) {
   if (!s) return nullptr;
   const jsize n = env->GetStringLength(s);
+  // Three bytes a unit at most; a text whose count would wrap is refused.
+  if (n < 0 || n > (INT32_MAX - 1) / 3) return nullptr;
   const jchar* units = env->GetStringChars(s, nullptr);
   if (!units) {
     jnib::failed(env);

@@ -27,6 +27,10 @@ void BuildingCachePinMesh(BuildingCache* cache, uint8_t wireScale, uint64_t mesh
   VMeshCachePinMesh(cache, wireScale, sLow(meshId), sHigh(meshId));
 }
 
+void BuildingCacheDropMesh(BuildingCache* cache, uint8_t wireScale, uint64_t meshId) {
+  VMeshCacheDropMesh(cache, wireScale, sLow(meshId), sHigh(meshId));
+}
+
 void BuildingCacheUnpinAllMesh(BuildingCache* cache) { VMeshCacheUnpinAllMesh(cache); }
 
 void* BuildingCacheReadMesh(BuildingCache* cache, uint8_t wireScale, uint64_t meshId, int32_t* sizeOut) {

@@ -23,6 +23,8 @@ int BuildingCacheCleanAll(BuildingCache* cache);
 int BuildingCacheRemoveAllFile(const char* folder);
 int BuildingCacheIsExistMesh(BuildingCache* cache, uint8_t wireScale, uint64_t meshId);
 void BuildingCachePinMesh(BuildingCache* cache, uint8_t wireScale, uint64_t meshId);
+// Drops a cached record that did not parse, so that it is asked for again.
+void BuildingCacheDropMesh(BuildingCache* cache, uint8_t wireScale, uint64_t meshId);
 void BuildingCacheUnpinAllMesh(BuildingCache* cache);
 // The record (ov_free it) and its size; an empty mesh gives null with size
 // 0, no entry or a damaged file null with size -1.

@@ -78,25 +78,32 @@ int sCheckPackage(void*, const char* path) {
   return 0;
 }
 
-// One building record into the cache (under the source mutex), then off the lack list.
+// One building record into the cache (under the source mutex), then off the
+// lack list. A damaged record, or one of a mesh that is not lacking at its
+// level (not asked for), is left out: the mesh is asked for again.
 bool sStoreRecord(BuildingNetParser* p, const uint8_t* record, uint32_t size, const MeshRecordHead& head) {
   CanvsOptions* canvas = sCanvas(p);
   if (!canvas || !p->cache) return false;
   uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
   Lock lock(p->mutex);
+  int32_t lackScale = -1;
+  uint32_t n = BuildingMeshMemoryLackMeshCount(p->meshMemory);
+  for (uint32_t i = 0; i < n && lackScale < 0; ++i) {
+    uint8_t scale = 0;
+    if (BuildingMeshMemoryGetLackMesh(p->meshMemory, i, &scale) == id &&
+        BuildingNPWireScale(p->config, scale) == head.level)
+      lackScale = scale;
+  }
+  if (lackScale < 0 || !MeshRecordCheck(record, size)) {
+    ov_dbgprintf("building: record of mesh %u/%u level %u %s, left out\n", head.meshIdHigh, head.meshIdLow, head.level,
+                 lackScale < 0 ? "was not asked for" : "is damaged");
+    return true;
+  }
   if (!BuildingCacheIsExistMesh(p->cache, head.level, id) &&
       !BuildingCacheSaveMesh(p->cache, head.level, id, &canvas->centrePoint, canvas->centre.x, canvas->centre.y, record,
                              size))
     return false;
-  uint32_t n = BuildingMeshMemoryLackMeshCount(p->meshMemory);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t scale = 0;
-    if (BuildingMeshMemoryGetLackMesh(p->meshMemory, i, &scale) != id ||
-        BuildingNPWireScale(p->config, scale) != head.level)
-      continue;
-    return BuildingMeshMemorySaveMesh(p->meshMemory, id, scale) != 0;
-  }
-  return true;
+  return BuildingMeshMemorySaveMesh(p->meshMemory, id, static_cast<uint8_t>(lackScale)) != 0;
 }
 
 int sSink(void* user, const uint8_t* record, uint32_t size) {
@@ -120,6 +127,10 @@ void sArmRetry(BuildingNetParser* p) {
 
 bool sSend(BuildingNetParser* p, uint8_t scaleId) {
   if (!BuildingNPBuildRequest(p, scaleId)) return false;
+  {
+    Lock lock(p->mutex);
+    p->lackAtRequest = BuildingMeshMemoryLackMeshCount(p->meshMemory);
+  }
   NetStorage_Notify(p->storage, BuildingNPNetStorageEvent, p);
   if (NetStorageRequest(p->storage, p->body, static_cast<int32_t>(p->bodyLength))) return true;
   sArmRetry(p);  // nothing will come back to retry from
@@ -388,7 +399,12 @@ void BuildingNPNetStorageEvent(void* user, int event, intptr_t argument) {
         sSetComplete(p, 1);
       } else if (canvas && !NetStorageIsBusy(p->storage)) {
         canvas->networkFlag = 0;
-        sSend(p, canvas->scaleId);
+        // The next batch goes at once; an answer that brought none of what
+        // it was asked for (damaged or mislabelled records) is asked again later.
+        if (lacking < p->lackAtRequest)
+          sSend(p, canvas->scaleId);
+        else
+          sArmRetry(p);
       }
       return;
     }

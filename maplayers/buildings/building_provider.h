@@ -53,6 +53,7 @@ typedef struct BuildingNetParser {
   _Point backupPoint;
   uint8_t cleanFlag;
   uint8_t packageStored;  // a 'd' record of the current response replaced the package
+  uint32_t lackAtRequest;  // meshes lacking when the last request went out
   Map* map;
   BuildingCache* cache;
   BuildingMeshMemory* meshMemory;

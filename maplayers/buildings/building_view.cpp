@@ -373,7 +373,8 @@ uint8_t* BuildingLocalReadMesh(BuildingView* v, uint8_t scaleId, uint32_t meshId
   if (!block) return nullptr;
   MeshRecordHead head;
   uint8_t* out = nullptr;
-  if (MeshRecordReadHead(block, length, &head)) {
+  // The block's body must inflate to its CRC before any entry of it is believed.
+  if (MeshRecordReadHead(block, length, &head) && ungzipcheck(block + MESHRECORD_HEAD_SIZE, head.bodyLength)) {
     const uint8_t* body = block + MESHRECORD_HEAD_SIZE;
     uint32_t size = ungzipgetsize(body, head.bodyLength);
     auto* inflated =
@@ -428,8 +429,12 @@ void BuildingViewLoadMeshes(BuildingView* v, MapOptions* mapOptions) {
       if (record) {
         mesh = BuildingMeshCreate(record, static_cast<uint32_t>(size), 0);
         ov_free(record);
-        // A cached record that does not parse is kept as a mesh without buildings.
-        if (!mesh) mesh = BuildingMeshCreateEmpty(wire, lo, hi);
+        // A cached record that does not parse goes, and is asked for again.
+        if (!mesh) {
+          ov_dbgprintf("building: cached mesh %u/%u does not parse, dropped\n", hi, lo);
+          BuildingCacheDropMesh(v->cache, wire, id);
+          continue;
+        }
       } else if (size == 0) {
         mesh = BuildingMeshCreateEmpty(wire, lo, hi);
       } else {

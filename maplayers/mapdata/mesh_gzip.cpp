@@ -94,4 +94,34 @@ uint32_t ungzipread(const void* body, uint32_t length, void* out, uint32_t size)
   return size - zs->avail_out;
 }
 
+int ungzipcheck(const void* body, uint32_t length) {
+  if (!body || length < kMinGzipMember) return 0;
+  const auto* b = static_cast<const uint8_t*>(body);
+  const uint32_t head = sHeaderLength(b, length);
+  if (head == 0 || length - head < 8) return 0;
+  const uint32_t size = ungzipgetsize(body, length);
+  if (size == 0 && readuint32(b + length - 4) != 0) return 0;
+  z_stream* zs = tInflater.reset();
+  if (!zs) return 0;
+  const uint32_t deflated = length - head - 8;
+  zs->next_in = const_cast<Bytef*>(b + head);
+  zs->avail_in = deflated;
+  uLong crc = crc32(0, Z_NULL, 0);
+  uint64_t total = 0;
+  Bytef piece[4096];
+  int r = Z_OK;
+  while (r == Z_OK) {
+    zs->next_out = piece;
+    zs->avail_out = sizeof piece;
+    r = inflate(zs, Z_NO_FLUSH);
+    const uint32_t n = static_cast<uint32_t>(sizeof piece - zs->avail_out);
+    crc = crc32(crc, piece, n);
+    total += n;
+    // Past the announced size the body cannot match its trailer.
+    if (total > size) return 0;
+    if (r == Z_BUF_ERROR && zs->avail_in == 0) break;  // the stream is cut
+  }
+  return r == Z_STREAM_END && zs->avail_in == 0 && total == size && crc == readuint32(b + length - 8) ? 1 : 0;
+}
+
 }  // extern "C"

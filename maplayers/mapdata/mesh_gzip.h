@@ -21,6 +21,10 @@ uint32_t ungzipgetsize(const void* body, uint32_t length);
 // trusts the announced size over them. The trailer's CRC is not verified; a
 // head with bad magic, method, flags or header CRC produces nothing.
 uint32_t ungzipread(const void* body, uint32_t length, void* out, uint32_t size);
+// 1 when body is exactly one good gzip member: a sound head, deflate data that
+// ends where the 8-byte trailer begins, and the trailer's CRC-32 and size
+// matching what inflates; 0 otherwise. Inflates in pieces, keeping nothing.
+int ungzipcheck(const void* body, uint32_t length);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include "maplayers/mapdata/offline_basemap.h"
 
 #include "maplayers/mapdata/offline_basemap_cut.h"
+#include "maplayers/mapdata/vmesh_record.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "platform/util/field_codec.h"
@@ -132,13 +133,29 @@ UnitRead sReadUnitRecord(BaseMapLocal* local, ov_file* file, const UnitPlace& pl
   uint64_t end = static_cast<uint64_t>(offset) + *length;
   if (offset < indexSize || end > fileSize - kVersionSize || *length < kHeadSize) return UnitRead::Damaged;
   auto* bytes = static_cast<uint8_t*>(ov_malloc(static_cast<int32_t>(*length)));
+  // The body must inflate to its CRC: a flipped byte may inflate and parse.
   if (!bytes || !sReadAt(file, offset, bytes, *length) ||
-      kHeadSize + static_cast<uint64_t>(readuint32(bytes + 10)) != *length) {
+      kHeadSize + static_cast<uint64_t>(readuint32(bytes + 10)) != *length || !MeshRecordCheck(bytes, *length)) {
     ov_free(bytes);
     return UnitRead::Damaged;
   }
   *record = bytes;
   return UnitRead::Record;
+}
+
+bool sRefused(const BaseMapLocal* local, uint8_t level, uint64_t unit) {
+  for (uint8_t i = 0; i < local->refusedCount; ++i)
+    if (local->refusedLevels[i] == level && local->refusedUnits[i] == unit) return true;
+  return false;
+}
+
+void sRefuse(BaseMapLocal* local, uint8_t level, uint64_t unit) {
+  if (sRefused(local, level, unit)) return;
+  const uint8_t at = local->refusedNext;
+  local->refusedUnits[at] = unit;
+  local->refusedLevels[at] = level;
+  local->refusedNext = static_cast<uint8_t>((at + 1) % BASEMAP_REFUSED_UNITS);
+  if (local->refusedCount < BASEMAP_REFUSED_UNITS) ++local->refusedCount;
 }
 
 bool sLevelHasScales(const MapConfig* config, uint8_t level) {
@@ -241,7 +258,7 @@ int BaseMapIsExistMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdLow,
                        uint16_t version) {
   uint8_t level = sLevelOfScale(local, scaleId);
   UnitPlace place;
-  if (!sPlace(local, level, meshIdLow, meshIdHigh, &place)) return 0;
+  if (!sPlace(local, level, meshIdLow, meshIdHigh, &place) || sRefused(local, level, place.unitId())) return 0;
   if (local->blockVersion != 0 && local->blockVersion != version) return 0;
   if (local->blockVersion == 0) {
     BaseMapVersionRecord record;
@@ -270,18 +287,23 @@ VMapMesh* BaseMapReadMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdL
       // Opened afresh next time: the file may have been replaced meanwhile.
       ov_dbgprintf("basemap: damaged unit record, level %u mesh %u/%u", level, meshIdHigh, meshIdLow);
       sForgetOpenFile(local);
+      sRefuse(local, level, place.unitId());
       return nullptr;
     case UnitRead::Record:
       break;
   }
   VMapMesh* unit = VMapMeshCreate(record, VMAPMESH_BLOCK);
   ov_free(record);
-  if (!unit) return nullptr;
+  if (!unit) {
+    sRefuse(local, level, place.unitId());
+    return nullptr;
+  }
   // The cut is sized by the unit's level: a head that names another level
   // than its file's would cut a mesh of another size.
   if (unit->level != level) {
     ov_dbgprintf("basemap: unit record of level %u in a level %u file", unit->level, level);
     VMapMeshDestroy(unit);
+    sRefuse(local, level, place.unitId());
     return nullptr;
   }
   _Rectangle rect, zoomRect;

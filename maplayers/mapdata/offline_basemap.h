@@ -19,6 +19,7 @@ extern "C" {
 #endif
 
 #define BASEMAP_ROOT "fs1:/quilmar/map/basemap"
+#define BASEMAP_REFUSED_UNITS 32
 
 // The last 8 bytes of a block file.
 typedef struct BaseMapVersionRecord {
@@ -38,6 +39,12 @@ typedef struct BaseMapLocal {
   uint64_t openUnitId;  // column in the high, row in the low 32 bits
   ov_file* openFile;
   int32_t openFileSize;
+  // Units whose record was damaged or did not parse: they count as absent, so
+  // their meshes are asked of the service. The oldest is forgotten first.
+  uint64_t refusedUnits[BASEMAP_REFUSED_UNITS];
+  uint8_t refusedLevels[BASEMAP_REFUSED_UNITS];
+  uint8_t refusedCount;
+  uint8_t refusedNext;
 } BaseMapLocal;
 
 // Copies the base-map parameters of every level. Null without a configuration
@@ -66,7 +73,8 @@ char* BaseMapCreateFilePath(BaseMapLocal* local, uint8_t level, uint32_t packedF
 int BaseMapGetMapVersion(BaseMapLocal* local, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
                          BaseMapVersionRecord* out);
 // 1 when the block file holding the vector mesh exists and the offline data
-// carries the given version (learned from the first block file read).
+// carries the given version (learned from the first block file read), unless
+// a read found the mesh's unit record damaged or unparsable.
 int BaseMapIsExistMesh(BaseMapLocal* local, uint8_t scaleId, uint32_t meshIdLow, uint32_t meshIdHigh, uint16_t version);
 // The vector mesh cut out of its unit, coordinates relative to the mesh; an
 // empty mesh for an empty unit; null when there is no block file or it is

@@ -131,11 +131,25 @@ bool sWriteMeshFile(const VMeshCache* c, uint8_t level, uint32_t idLow, uint32_t
   return ok;
 }
 
-// A record that is exactly one whole record of that mesh.
-bool sRecordOf(const void* record, uint32_t size, uint8_t level, uint32_t idLow, uint32_t idHigh) {
+// A record that is exactly one whole record of that mesh, its body checked to
+// its CRC unless that was done already.
+bool sRecordOf(const void* record, uint32_t size, uint8_t level, uint32_t idLow, uint32_t idHigh,
+               bool checked = false) {
   MeshRecordHead h;
   return MeshRecordReadHead(record, size, &h) && MESHRECORD_HEAD_SIZE + h.bodyLength == size && h.level == level &&
-         h.meshIdLow == idLow && h.meshIdHigh == idHigh;
+         h.meshIdLow == idLow && h.meshIdHigh == idHigh && (checked || MeshRecordCheck(record, size));
+}
+
+// Entry i and its file go; the manager is written when it can be.
+void sDropEntry(VMeshCache* c, uint32_t i) {
+  sRemoveMeshFile(c, c->manager.entries[i]);
+  ov_memset(&c->manager.entries[i], 0, sizeof(VMeshCacheEntry));
+  sDropSlot(c, i);
+  if (ov_fexist(ManagerPath(c).text)) sWriteManager(c, &c->manager, OV_FREADWRITE);
+}
+
+bool sSkipping(const VMeshCache* c) {
+  return c->refusedAt != 0 && static_cast<uint32_t>(ov_clock() - c->refusedAt) < VMESHCACHE_SKIP_MS;
 }
 
 // ---- Need lists ---------------------------------------------------------
@@ -205,6 +219,8 @@ VMeshCache* MeshDiskCacheCreate(const MapConfig* config, uint16_t protocolKey, c
       }
       // A count past the table is a damaged manager, as much as another key is an old one.
       keep = c->manager.protocolKey == protocolKey && c->manager.count <= VMESHCACHE_ENTRIES;
+      // Files may have changed while the cache was closed: each is checked on its first read.
+      for (uint32_t i = 0; keep && i < c->manager.count; ++i) c->manager.entries[i].checked = 0;
     }
     if (!keep) {
       ov_dbgprintf("vmesh: cache dropped (key %u, %u entries)", c->manager.protocolKey, c->manager.count);
@@ -264,14 +280,20 @@ void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, u
   if (e.size <= INT32_MAX && ov_fgetsize(name) == static_cast<int32_t>(e.size)) {
     ov_file* f = ov_fopen(name, OV_FREAD);
     data = f ? ov_malloc(static_cast<int32_t>(e.size)) : nullptr;
+    // The body is inflated to its CRC once a session: what was saved or read
+    // since the cache opened is not checked again.
     if (data && (ov_fread(f, data, static_cast<int32_t>(e.size)) != static_cast<int32_t>(e.size) ||
-                 !sRecordOf(data, e.size, level, meshIdLow, meshIdHigh))) {
+                 !sRecordOf(data, e.size, level, meshIdLow, meshIdHigh, e.checked != 0))) {
       ov_free(data);
       data = nullptr;
     }
+    if (data) e.checked = 1;
     if (f) ov_fclose(f);
   }
-  if (!data) ov_dbgprintf("vmesh: cached mesh %s is damaged", name);
+  if (!data) {
+    ov_dbgprintf("vmesh: cached mesh %s is damaged, dropped", name);
+    sDropEntry(cache, i);
+  }
   ov_free(name);
   if (data && sizeOut) *sizeOut = static_cast<int32_t>(e.size);
   return data;
@@ -286,6 +308,7 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
     return 0;
   }
   if (!record) size = 0;
+  if (sSkipping(cache)) return 0;
   VMeshCacheManager& m = cache->manager;
   uint32_t slot = sFindSlot(cache, level, meshIdLow, meshIdHigh, centrePoint, centreX, centreY, false);
   if (slot == kNoSlot) {
@@ -299,6 +322,9 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
     if (slot == kNoSlot || !sWriteMeshFile(cache, level, meshIdLow, meshIdHigh, record, size)) {
       if (slot != kNoSlot) sDropSlot(cache, slot);
       if (ov_fexist(ManagerPath(cache).text)) sWriteManager(cache, &m, OV_FREADWRITE);
+      cache->refusedAt = sNow();
+      ov_dbgprintf("vmesh: the disk refused mesh %u/%u; the cache rests for %u ms", meshIdHigh, meshIdLow,
+                   VMESHCACHE_SKIP_MS);
       return 0;
     }
   }
@@ -309,10 +335,18 @@ int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uin
   e.level = level;
   e.size = size;
   e.pinned = 1;
+  e.checked = 1;
   if (slot == m.count) m.count++;
   if (ov_fexist(ManagerPath(cache).text) && sWriteManager(cache, &m, OV_FREADWRITE)) return 1;
   VMeshCacheCleanAll(cache);
+  cache->refusedAt = sNow();
   return 0;
+}
+
+void VMeshCacheDropMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh) {
+  if (!cache) return;
+  const uint32_t i = sFind(cache, level, meshIdLow, meshIdHigh);
+  if (i != kNoSlot) sDropEntry(cache, i);
 }
 
 void VMeshCacheUnpinAllMesh(VMeshCache* cache) {

@@ -36,7 +36,8 @@ typedef struct VMeshCacheEntry {
   uint32_t size;   // bytes of the mesh file; 0 for an empty mesh
   uint8_t level;   // level number, never 0 in a used entry
   uint8_t pinned;  // in use by the current view: never evicted
-  uint8_t reserved[2];
+  uint8_t checked;  // its body was checked to its CRC since the cache opened (reserved on disk)
+  uint8_t reserved;
 } VMeshCacheEntry;
 
 // The manager file's image: the used entries are the first count ones.
@@ -49,10 +50,15 @@ typedef struct VMeshCacheManager {
   VMeshCacheEntry entries[VMESHCACHE_ENTRIES];
 } VMeshCacheManager;
 
+// After a write the disk refused, saves are skipped this long (ov_clock ms):
+// a full or read-only disk would otherwise cost an eviction per record.
+#define VMESHCACHE_SKIP_MS 30000u
+
 typedef struct VMeshCache {
   VMeshCacheManager manager;
   const MapConfig* config;  // for screen distances; not owned
   const char* folder;       // VMESH_CACHE_FOLDER, or another channel's folder (a static string)
+  uint32_t refusedAt;       // ov_clock of the last refused write; 0: none
 } VMeshCache;
 
 // Opens the cache, or creates it empty. A manager of the wrong size, of
@@ -72,17 +78,22 @@ int VMeshCacheCleanAll(VMeshCache* cache);
 int VMeshCacheIsExistMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh);
 // The cached record (ov_free it) and its size. An empty mesh gives null with
 // size 0; no entry, or a file that cannot be read or does not hold that
-// mesh's whole record (head level and id, 14 + body length = size), gives
-// null with size -1: the cache is damaged and the caller wipes it.
+// mesh's whole sound record (head level and id, 14 + body length = size, a
+// body that inflates to its CRC), gives null with size -1: the cache is
+// damaged and the caller wipes it. A damaged entry is dropped at once.
 void* VMeshCacheReadMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh, int32_t* sizeOut);
-// Stores one whole record of that level and id (size = 14 + body length),
-// or an empty mesh when record is null (size is then ignored), replacing a
-// cached copy, evicting by distance from the canvas centre when full. The
-// entry is pinned. 1 on success; 0 when the record is not whole or not that
-// mesh, or nothing could be stored (with no evictable entry, or when the
-// manager cannot be written, the cache is wiped).
+// Stores one whole record of that level and id (size = 14 + body length, a
+// body that inflates to its CRC), or an empty mesh when record is null (size
+// is then ignored), replacing a cached copy, evicting by distance from the
+// canvas centre when full. The entry is pinned. 1 on success; 0 when the
+// record is not sound or not that mesh, or nothing could be stored (with no
+// evictable entry, or when the manager cannot be written, the cache is
+// wiped). After a refused write, saves give 0 for VMESHCACHE_SKIP_MS.
 int VMeshCacheSaveMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh,
                        const _Point* centrePoint, int32_t centreX, int32_t centreY, const void* record, uint32_t size);
+// Drops the entry of that level and id and its file (a record that did not
+// parse); nothing when there is none.
+void VMeshCacheDropMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh);
 void VMeshCacheUnpinAllMesh(VMeshCache* cache);
 // Pins the entry of that level and id; nothing when there is none.
 void VMeshCachePinMesh(VMeshCache* cache, uint8_t level, uint32_t meshIdLow, uint32_t meshIdHigh);

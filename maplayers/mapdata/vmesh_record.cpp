@@ -1,6 +1,8 @@
 // Record heads, request bodies, the response splitter and the store walk.
 #include "maplayers/mapdata/vmesh_record.h"
 
+#include "maplayers/mapdata/mesh_gzip.h"
+
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
@@ -89,6 +91,15 @@ int MeshRecordReadHead(const void* record, uint32_t size, MeshRecordHead* head) 
   head->meshIdHigh = readuint32(r + 6);
   head->bodyLength = readuint32(r + 10);
   return head->bodyLength <= size - MESHRECORD_HEAD_SIZE ? 1 : 0;
+}
+
+int MeshRecordCheck(const void* record, uint32_t size) {
+  MeshRecordHead head;
+  if (!MeshRecordReadHead(record, size, &head) || MESHRECORD_HEAD_SIZE + head.bodyLength != size) return 0;
+  return head.bodyLength == 0 ||
+                 ungzipcheck(static_cast<const uint8_t*>(record) + MESHRECORD_HEAD_SIZE, head.bodyLength)
+             ? 1
+             : 0;
 }
 
 uint8_t* MapRequestCreate(const char* deviceId, uint32_t deviceIdLength, uint16_t protocolA, uint16_t protocolB,

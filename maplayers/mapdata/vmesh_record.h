@@ -48,6 +48,10 @@ typedef struct MeshRecordHead {
 // and the whole body lie inside them, 0 otherwise (head still filled when at
 // least 14 bytes are there).
 int MeshRecordReadHead(const void* record, uint32_t size, MeshRecordHead* head);
+// 1 when size bytes are exactly one whole record (size = 14 + L) whose body is
+// empty or one good gzip member (ungzipcheck: its CRC and size match what
+// inflates). What a cache keeps must pass this first.
+int MeshRecordCheck(const void* record, uint32_t size);
 
 // ---- Request body -------------------------------------------------------
 //   u8 n, n bytes device id, u16 protocol A, u16 protocol B, u8 type,

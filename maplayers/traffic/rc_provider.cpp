@@ -162,6 +162,19 @@ void sNewDataCheck(ReadyRoadCondition* p) {
   if (found) RoadConditionNotifyAll(p, RC_NOTIFY_NEW_DATA, nullptr);
 }
 
+// A mesh record of a mesh answer is one of the need list's at its scale; of a
+// poll answer, the polled mesh.
+bool sAsked(const ReadyRoadCondition* p, const MeshRecordHead& head, bool poll) {
+  const uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
+  if (poll) return id == p->centreMeshId && head.level == p->centreScaleId;
+  const uint32_t n = RCMeshMemoryNeedMeshCount(p->needList);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t scale = 0;
+    if (RCMeshMemoryGetNeedMesh(p->needList, i, &scale, nullptr) == id && scale == head.level) return true;
+  }
+  return false;
+}
+
 // Records of either answer. Poll answers have no package record and no
 // new-data check; their mesh records are read only behind a time record
 // with a non-zero gate.
@@ -200,7 +213,17 @@ bool sParseRecords(ReadyRoadCondition* p, const uint8_t* data, uint32_t length, 
     const uint32_t size = MESHRECORD_HEAD_SIZE + head.bodyLength;
     if (!poll && head.kind == MESHRECORD_KIND_TRAFFIC_PACKAGE)
       return sReplacePackage(p, r + MESHRECORD_HEAD_SIZE, head.bodyLength);
-    if (!sSaveMesh(p, r, size, head)) return false;
+    // A record of a mesh not asked for is left out; a damaged one (its body
+    // does not inflate to its CRC) is bad data. The copy held stays either way.
+    if (!sAsked(p, head, poll)) {
+      ov_dbgprintf("traffic: record of mesh %u,%u scale %u was not asked for, left out\n", head.meshIdHigh,
+                   head.meshIdLow, head.level);
+    } else if (!MeshRecordCheck(r, size)) {
+      ov_dbgprintf("traffic: record of mesh %u,%u scale %u is damaged\n", head.meshIdHigh, head.meshIdLow, head.level);
+      return false;
+    } else if (!sSaveMesh(p, r, size, head)) {
+      return false;
+    }
     at += size;
   }
   return true;

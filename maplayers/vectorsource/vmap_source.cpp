@@ -1,5 +1,7 @@
 #include "maplayers/vectorsource/vmap_source.h"
 
+#include <initializer_list>
+
 #include "mapcore/map_config.h"
 #include "mapcore/saturate.h"
 #include "maplayers/vectorsource/vmap_resource.h"
@@ -222,10 +224,41 @@ void sRetryTimer(void* user) {
 
 // ---- Storing records ----
 
+// While a request is out, only the meshes it named at its level are taken.
+bool sAsked(const VMap* v, const MeshRecordHead& head) {
+  if (v->requestedCount == 0) return true;
+  if (head.level != v->level) return false;
+  const uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
+  for (uint32_t i = 0; i < v->requestedCount; ++i)
+    if (v->requested[i] == id) return true;
+  return false;
+}
+
+// A record the cache could not keep goes to the memories the base map and the
+// labels read first; false when neither takes it.
+bool sKeepInMemory(VMap* v, const CanvsOptions* canvas, const uint8_t* record, const MeshRecordHead& head) {
+  bool kept = false;
+  for (VMeshDataMemory* memory : {v->dataMemory, v->labelMemory}) {
+    if (!memory) continue;
+    VMapMesh* mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
+                                          : VMapMeshCreate(record, VMAPMESH_WIRE);
+    if (mesh && VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
+                                           &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
+      kept = kept || memory == v->dataMemory;
+    } else {
+      VMapMeshDestroy(mesh);
+    }
+  }
+  return kept;
+}
+
+// One record of a response. A damaged record, or one of a mesh that was not
+// asked for, is left out (the mesh stays lacking and is asked for again); the
+// walk goes on with the next record.
 int sSink(void* user, const uint8_t* record, uint32_t size) {
   auto* v = static_cast<VMap*>(user);
   MeshRecordHead head;
-  if (!v->cache || !v->meshMemory) return 0;
+  if (!v->meshMemory) return 0;
   if (!MeshRecordReadHead(record, size, &head)) {
     ov_dbgprintf("vmap: a record of %u bytes has no whole head\n", size);
     return 0;
@@ -233,12 +266,25 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
   CanvsOptions* canvas = sCanvas(v);
   if (!canvas) return 0;
   Lock lock(v->mutex);
+  if (!sAsked(v, head)) {
+    ov_dbgprintf("vmap: record of mesh %u/%u level %u was not asked for, left out\n", head.meshIdHigh, head.meshIdLow,
+                 head.level);
+    return 1;
+  }
   if (!VMeshCacheIsExistMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh)) {
+    // The cache checks what it saves; a record it did not take is checked here
+    // before a memory takes it.
     bool empty = head.bodyLength == 0;
     if (!VMeshCacheSaveMesh(v->cache, head.level, head.meshIdLow, head.meshIdHigh, &canvas->centrePoint,
                             canvas->centre.x, canvas->centre.y, empty ? nullptr : record,
-                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size))
-      return 0;
+                            empty ? static_cast<uint32_t>(MESHRECORD_HEAD_SIZE) : size)) {
+      if (!MeshRecordCheck(record, size)) {
+        ov_dbgprintf("vmap: record of mesh %u/%u level %u is damaged, left out\n", head.meshIdHigh, head.meshIdLow,
+                     head.level);
+        return 1;
+      }
+      if (!sKeepInMemory(v, canvas, record, head)) return 1;
+    }
   }
   uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
   uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
@@ -329,7 +375,8 @@ int VMapControlHandleInitEvent(VMap* v) {
   v->finished = 0;
   Lock lock(v->mutex);
   if (!v->meshMemory && !(v->meshMemory = VMeshMemoryCreate())) return 0;
-  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->protocolA))) return 0;
+  // A disk that takes no cache leaves the records in memory only.
+  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->protocolA))) ov_dbgprintf("vmap: no disk cache\n");
   if (!v->dataMemory && !(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
   ScreenOptions* screen = MapOptionsGetScreenOptions(o);
   MeshOptions* mesh = MapOptionsGetMeshOptions(o);

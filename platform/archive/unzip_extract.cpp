@@ -110,7 +110,9 @@ EntryResult sExtractEntry(const char* destination, uint8_t* buf) {
   // A cut name (too long, or with a zero byte) is not the name stored.
   const bool whole = info.size_filename < static_cast<uLong>(kNameBuf) &&
                      archive::pathLength(name) == static_cast<int32_t>(info.size_filename);
-  if (!whole || archive::hasParentSegment(name) || (destination && archive::hasRoot(name))) {
+  // Below a destination an absolute name ("/x", "\\x") is no name inside it either.
+  if (!whole || archive::hasParentSegment(name) ||
+      (destination && (archive::hasRoot(name) || archive::isSeparator(name[0])))) {
     ov_dbgprintf("unzip: unsafe entry %.*s skipped", kNameBuf - 1, name);
     unzCloseCurrentFile(gZip);
     return EntryResult::Skipped;

@@ -81,10 +81,11 @@ void sReport(CityMap* map, int event, uint32_t code, int value) {
 
 // Moves the files of the extracted tree that lie below an allowed folder to
 // the same place under "fs1:/"; everything else stays behind and goes with
-// the staging folder.
-void sInstallTree(const char* staging, const char* relative) {
+// the staging folder. False when a file could not be moved.
+bool sInstallTree(const char* staging, const char* relative) {
   char* folder = stringandstring(staging, relative);
-  if (!folder) return;
+  if (!folder) return false;
+  bool ok = true;
   for (int kind = 0; kind < 2; ++kind) {
     ov_fenum* e = ov_fenumstart(folder, kind);
     if (!e) continue;
@@ -92,7 +93,7 @@ void sInstallTree(const char* staging, const char* relative) {
       char* rel = stringandstring(relative, name);
       char* sub = kind == 1 && rel ? stringandstring(rel, "/") : nullptr;
       if (kind == 1 && sub) {
-        sInstallTree(staging, sub);
+        ok = sInstallTree(staging, sub) && ok;
       } else if (kind == 0 && rel) {
         bool allowed = false;
         for (const char* prefix : kAllowed) allowed = allowed || ov_strncmp(rel, prefix, ov_strlen(prefix)) == 0;
@@ -102,10 +103,17 @@ void sInstallTree(const char* staging, const char* relative) {
           ov_dbgprintf("citymap: package entry %s lies outside the map folders, skipped\n", rel);
         } else if (from && to) {
           archive::makeParentFolder(to);
-          if (!ov_frename(from, to)) ov_dbgprintf("citymap: cannot install %s\n", rel);
+          if (!ov_frename(from, to)) {
+            ov_dbgprintf("citymap: cannot install %s\n", rel);
+            ok = false;
+          }
+        } else {
+          ok = false;
         }
         ov_free(from);
         ov_free(to);
+      } else {
+        ok = false;
       }
       ov_free(sub);
       ov_free(rel);
@@ -113,6 +121,7 @@ void sInstallTree(const char* staging, const char* relative) {
     ov_fenumend(e);
   }
   ov_free(folder);
+  return ok;
 }
 
 // The integer members "citycode" and "date" of every area configuration.
@@ -532,11 +541,13 @@ void CityMapUnpack(CityMap* map, uint32_t code) {
     if (ok) {
       char destination[zipCap];
       ov_snprintf(destination, zipCap, "%s%d_unpack", CITYMAP_SOURCE_FOLDER, c);
-      ok = UnzipFileTo(destination) != 0;
+      // A block that could not be written whole is damage, not a skipped
+      // entry: it would be installed over a good one.
+      ok = archive::UnzipFileToWhole(destination) != 0;
     }
     UnzipCloseFile();
   }
-  if (ok) sInstallTree(staging, "");
+  if (ok) ok = sInstallTree(staging, "");
   deleteallfile(staging);
   cmcmDelFile(zipPath);
   if (!ok) {

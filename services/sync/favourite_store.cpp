@@ -207,7 +207,11 @@ int sFinished(RecordPOIStore* s, const SyncMLCallBack* event) {
     }
   }
   if (event->changes) s->changed = 1;
-  if (event->moreToDo) return SMLManagerStartSyncML(s->manager, RECORDPOI_HEADER_SIZE, kItemFormatJson);
+  if (event->moreToDo) {
+    // A follow-up run that cannot start still ends this one for the script.
+    if (!SMLManagerStartSyncML(s->manager, RECORDPOI_HEADER_SIZE, kItemFormatJson)) sCallback(s, kFailed, 255);
+    return 1;
+  }
   sCallback(s, kFinished, s->changed);
   return 1;
 }

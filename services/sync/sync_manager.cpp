@@ -416,6 +416,7 @@ int SMLManagerApplyItem(SMLManager* m, ItemList* items, SyncRefList** targetRefs
     } else {
       SMLogSetLogType(m->log, SYNC_LOG_INCOMING);
       written[i] = SMLogWriteData(m->log, m->storeId, static_cast<uint8_t>(kind), record, 1) ? 1 : 0;
+      if (!written[i]) m->writeRefused = 1;
     }
     if (written[i]) {
       auto* change = static_cast<ModifyDataList*>(ov_calloc(1, sizeof(ModifyDataList)));

@@ -154,6 +154,7 @@ typedef struct SMLManager {
   uint8_t final;
   uint8_t compressed;
   uint8_t firstPass;
+  uint8_t writeRefused;  // a server change of this run could not be logged
   uint16_t headerSize;  // 14
   uint32_t itemFormat;  // 1 vcard, 2 utf8, 3 JSON
   SaveUpData* saveUp;

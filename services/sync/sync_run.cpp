@@ -314,17 +314,34 @@ bool sBuildMap(SMLManager* m) {
   return MapCmd(m, start, capacity) != 0;
 }
 
+// Commits the selected change log into the record database: false while it
+// still holds changes the database has not taken (a refused write), which must
+// then stay in the log.
+bool sCommitLog(SMLManager* m, int32_t type) {
+  SMLogSetLogType(m->log, type);
+  if (RefreshDataBase(m)) return true;
+  return SMLogGetDataList(m->log, nullptr) == 0;
+}
+
 void sComplete(SMLManager* m) {
   if (m->alertCode == 201) sUnworkOutgoing(m);
-  AnchorReplace(m->anchor);
-  AnchorDestroy(m->anchor);
-  m->anchor = nullptr;
   if (m->remaining != 0) {
     SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
     SMLogWriteCurrentList(m->log);
   }
-  SMLogSetLogType(m->log, SYNC_LOG_INCOMING);
-  RefreshDataBase(m);
+  // The anchor moves and the server's changes leave their log only once the
+  // database holds them; otherwise the old anchor makes the next run bring
+  // everything again.
+  if (!sCommitLog(m, SYNC_LOG_INCOMING) || m->writeRefused) {
+    ov_dbgprintf("sync: the server's changes could not be written; the run failed\n");
+    DestroyAnchor(m->anchor);
+    m->anchor = nullptr;
+    sFail(m, kFailProcessing, false);
+    return;
+  }
+  AnchorReplace(m->anchor);
+  AnchorDestroy(m->anchor);
+  m->anchor = nullptr;
   SMLogClearData(m->log);
   sDropPairsFile(m);
   auto* event = static_cast<SyncMLCallBack*>(ov_calloc(1, sizeof(SyncMLCallBack)));
@@ -472,6 +489,7 @@ int SMLManagerStartSyncML(SMLManager* m, uint16_t headerSize, uint32_t itemForma
   m->final = 0;
   m->compressed = 0;
   m->firstPass = 1;
+  m->writeRefused = 0;
   m->moreData = 0;
   m->mapPending = 0;
   m->remaining = 0;
@@ -516,8 +534,13 @@ int SMLManagerStartSyncML(SMLManager* m, uint16_t headerSize, uint32_t itemForma
   }
   m->toolkitInit = 1;
 
-  SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
-  RefreshDataBase(m);
+  // A local change the database did not take would leave the log once the
+  // server confirms it, and be lost: no run while the disk refuses it.
+  if (!sCommitLog(m, SYNC_LOG_OUTGOING)) {
+    ov_dbgprintf("sync: local changes could not be written; no run\n");
+    SMLManagerEndSyncML(m);
+    return 0;
+  }
   sCopyLogChanges(m, SYNC_LOG_OUTGOING);
   // What a failed run logged from the server has not reached the owner yet.
   sCopyLogChanges(m, SYNC_LOG_INCOMING);
@@ -564,9 +587,8 @@ int SMLManagerInitSyncML(SMLManager* m) {
 void SMLManagerEndSyncML(SMLManager* m) {
   if (!m) return;
   sTerminateInstances(m);
-  SMLogSetLogType(m->log, SYNC_LOG_INCOMING);
-  RefreshDataBase(m);
-  SMLogClearData(m->log);
+  // What the database did not take stays logged for the next run.
+  if (sCommitLog(m, SYNC_LOG_INCOMING)) SMLogClearData(m->log);
   sFreeMessage(m);
   sFreeRunTexts(m);
   sFreeRunLists(m);

@@ -322,6 +322,14 @@ TEST_F(ScriptNatives, LuaNativesReadAndPushCheckedValues) {
   EXPECT_FALSE(callBool(kLua, "lua_toboolean", "(II)Z", state, jint{top + 7}));
   EXPECT_EQ(callInt(kLua, "lua_tointeger", "(II)I", state, jint{-(top + 7)}), 0);
   EXPECT_EQ(luaString(state, 100000), "<null>");
+  // The far ends of int: no index arithmetic may overflow into a stack slot.
+  for (const jint far : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
+    EXPECT_FALSE(callBool(kLua, "lua_toboolean", "(II)Z", state, far)) << far;
+    EXPECT_EQ(callInt(kLua, "lua_tointeger", "(II)I", state, far), 0) << far;
+    EXPECT_EQ(callDouble(kLua, "lua_tonumber", "(II)D", state, far), 0.0) << far;
+    EXPECT_EQ(luaString(state, far), "<null>") << far;
+  }
+  EXPECT_EQ(ox::lua_gettop(L()), top + 6);
   // Numbers beyond 32 bits saturate, then keep their low 32 bits.
   callVoid(kLua, "lua_pushnumber", "(ID)V", state, 4294967295.0);
   EXPECT_EQ(callInt(kLua, "lua_tointeger", "(II)I", state, jint{-1}), -1);

@@ -248,6 +248,34 @@ TEST_F(Service, ReplacementPackageRecordAtTheChosenPlace) {
   EXPECT_EQ(recs[1].head.kind, 'd');
 }
 
+TEST_F(Service, DamagedBodiesAndNeighbourIdsKeepTheFraming) {
+  const uint64_t east = meshId(11, 20), south = meshId(10, 21);
+  Faults f;
+  f.damageBodies = true;
+  service_->setFaults(f);
+  Reply r = post(service_->port(), meshRequest(3, {kStored, kMissing}));
+  ASSERT_EQ(r.status, 200);
+  const std::string empty = meshRecord(1, 3, kMissing, {});
+  ASSERT_EQ(r.body.size(), stored_.size() + empty.size());
+  EXPECT_EQ(r.body.substr(0, kRecordHeadSize), stored_.substr(0, kRecordHeadSize)) << "head and length kept";
+  EXPECT_NE(r.body.substr(kRecordHeadSize, stored_.size() - kRecordHeadSize), stored_.substr(kRecordHeadSize));
+  EXPECT_EQ(r.body.substr(stored_.size()), empty) << "an empty record has no body to damage";
+
+  f = Faults{};
+  f.neighbourIds = true;
+  service_->setFaults(f);
+  // The mesh to the east is asked for too: the one to the south is named.
+  r = post(service_->port(), meshRequest(3, {kStored, east}));
+  ASSERT_EQ(r.status, 200);
+  RecordHead head;
+  ASSERT_TRUE(readHead(r.body, &head));
+  EXPECT_EQ(head.meshId, south);
+  EXPECT_EQ(head.level, 3);
+  EXPECT_EQ(r.body.substr(kRecordHeadSize, stored_.size() - kRecordHeadSize), stored_.substr(kRecordHeadSize));
+  ASSERT_TRUE(readHead(r.body.substr(stored_.size()), &head));
+  EXPECT_EQ(head.meshId, meshId(12, 20));
+}
+
 TEST_F(Service, StopsAndRestartsOnAFreshInstance) {
   int port = service_->port();
   service_->stop();

@@ -32,6 +32,28 @@ bool storedRecord(const ServiceOptions& o, uint8_t level, uint64_t id, std::stri
          out->size() == mapdata::kRecordHeadSize + uint64_t(head.length);
 }
 
+// Flips bytes through the body, keeping the head (and so the framing) whole.
+void damageBody(std::string* record) {
+  const size_t body = record->size() - mapdata::kRecordHeadSize;
+  if (body == 0) return;
+  for (size_t at = mapdata::kRecordHeadSize + body / 2; at < record->size(); at += 7)
+    (*record)[at] = static_cast<char>((*record)[at] ^ 0x5A);
+}
+
+// The nearest mesh east, then further out, that the request does not name.
+uint64_t neighbourNotAsked(const mapdata::MapRequest& r, uint64_t id) {
+  const std::set<uint64_t> asked(r.meshIds.begin(), r.meshIds.end());
+  const uint32_t column = mapdata::meshColumn(id), row = mapdata::meshRow(id);
+  for (uint32_t step = 1; step < 64; ++step)
+    for (const uint64_t other : {mapdata::meshId(column + step, row), mapdata::meshId(column, row + step)})
+      if (!asked.count(other)) return other;
+  return mapdata::meshId(column + 64, row);
+}
+
+void relabel(std::string* record, uint64_t id) {
+  for (int i = 0; i < 8; ++i) (*record)[2 + i] = static_cast<char>((id >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
 
 bool buildResponse(const ServiceOptions& o, const Faults& f, const mapdata::MapRequest& r, std::string* body) {
@@ -66,6 +88,15 @@ bool buildResponse(const ServiceOptions& o, const Faults& f, const mapdata::MapR
     records.push_back(mapdata::meshRecord(mapdata::kKindTimeStamp, 1, 0, stamps));
   } else {
     return false;
+  }
+  if (r.type == mapdata::kRequestVectorMeshes || r.type == mapdata::kRequestBuildings) {
+    for (std::string& rec : records) {
+      if (f.damageBodies) damageBody(&rec);
+      if (f.neighbourIds) {
+        mapdata::RecordHead head;
+        if (mapdata::readHead(rec, &head)) relabel(&rec, neighbourNotAsked(r, head.meshId));
+      }
+    }
   }
   if (!f.package.empty()) {
     mapdata::RecordHead head{mapdata::kKindPackage, r.level, 0, 0};

@@ -32,6 +32,11 @@ struct Faults {
   // the answer's records (clamped to the end).
   std::string package;
   size_t packageIndex = 0;
+  // Damaged records: head and length as they were, body bytes flipped.
+  bool damageBodies = false;
+  // Each mesh's record labelled with the id of a neighbouring mesh the request
+  // did not name.
+  bool neighbourIds = false;
 };
 
 struct ServiceOptions {

@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage: mapservice [--port N] [--data DIR] [--no-empty] [--stamp N]\n"
     "                  [--omit COLUMN,ROW]... [--omit-all] [--status CODE] [--delay MS]\n"
     "                  [--chunk BYTES] [--chunk-delay MS] [--package FILE] [--package-index N]\n"
+    "                  [--damage] [--neighbour-ids]\n"
     "  --port N          port on 127.0.0.1 (default 0: any free port)\n"
     "  --data DIR        mesh records at DIR/<level>/<column>_<row>.mesh, building\n"
     "                    mesh records at DIR/buildings/<level>/<column>_<row>.mesh\n"
@@ -26,7 +27,9 @@ const char kUsage[] =
     "  --delay MS        wait before answering\n"
     "  --chunk BYTES     write answers in pieces of BYTES, --chunk-delay MS apart\n"
     "  --package FILE    add a replacement package (\"d\") record with the file's bytes,\n"
-    "                    at record position --package-index N (default 0)\n";
+    "                    at record position --package-index N (default 0)\n"
+    "  --damage          flip body bytes of every mesh record, its head left whole\n"
+    "  --neighbour-ids   label every mesh record with a neighbour's id not asked for\n";
 
 long number(const char* s) { return s ? std::strtol(s, nullptr, 10) : 0; }
 
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapservice: cannot read package %s\n", v);
         return 2;
       }
+    } else if (a == "--damage") {
+      faults.damageBodies = true;
+    } else if (a == "--neighbour-ids") {
+      faults.neighbourIds = true;
     } else if (a == "--package-index") {
       takes();
       faults.packageIndex = static_cast<size_t>(number(v));

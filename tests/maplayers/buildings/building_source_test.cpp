@@ -238,6 +238,42 @@ TEST_F(BuildingSourceTest, AnErrorIsToldAndAskedAgainTenSecondsLater) {
   EXPECT_EQ(lacking(), 0u);
 }
 
+// Damaged records and records under a neighbour's id are not cached: the
+// meshes stay lacking and the next request brings the good records.
+TEST_F(BuildingSourceTest, BadRecordsAreNotCachedAndAskedAgain) {
+  const uint64_t mid = centreMesh(kScale);
+  const std::string served = serveBuildings(mid);
+  struct Case {
+    const char* what;
+    bool damage, neighbour;
+  } cases[] = {{"damaged bodies", true, false}, {"neighbour ids", false, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(BuildingCacheCleanAll(BuildingNPGetBuildingCache(source)), 1);
+    mapservice::Faults f;
+    f.damageBodies = c.damage;
+    f.neighbourIds = c.neighbour;
+    setFaults(f);
+    service->clearRequests();
+    EXPECT_EQ(BuildingNetParserStart(source), 1) << c.what;
+    ASSERT_TRUE(until([&] { return idle() && requests() > 0; })) << c.what << ": " << requests() << " requests";
+    settle();
+    EXPECT_FALSE(cached(mid)) << c.what;
+    EXPECT_GT(lacking(), 0u) << c.what;
+    const mapdata::MapRequest first = service->requests()[0];
+    for (uint64_t id : first.meshIds)
+      if (c.neighbour) EXPECT_FALSE(cached(id)) << c.what << " " << id;
+    setFaults(mapservice::Faults{});
+    BuildingNetParserStart(source);
+    ASSERT_TRUE(until([&] { return idle() && complete() == 1; }, 8000)) << c.what;
+    EXPECT_EQ(lacking(), 0u) << c.what;
+    int32_t size = -1;
+    void* bytes = BuildingCacheReadMesh(BuildingNPGetBuildingCache(source), wire(), mid, &size);
+    ASSERT_NE(bytes, nullptr) << c.what;
+    EXPECT_EQ(std::string(static_cast<char*>(bytes), size), served) << c.what;
+    ov_free(bytes);
+  }
+}
+
 // Fini wipes the cache when the time stamps said the building data changed,
 // and keeps it otherwise.
 TEST_F(BuildingSourceTest, FiniWipesTheCacheOnlyWhenBuildingDataChanged) {

@@ -247,6 +247,24 @@ TEST_F(BuildingViewTest, OtherScalesAndMissingMeshesDoNotStitch) {
   EXPECT_EQ(slot->clipped, 0);
 }
 
+// A cached record that inflates whole but does not parse is dropped from the
+// cache (so that it is asked for again), not kept as a mesh without buildings.
+TEST_F(BuildingViewTest, ACachedRecordThatDoesNotParseIsDropped) {
+  uint64_t id = 0;
+  const _Mercator nw = streetMesh(15, &id);
+  BuildingMeshDataMemoryCleanAll(BuildingNPGetMeshDataMemory(source));
+  BuildingCache* cache = BuildingNPGetBuildingCache(source);
+  const std::string rec = mapdata::meshRecord(1, wire(15), id, std::string("\x07no buildings here"));
+  uint32_t size = static_cast<uint32_t>(rec.size());
+  ASSERT_EQ(BuildingMeshCreate(reinterpret_cast<const uint8_t*>(rec.data()), size, 0), nullptr);
+  const _Point zero{0, 0};
+  ASSERT_EQ(BuildingCacheSaveMesh(cache, wire(15), id, &zero, 0, 0, rec.data(), size), 1);
+  BuildingDataSlot* slot = nullptr;
+  stitchAt(15, nw, &slot);
+  EXPECT_EQ(BuildingCacheIsExistMesh(cache, wire(15), id), 0);
+  EXPECT_LT(BuildingMeshDataMemoryIsExistMesh(BuildingNPGetMeshDataMemory(source), wire(15), id), 0);
+}
+
 // The sizing pass counts exactly what the clip writes, for windows that hold,
 // cut or miss the buildings; every index addresses a written vertex.
 TEST_F(BuildingViewTest, SizingCountsWhatTheClipWrites) {
@@ -470,6 +488,12 @@ TEST_F(BuildingViewTest, OfflineIndexEntriesPastTheirDataGiveNothing) {
   block(0xFFFFFFF0u, 0x20, 0);  // offset and length wrap 32 bits
   EXPECT_EQ(BuildingLocalReadMesh(view, 15, y, x, &size), nullptr);
   block(128, 0, 0);  // no buildings
+  EXPECT_EQ(BuildingLocalReadMesh(view, 15, y, x, &size), nullptr);
+  // A block whose body does not inflate to its trailer's CRC.
+  block(128, static_cast<uint32_t>(inner.size()), 0);
+  std::string damaged = qtest::readFile(file);
+  damaged[damaged.size() - 6] ^= 0x5A;
+  qtest::writeFile(file, damaged);
   EXPECT_EQ(BuildingLocalReadMesh(view, 15, y, x, &size), nullptr);
 }
 

@@ -113,6 +113,40 @@ TEST(MeshGzip, StopsAtTheOutputOrTheInputEnd) {
   EXPECT_EQ(sRead(badCrc, static_cast<uint32_t>(data.size())), data.size());
 }
 
+// What a cache keeps must be one whole member whose trailer matches what
+// inflates; ungzipread alone does not tell.
+TEST(MeshGzip, CheckWantsTheWholeMemberAndItsTrailer) {
+  const std::string data = sData();
+  const std::string g = sMember(data, Head{});
+  auto flipped = [&](size_t at) {
+    std::string b = g;
+    b[at] = static_cast<char>(b[at] ^ 0x5A);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    int want;
+  } cases[] = {
+      {"sound", g, 1},
+      {"every optional head field", sMember(data, Head{kExtra | kName | kComment | kHcrc}), 1},
+      {"empty data", sMember("", Head{}), 1},
+      {"trailer CRC", flipped(g.size() - 8), 0},
+      {"trailer size", flipped(g.size() - 2), 0},
+      {"deflate data", flipped(g.size() / 2), 0},
+      {"first deflate byte", flipped(10), 0},
+      {"cut by one", g.substr(0, g.size() - 1), 0},
+      {"cut in half", g.substr(0, g.size() / 2), 0},
+      {"a byte behind the trailer", g + "x", 0},
+      {"a second member behind it", g + g, 0},
+      {"damaged head", sMember(data, Head{kHcrc, false}), 0},
+      {"too short", g.substr(0, 17), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ungzipcheck(c.body.data(), static_cast<uint32_t>(c.body.size())), c.want) << c.what;
+  EXPECT_EQ(ungzipcheck(nullptr, 100), 0);
+}
+
 TEST(MeshGzip, EachThreadInflatesAfterAFailedBody) {
   const std::string data = sData();
   const std::string g = sMember(data, Head{});

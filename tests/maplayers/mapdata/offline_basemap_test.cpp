@@ -447,6 +447,23 @@ TEST_F(OfflineBaseMapTest, DamagedIndexEntriesAndRecordsGiveNoMesh) {
   }
 }
 
+// A unit record whose body does not inflate to its CRC gives no mesh, and
+// from then on its meshes count as absent (the service is asked for them);
+// the other units stay.
+TEST_F(OfflineBaseMapTest, ADamagedUnitIsNoLongerOfferedOffline) {
+  std::string bad = firstFile();
+  const size_t body = 32 + 14;  // the first unit record's body, after the index
+  bad[body + unitRecord().size() - 14 - 6] ^= 0x5A;  // in its trailer's CRC
+  writeFirstFile(bad);
+  const uint8_t scale = 1;
+  ASSERT_EQ(BaseMapIsExistMesh(local, scale, 0, 0, kVersion), 1);
+  EXPECT_FALSE(read(scale, 0, 0));
+  EXPECT_EQ(BaseMapIsExistMesh(local, scale, 0, 0, kVersion), 0);
+  EXPECT_EQ(BaseMapIsExistMesh(local, scale, 1, 0, kVersion), 0) << "another mesh of that unit";
+  EXPECT_EQ(BaseMapIsExistMesh(local, scale, 2, 0, kVersion), 1) << "the next unit";
+  EXPECT_TRUE(read(scale, 0, 2));
+}
+
 // A zero among a level's parameters would divide by it: that level simply has
 // no offline data.
 TEST_F(OfflineBaseMapTest, LevelsWithZeroParametersHaveNoBlocks) {

@@ -14,6 +14,7 @@
 #include "platform/util/field_codec.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/maplayers/mesh_bytes.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/jvm_environment.h"
 
 namespace {
@@ -75,7 +76,7 @@ class VMeshCacheTest : public ::testing::Test {
   void fill(uint32_t count, uint8_t level, bool pinned) {
     for (uint32_t i = cache->manager.count; i < count; ++i) {
       VMeshCacheEntry& e = cache->manager.entries[i];
-      e = VMeshCacheEntry{1000 + i, 100, 100 + i / 4, 0, level, static_cast<uint8_t>(pinned), {0, 0}};
+      e = VMeshCacheEntry{1000 + i, 100, 100 + i / 4, 0, level, static_cast<uint8_t>(pinned), 0, 0};
     }
     cache->manager.count = count;
   }
@@ -146,6 +147,9 @@ TEST_F(VMeshCacheTest, RefusesARecordOfAnotherMeshOrCut) {
   EXPECT_EQ(save(2, 3, 4, rec), 0) << "another level";
   EXPECT_EQ(save(1, 3, 4, rec.substr(0, rec.size() - 1)), 0) << "cut";
   EXPECT_EQ(save(1, 3, 4, rec + "x"), 0) << "trailing bytes";
+  std::string flipped = rec;
+  flipped[rec.size() - 9] ^= 0x5A;
+  EXPECT_EQ(save(1, 3, 4, flipped), 0) << "a body that does not inflate to its CRC";
   EXPECT_EQ(VMeshCacheSaveMesh(cache, 0, 1, 1, &centre, cx, cy, nullptr, 14), 0) << "level 0";
   EXPECT_EQ(cache->manager.count, 0u);
 }
@@ -194,7 +198,8 @@ TEST_F(VMeshCacheTest, DamagedManagerIsReplacedByAnEmptyOne) {
 
 TEST_F(VMeshCacheTest, MeshFileMustHoldTheListedRecord) {
   std::string rec = record(1, 3, 4, "a body of some length");
-  std::string otherLevel = rec, otherId = rec, otherLength = rec;
+  std::string otherLevel = rec, otherId = rec, otherLength = rec, flipped = rec;
+  flipped[rec.size() - 9] ^= 0x5A;
   otherLevel[1] = 2;
   otherId[2] = 5;
   writeuint32(otherLength.data() + 10, readuint32(rec.data() + 10) - 1);
@@ -208,6 +213,7 @@ TEST_F(VMeshCacheTest, MeshFileMustHoldTheListedRecord) {
       {"head of another mesh", otherId},
       {"length field off by one", otherLength},
       {"file gone", "-"},
+      {"body byte flipped", flipped},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -217,7 +223,12 @@ TEST_F(VMeshCacheTest, MeshFileMustHoldTheListedRecord) {
       fs::remove(meshFile(1, 4, 3));
     else
       qtest::writeFile(meshFile(1, 4, 3), k.content);
+    // Changed while the cache was closed: the first read checks the body too.
+    open();
     EXPECT_EQ(read(1, 3, 4), "(damaged)");
+    EXPECT_EQ(VMeshCacheIsExistMesh(cache, 1, 4, 3), 0) << "the damaged entry is dropped";
+    EXPECT_FALSE(fs::exists(meshFile(1, 4, 3)));
+    EXPECT_EQ(managerCount(), 0u);
     // The caller then wipes the cache.
     EXPECT_EQ(VMeshCacheCleanAll(cache), 1);
     EXPECT_EQ(cache->manager.count, 0u);
@@ -232,7 +243,7 @@ TEST_F(VMeshCacheTest, FullCacheEvictsTheFarthestUnpinnedOfAnotherLevelFirst) {
   open();
   fill(VMESHCACHE_ENTRIES, 1, false);
   // A level-2 entry near the centre outranks any level-1 entry for a new level-1 mesh.
-  cache->manager.entries[5] = VMeshCacheEntry{1, 100, 101, 0, 2, 0, {0, 0}};
+  cache->manager.entries[5] = VMeshCacheEntry{1, 100, 101, 0, 2, 0, 0, 0};
   ASSERT_EQ(save(1, 50, 50, record(1, 50, 50)), 1);
   EXPECT_EQ(cache->manager.count, 400u);
   EXPECT_EQ(cache->manager.entries[5].level, 1) << "the other level went, in place";
@@ -307,6 +318,49 @@ TEST_F(VMeshCacheTest, UncreatableMeshFileFailsTheSave) {
   EXPECT_EQ(managerCount(), 1u);
   const VMeshCacheEntry& left = cache->manager.entries[0];
   EXPECT_EQ(read(1, left.meshIdHigh, left.meshIdLow), record(1, left.meshIdHigh, left.meshIdLow));
+}
+
+// A disk that refuses writes: the save fails after one entry made room (a
+// full disk), and then the cache rests instead of evicting entry after entry;
+// it saves again later.
+TEST_F(VMeshCacheTest, RefusedWriteRestsTheCache) {
+  qtest::Jvm& jvm = qtest::Jvm::get();
+  jvm.useVirtualClock(true);
+  jvm.advance(1000);
+  open();
+  ASSERT_EQ(save(1, 3, 4, record(1, 3, 4)), 1);
+  ASSERT_EQ(save(1, 3, 5, record(1, 3, 5)), 1);
+  VMeshCacheUnpinAllMesh(cache);
+  struct Case {
+    const char* what;
+    bool readOnly;
+    uint32_t left;  // entries after the refused saves
+  } cases[] = {{"full", false, 1}, {"read-only", true, 2}};
+  uint32_t col = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qtest::DiskFault::set("fs2:/vmeshcache", c.readOnly ? -1 : 0, c.readOnly);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(save(1, col + i, 1, record(1, col + i, 1)), 0);
+    qtest::DiskFault::clear();
+    EXPECT_EQ(cache->manager.count, c.left);
+    for (uint32_t i = 0; i < cache->manager.count; ++i) {
+      const VMeshCacheEntry& e = cache->manager.entries[i];
+      EXPECT_EQ(read(1, e.meshIdHigh, e.meshIdLow), record(1, e.meshIdHigh, e.meshIdLow)) << "what was cached stays";
+    }
+    jvm.advance(VMESHCACHE_SKIP_MS - 1);
+    EXPECT_EQ(save(1, col, 2, record(1, col, 2)), 0) << "still resting";
+    jvm.advance(1);
+    EXPECT_EQ(save(1, col, 2, record(1, col, 2)), 1);
+    EXPECT_EQ(read(1, col, 2), record(1, col, 2));
+    EXPECT_EQ(managerCount(), c.left + 1);
+    VMeshCacheUnpinAllMesh(cache);
+    col += 10;
+  }
+  VMeshCacheDropMesh(cache, 1, 2, 20);
+  EXPECT_EQ(VMeshCacheIsExistMesh(cache, 1, 2, 20), 0);
+  EXPECT_FALSE(fs::exists(meshFile(1, 2, 20)));
+  EXPECT_EQ(managerCount(), 2u);
+  jvm.useVirtualClock(false);
 }
 
 // ---- Parsed-mesh memory -------------------------------------------------

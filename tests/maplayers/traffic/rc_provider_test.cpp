@@ -282,6 +282,36 @@ TEST_F(Provider, APollWithoutTimeRecordReArmsIn30Seconds) {
   EXPECT_EQ(count(8), 3u);
 }
 
+// A record under the id of a mesh that was not asked for is left out; a
+// damaged one (a flipped byte the inflate alone would not notice) is bad data;
+// the copy held stays, the good records before it are taken.
+TEST_F(Provider, BadRecordsOfAnAnswerAreLeftOut) {
+  fetch();
+  const mapdata::MapRequest asked = town.requests(19)[0];
+  ASSERT_GE(asked.meshIds.size(), 3u);
+  const uint8_t scale = asked.level;
+  const uint64_t good = asked.meshIds[0], damaged = asked.meshIds[1];
+  uint64_t stranger = mapdata::meshId(1, 1);
+  const RCMesh* was = sMesh(p, scale, damaged);
+  ASSERT_NE(was, nullptr);
+  const uint16_t lines = was->lineCount;
+  const std::string body = trafficfix::linesBody({trafficfix::line(3, {{0, 0}, {100, 100}}, "A"),
+                                                  trafficfix::line(3, {{10, 0}, {100, 90}}, "B"),
+                                                  trafficfix::line(3, {{20, 0}, {100, 80}}, "C")});
+  std::string bad = trafficfix::record(scale, damaged, body);
+  bad[bad.size() - 6] ^= 0x5A;  // in the trailer's CRC
+  const std::string answer =
+      trafficfix::record(scale, stranger, body) + trafficfix::record(scale, good, body) + bad;
+  EXPECT_EQ(RoadConditionParseMeshResponse(p, reinterpret_cast<const uint8_t*>(answer.data()),
+                                           static_cast<uint32_t>(answer.size())),
+            0);
+  ASSERT_NE(sMesh(p, scale, good), nullptr);
+  EXPECT_EQ(sMesh(p, scale, good)->lineCount, 3);
+  ASSERT_NE(sMesh(p, scale, damaged), nullptr);
+  EXPECT_EQ(sMesh(p, scale, damaged)->lineCount, lines) << "the copy held stays";
+  EXPECT_EQ(sMesh(p, scale, stranger), nullptr);
+}
+
 TEST_F(Provider, ThePollGateAdmitsMeshRecordsAcrossChunks) {
   for (uint16_t gate : {0, 1}) {
     SCOPED_TRACE(gate);

@@ -8,13 +8,58 @@ import java.io.RandomAccessFile;
 /** One open file of the platform file API, over RandomAccessFile. */
 public class FileClass {
     private RandomAccessFile raf;
+    private File file;
+
+    // A disk fault the tests switch on: below faultRoot (every path when null),
+    // writes stop after faultBudget more bytes (negative: no limit) and, when
+    // faultReadOnly, nothing opens for writing and no entry is made, moved or removed.
+    private static File faultRoot;
+    private static long faultBudget = -1;
+    private static boolean faultReadOnly;
 
     public FileClass() {}
+
+    /** Makes writes below the virtual path fail after the given number of bytes (0: every write). */
+    public static synchronized void setDiskFault(String path, long writeBytes, boolean readOnly) {
+        faultRoot = path == null ? null : HostRoots.resolve(path).getAbsoluteFile();
+        faultBudget = writeBytes;
+        faultReadOnly = readOnly;
+    }
+
+    public static synchronized void clearDiskFault() {
+        faultRoot = null;
+        faultBudget = -1;
+        faultReadOnly = false;
+    }
+
+    private static synchronized boolean faulted(File f) {
+        if (faultBudget < 0 && !faultReadOnly) return false;
+        if (faultRoot == null) return true;
+        for (File d = f.getAbsoluteFile(); d != null; d = d.getParentFile())
+            if (d.equals(faultRoot)) return true;
+        return false;
+    }
+
+    private static synchronized boolean refused(File f) {
+        return faultReadOnly && faulted(f);
+    }
+
+    // How many of n bytes the disk takes now.
+    private static synchronized int allowed(File f, int n) {
+        if (!faulted(f)) return n;
+        if (faultReadOnly) return 0;
+        if (faultBudget < 0) return n;
+        int take = (int) Math.min(n, faultBudget);
+        faultBudget -= take;
+        return take;
+    }
 
     /** Modes: 0 read, 1 read and write in place, 2 append, 3 create or empty. */
     public int sys_fopen(String path, int mode) {
         File f = HostRoots.resolve(path);
         if (f == null) return 0;
+        if (mode != 0 && refused(f)) return 0;
+        file = f;
         try {
             switch (mode) {
                 case 0:
@@ -52,6 +97,7 @@ public class FileClass {
             // nothing to report: the handle is gone either way
         }
         raf = null;
+        file = null;
     }
 
     public int sys_fread(byte[] buf, int size) {
@@ -73,7 +119,8 @@ public class FileClass {
     public int sys_fwrite(byte[] buf, int size) {
         if (raf == null || buf == null) return 0;
         try {
-            int n = Math.min(size, buf.length);
+            int n = allowed(file, Math.min(size, buf.length));
+            if (n <= 0) return 0;
             raf.write(buf, 0, n);
             return n;
         } catch (IOException e) {
@@ -103,6 +150,7 @@ public class FileClass {
 
     public int sys_fchsize(int size) {
         if (raf == null || size < 0) return 0;
+        if (refused(file)) return 0;
         try {
             raf.setLength(size);
             return 1;
@@ -118,19 +166,19 @@ public class FileClass {
 
     public static int sys_fremove(String path) {
         File f = HostRoots.resolve(path);
-        return f != null && f.isFile() && f.delete() ? 1 : 0;
+        return f != null && !refused(f) && f.isFile() && f.delete() ? 1 : 0;
     }
 
     public static int sys_fmkdir(String path) {
         File f = HostRoots.resolve(path);
         if (f == null) return 0;
         if (f.isDirectory()) return 1;
-        return f.mkdirs() ? 1 : 0;
+        return !refused(f) && f.mkdirs() ? 1 : 0;
     }
 
     public static int sys_frmdir(String path) {
         File f = HostRoots.resolve(path);
-        return f != null && f.isDirectory() && f.delete() ? 1 : 0;
+        return f != null && !refused(f) && f.isDirectory() && f.delete() ? 1 : 0;
     }
 
     public static int sys_fgetsize(String path) {
@@ -150,7 +198,7 @@ public class FileClass {
     public static int sys_frename(String from, String to) {
         File a = HostRoots.resolve(from);
         File b = HostRoots.resolve(to);
-        if (a == null || b == null || !a.exists()) return 0;
+        if (a == null || b == null || !a.exists() || refused(a) || refused(b)) return 0;
         return a.renameTo(b) ? 1 : 0;
     }
 
