@@ -1,14 +1,24 @@
 // mapgen on bad, big and strange input: every bad file gets an exit code and a
-// message that names what is wrong; huge or world-crossing geometry stays
-// within bounded records and memory; the XML goes to the parser in blocks.
+// message that names what is wrong (a line of the XML, a block of a PBF file);
+// huge or world-crossing geometry stays within bounded records and memory;
+// XML, gzip and bzip2 compressed XML and PBF give the same mesh records.
 #include <gtest/gtest.h>
 #include <jansson.h>
+#include <osmium/builder/attr.hpp>
+#include <osmium/io/any_compression.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/reader.hpp>
+#include <osmium/io/writer.hpp>
+#include <osmium/io/xml_input.hpp>
+#include <osmium/io/xml_output.hpp>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "tests/tools/run_program.h"
 #include "tools/mapdata/map_config.h"
@@ -370,5 +380,135 @@ TEST(GridTown, ReadsAsATownWithItsLakeParkAndMainStreets) {
   EXPECT_EQ(lakes, 1u);
   EXPECT_EQ(parks, 1u);
 }
+
+// Writes the buffer with osmium's own writer; the format comes from the name.
+void writeWithOsmium(const osmium::memory::Buffer& buffer, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  fs::remove(path);
+  osmium::io::Header header;
+  header.set("generator", "test");
+  osmium::io::Writer writer{path.string(), header, osmium::io::overwrite::allow};
+  for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) writer(o);
+  writer.close();
+}
+
+// The generated town, read by osmium into one buffer.
+osmium::memory::Buffer gridTownBuffer() {
+  const std::string xml = gridTownXml(GridTown{4.35, 50.85, 4, 100});
+  osmium::memory::Buffer all{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+  osmium::io::Reader reader{osmium::io::File{xml.data(), xml.size(), "osm"}};
+  while (osmium::memory::Buffer b = reader.read())
+    for (const osmium::memory::Item& item : b) all.add_item(item), all.commit();
+  reader.close();
+  return all;
+}
+
+std::map<std::string, std::string> recordsUnder(const fs::path& root) {
+  std::map<std::string, std::string> records;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    records[fs::relative(e.path(), root).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return records;
+}
+
+bool generate(const fs::path& osm, const fs::path& service, std::string* why) {
+  fs::remove_all(service);
+  GenerateRequest request;
+  request.osmPath = osm.string();
+  request.serviceDir = service.string();
+  return generateAll(request, streetConfig(), nullptr, why);
+}
+
+TEST(OsmFormats, EveryFormatGivesTheSameMeshRecords) {
+  const osmium::memory::Buffer town = gridTownBuffer();
+  std::map<std::string, std::string> first;
+  // The names lie on purpose in the last rows: the first bytes tell the format.
+  for (const char* name : {"town.osm", "town.osm.gz", "town.osm.bz2", "town.osm.pbf", "gz_named.osm", "pbf_named.osm"}) {
+    SCOPED_TRACE(name);
+    fs::path file = kOut / name;
+    const std::string written = std::string(name) == "gz_named.osm"    ? "gz_named.osm.gz"
+                                : std::string(name) == "pbf_named.osm" ? "pbf_named.osm.pbf"
+                                                                        : name;
+    writeWithOsmium(town, kOut / written);
+    if (written != name) fs::rename(kOut / written, file);
+    std::string why;
+    const fs::path service = kOut / (std::string(name) + ".service");
+    ASSERT_TRUE(generate(file, service, &why)) << why;
+    std::map<std::string, std::string> records = recordsUnder(service);
+    ASSERT_GT(records.size(), 3u);
+    if (first.empty()) {
+      first = records;
+      continue;
+    }
+    ASSERT_EQ(records.size(), first.size());
+    for (const auto& [path, bytes] : first) EXPECT_TRUE(records[path] == bytes) << path << " differs";
+  }
+}
+
+struct Refusal {
+  const char* name;  // the file name gives the format written
+  std::function<void(osmium::memory::Buffer&)> add;
+  const char* message;
+  size_t cutTo = 0;  // the file cut to this many bytes
+};
+
+void smallTown(osmium::memory::Buffer& b) {
+  using namespace osmium::builder::attr;
+  osmium::builder::add_node(b, _id(1), _location(10.0, 50.0));
+  osmium::builder::add_node(b, _id(2), _location(10.01, 50.0));
+  osmium::builder::add_node(b, _id(3), _location(10.005, 50.005), _tag("amenity", "cafe"), _tag("name", "Cafe"));
+  osmium::builder::add_way(b, _id(10), _nodes({1, 2}), _tag("highway", "primary"));
+}
+
+class OsmFormatRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(OsmFormatRefusal, NamesThePlaceAndTheElement) {
+  const Refusal& r = GetParam();
+  osmium::memory::Buffer b{1 << 16, osmium::memory::Buffer::auto_grow::yes};
+  smallTown(b);
+  if (r.add) r.add(b);
+  fs::path file = kOut / r.name;
+  writeWithOsmium(b, file);
+  if (r.cutTo) fs::resize_file(file, r.cutTo);
+  OsmData d;
+  std::string why;
+  EXPECT_FALSE(loadOsmFile(file.string(), &d, &why));
+  EXPECT_NE(why.find(r.message), std::string::npos) << "expected \"" << r.message << "\" in\n" << why;
+}
+
+using namespace osmium::builder::attr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OsmFormatRefusal,
+    testing::Values(
+        // The header block is block 1, the town's nodes block 2, its way block 3;
+        // nodes after the way start block 4.
+        Refusal{"dup_node.osm.pbf",
+                [](auto& b) { osmium::builder::add_node(b, _id(2), _location(10.001, 50.001)); },
+                "block 4: node 2 appears twice"},
+        Refusal{"dup_way.osm.pbf",
+                [](auto& b) { osmium::builder::add_way(b, _id(10), _nodes({1, 3})); },
+                "block 3: way 10 appears twice"},
+        Refusal{"off_globe.osm.pbf",
+                [](auto& b) { osmium::builder::add_node(b, _id(4), _location(180.5, 50.0)); },
+                "block 4: node 4: lon 180.5, lat 50 is not a position on the globe"},
+        Refusal{"dup_node.osm.gz",
+                [](auto& b) { osmium::builder::add_node(b, _id(2), _location(10.001, 50.001)); },
+                "line 14: node 2 appears twice"},
+        Refusal{"dup_way.osm.bz2",
+                [](auto& b) { osmium::builder::add_way(b, _id(10), _nodes({1, 3})); },
+                "line 14: way 10 appears twice"},
+        Refusal{"cut.osm.pbf", nullptr, "broken or cut PBF data", 150},
+        Refusal{"cut.osm.gz", nullptr, "broken or cut data: gzip error", 60},
+        Refusal{"cut.osm.bz2", nullptr, "broken or cut data: bzip2 error", 60}),
+    [](const testing::TestParamInfo<Refusal>& p) {
+      std::string n = p.param.name;
+      for (char& c : n)
+        if (c == '.') c = '_';
+      return n;
+    });
 
 }  // namespace

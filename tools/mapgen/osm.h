@@ -82,20 +82,22 @@ struct OsmData {
   std::map<int64_t, OsmRelation> relations;
 };
 
-// Bytes handed to the XML parser at a time.
+// The piece size in which XML text is walked again to find the line of a
+// refused element.
 constexpr size_t kXmlBlockSize = 1 << 20;
 
-// OSM XML (<osm> with <node>, <way>, <relation>), parsed in blocks of
-// blockSize bytes. False with a reason (and the line) on malformed XML, another
-// root element, an element without its id or position, a duplicate id, or a
-// position that is not on the globe.
+// OSM XML (<osm> with <node>, <way>, <relation>). False with a reason (and the
+// line) on malformed XML, another root element, an element without its id or
+// position, a duplicate id, or a position that is not on the globe.
 bool parseOsmXml(std::string_view text, OsmData* out, std::string* error, size_t blockSize = kXmlBlockSize);
 // The iD editor's graph JSON: {"n<id>": {"loc": [lon, lat], "tags": {...}},
 // "w<id>": {"nodes": ["n<id>", ...], "tags": {...}}, "r<id>": {"members":
 // [{"id": "w<id>", "role": ..., "type": "way"}], "tags": {...}}}.
 bool parseIdGraphJson(std::string_view text, OsmData* out, std::string* error);
-// By file name: ".json" is the iD graph, anything else OSM XML, read from the
-// file in blocks of blockSize bytes.
+// A file: ".json" by name is the iD graph; otherwise the first bytes tell OSM
+// XML, gzip or bzip2 compressed XML, or PBF. The refusals are parseOsmXml's;
+// in a PBF file they name the block (from 1, the header block) instead of the
+// line.
 bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, size_t blockSize = kXmlBlockSize);
 
 }  // namespace mapgen
