@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -181,6 +182,73 @@ TEST(MapgenInputFiles, AFolderOrAMissingFileIsNamed) {
   EXPECT_NE(missing.output.find("no_such.osm: cannot open: No such file or directory"), std::string::npos)
       << missing.output;
 }
+
+// A polygon round the world alone: its extent is the world, whose finer levels
+// hold billions of cells. Under a 1 GB data limit mapgen ends, writing the
+// levels where the areas cover few enough cells and refusing the others by
+// name with the extent, or refusing the file.
+struct WorldFile {
+  const char* name;
+  const char* nodes;  // closed by the way round them
+  const char* extent;
+};
+
+class WorldPolygon : public testing::TestWithParam<WorldFile> {};
+
+TEST_P(WorldPolygon, EndsWithinAMemoryLimitAndNamesTheLevelsItRefuses) {
+  const WorldFile& w = GetParam();
+  const fs::path osm = kOut / (std::string(w.name) + ".osm");
+  std::string xml = std::string("<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n") + w.nodes + "  <way id=\"100\">";
+  const int count = static_cast<int>(std::count(w.nodes, w.nodes + std::strlen(w.nodes), '\n'));
+  for (int i = 1; i <= count + 1; ++i) xml += "<nd ref=\"" + std::to_string(i > count ? 1 : i) + "\"/>";
+  writeText(osm, xml + "<tag k=\"natural\" v=\"water\"/></way>\n</osm>\n");
+  const fs::path service = kOut / (std::string(w.name) + ".service");
+  const fs::path offline = kOut / (std::string(w.name) + ".offline");
+  fs::remove_all(service);
+  fs::remove_all(offline);
+  const fs::path log = kOut / (std::string(w.name) + ".log");
+  std::string command = std::string("exec '") + QUORBEL_MAPGEN_EXE + "' --osm '" + osm.string() + "' --config '" +
+                        (fs::path(QUORBEL_BINARY_DIR) / "app/res/map/vmap.rs").string() + "' --service '" +
+                        service.string() + "' --offline '" + (offline / "basemap").string() + "'";
+  // The sanitizers reserve far more address space than any limit allows: there
+  // the peak is checked instead.
+  if (kPeakLimitKb < 1024 * 1024) command = "ulimit -d 1048576; " + command;
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = tooltest::spawnProgram({"/bin/sh", "-c", command}, fd);
+  close(fd);
+  int status = 0;
+  rusage use{};
+  ASSERT_EQ(wait4(pid, &status, 0, &use), pid);
+  const std::string output = readText(log);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+  const int code = WEXITSTATUS(status);
+  EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << output;
+  EXPECT_LT(use.ru_maxrss, 1024L * 1024) << output;
+  EXPECT_NE(output.find(std::string("left out: over the data's extent, ") + w.extent + ", its areas cover more than"),
+            std::string::npos)
+      << output;
+  size_t records = 0;
+  if (fs::exists(service))
+    for (auto& e : fs::recursive_directory_iterator(service)) records += e.is_regular_file();
+  if (code == 0) EXPECT_GT(records, 0u);
+  // The coarser levels only, not a world of street meshes.
+  EXPECT_LT(records, 100000u) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorldPolygon,
+    testing::Values(
+        WorldFile{"world_polygon",
+                  "  <node id=\"1\" lat=\"-80\" lon=\"-179.9\"/>\n  <node id=\"2\" lat=\"-80\" lon=\"0\"/>\n"
+                  "  <node id=\"3\" lat=\"-80\" lon=\"179.9\"/>\n  <node id=\"4\" lat=\"80\" lon=\"179.9\"/>\n"
+                  "  <node id=\"5\" lat=\"80\" lon=\"0\"/>\n  <node id=\"6\" lat=\"80\" lon=\"-179.9\"/>\n",
+                  "longitude -179.900000 to 179.900000, latitude -80.000000 to 80.000000"},
+        // Four nodes whose ring crosses 180 degrees: two strips along the edges.
+        WorldFile{"world_strips",
+                  "  <node id=\"1\" lat=\"-85\" lon=\"-179.9\"/>\n  <node id=\"2\" lat=\"-85\" lon=\"179.9\"/>\n"
+                  "  <node id=\"3\" lat=\"85\" lon=\"179.9\"/>\n  <node id=\"4\" lat=\"85\" lon=\"-179.9\"/>\n",
+                  "longitude -179.900000 to 179.900000, latitude -85.000000 to 85.000000"}),
+    [](const testing::TestParamInfo<WorldFile>& p) { return std::string(p.param.name); });
 
 mapdata::MapConfigTable streetConfig() {
   mapdata::MapConfigTable t;
