@@ -135,46 +135,6 @@ std::vector<std::vector<Pt>> clipLine(const std::vector<FP>& in, double xMax, do
   return pieces;
 }
 
-// Code points of a UTF-8 text, cut to at most max of them.
-std::string cutCodePoints(const std::string& s, size_t max) {
-  size_t count = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && count++ == max) return s.substr(0, i);
-  }
-  return s;
-}
-
-size_t codePoints(const std::string& s) {
-  size_t n = 0;
-  for (char ch : s) n += (static_cast<uint8_t>(ch) & 0xC0) != 0x80;
-  return n;
-}
-
-std::string withoutChar(std::string s, char drop, char replacement) {
-  for (char& ch : s)
-    if (ch == drop) ch = replacement;
-  if (replacement == 0) s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
-  return s;
-}
-
-// Point labels hold two lines of 10 characters: "first@second". A long name
-// is split at the space nearest its middle.
-std::string pointLabel(const std::string& name) {
-  std::string s = withoutChar(name, '@', ' ');
-  if (codePoints(s) <= 10) return s;
-  size_t best = std::string::npos;
-  double mid = s.size() / 2.0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == ' ' && (best == std::string::npos || std::fabs(i - mid) < std::fabs(best - mid))) best = i;
-  if (best == std::string::npos) return cutCodePoints(s, 10);
-  return cutCodePoints(s.substr(0, best), 10) + "@" + cutCodePoints(s.substr(best + 1), 10);
-}
-
-std::string lineLabel(const std::string& name) {
-  // A "*" would mark the name as starred and lose its first character.
-  return cutCodePoints(withoutChar(name, '*', 0), 20);
-}
-
 void setBox(Feature* f) {
   f->minX = f->maxX = f->points[0].x;
   f->minY = f->maxY = f->points[0].y;
