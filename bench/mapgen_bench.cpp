@@ -1,11 +1,12 @@
 // mapgen throughput (MB/s) and peak memory against the input size, on
 // generated grid towns of 1x to 10x the demo town's feature count (832), run
-// as the program the main job runs. The bare baseline is expat alone over the
-// same file, measured in the same run: "ratio" is mapgen's time over it. Goals:
-// peak memory under 1.5x the input ("peak_per_input"), and no growth beyond
-// linear (the counter stays flat across the sizes).
+// as the program the main job runs. The bare baseline is a libosmium read of
+// the same file (every node, way and relation, no metadata), measured in the
+// same run: "ratio" is mapgen's time over it. Goals: peak memory under 1.5x
+// the input ("peak_per_input"), no growth beyond linear (the counter stays
+// flat across the sizes), and mapgen within 2x the bare read. Beside it the
+// peak of a tool that keeps only the road graph of the town (gpstrack).
 #include <benchmark/benchmark.h>
-#include <expat.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <osmium/io/reader.hpp>
+#include <osmium/io/xml_input.hpp>
 
 #include "tests/tools/run_program.h"
 #include "tools/mapgen/town_writer.h"
@@ -38,10 +41,8 @@ fs::path sTown(int times) {
   return path;
 }
 
-// Runs mapgen on the town; its peak resident memory in bytes, -1 on failure.
-long sRunMapgen(const fs::path& osm, const fs::path& out) {
-  std::vector<std::string> args = {(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
-                                   (kBuild / "app/res/map/vmap.rs").string(), "--service", out.string()};
+// Runs the program; its peak resident memory in bytes, -1 on failure.
+long sPeakOf(const std::vector<std::string>& args) {
   int quiet = open("/dev/null", O_WRONLY);
   pid_t pid = tooltest::spawnProgram(args, quiet);
   close(quiet);
@@ -51,20 +52,22 @@ long sRunMapgen(const fs::path& osm, const fs::path& out) {
   return use.ru_maxrss * 1024L;
 }
 
-// Expat alone over the file, in the same blocks mapgen reads.
+long sRunMapgen(const fs::path& osm, const fs::path& out) {
+  return sPeakOf({(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
+                  (kBuild / "app/res/map/vmap.rs").string(), "--service", out.string()});
+}
+
+// libosmium alone over the file: every element read, none kept.
 bool sBareParse(const fs::path& osm) {
-  XML_Parser p = XML_ParserCreate(nullptr);
-  std::FILE* f = std::fopen(osm.c_str(), "rb");
-  bool ok = p && f;
-  for (bool last = false; ok && !last;) {
-    void* buffer = XML_GetBuffer(p, 1 << 20);
-    size_t n = std::fread(buffer, 1, 1 << 20, f);
-    last = n == 0;
-    ok = XML_ParseBuffer(p, static_cast<int>(n), last) == XML_STATUS_OK;
+  try {
+    osmium::io::Reader reader{osm.string(), osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
+    size_t items = 0;
+    while (osmium::memory::Buffer b = reader.read()) items += b.committed();
+    reader.close();
+    return items > 0;
+  } catch (const std::exception&) {
+    return false;
   }
-  if (f) std::fclose(f);
-  if (p) XML_ParserFree(p);
-  return ok;
 }
 
 void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
@@ -77,7 +80,7 @@ void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
     fs::remove_all(out);
     auto t0 = std::chrono::steady_clock::now();
     if (!sBareParse(osm)) {
-      state.SkipWithError("expat refused the generated town");
+      state.SkipWithError("libosmium refused the generated town");
       return;
     }
     bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -97,6 +100,10 @@ void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
   state.counters["peak_per_input"] = peak / bytes;
   state.counters["bare_MBps"] = benchmark::Counter(bytes * state.iterations() / 1e6 / bare);
   state.counters["ratio"] = whole / bare;
+  // The road graph's reader keeps node positions and highways only.
+  const long roads = sPeakOf({(kBuild / "tools/gpstrack/gpstrack").string(), "--osm", osm.string(), "--auto", "--out",
+                              (fs::path(QUORBEL_BENCH_ROOTS) / "mapgen-bench-track.re").string()});
+  state.counters["roads_peak_MB"] = roads < 0 ? -1 : roads / 1e6;
 }
 BENCHMARK(BM_MapgenThroughputAndPeakMemory)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

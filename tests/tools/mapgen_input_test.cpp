@@ -250,6 +250,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "longitude -179.900000 to 179.900000, latitude -85.000000 to 85.000000"}),
     [](const testing::TestParamInfo<WorldFile>& p) { return std::string(p.param.name); });
 
+// A service keeps only the part of the town it serves: the same positions, the
+// highways alone, or the positions alone; a refusal stays a refusal.
+TEST(OsmKeep, ServicesKeepOnlyTheirPartAndRefuseTheSameFiles) {
+  OsmData all, roads, positions;
+  std::string why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &all, &why)) << why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &roads, &why, roadWaysOnly())) << why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &positions, &why, nodePositionsOnly())) << why;
+  EXPECT_EQ(roads.nodes.size(), all.nodes.size());
+  EXPECT_EQ(positions.nodes.size(), all.nodes.size());
+  EXPECT_TRUE(roads.nodeTags.empty());
+  EXPECT_TRUE(roads.relations.empty());
+  size_t highways = 0;
+  for (const auto& [id, w] : all.ways) highways += w.tags.has("highway");
+  EXPECT_GT(highways, 0u);
+  EXPECT_LT(highways, all.ways.size());
+  EXPECT_EQ(roads.ways.size(), highways);
+  for (const auto& [id, w] : roads.ways) {
+    EXPECT_TRUE(w.tags.has("highway")) << id;
+    EXPECT_EQ(w.nodes, all.ways.at(id).nodes) << id;
+  }
+  EXPECT_TRUE(positions.ways.empty() && positions.nodeTags.empty() && positions.relations.empty());
+  const fs::path twice = kOut / "keep_twice.osm";
+  writeText(twice, town("  <node id=\"2\" lat=\"50.001\" lon=\"10.001\"/>\n"));
+  for (const OsmKeep& keep : {roadWaysOnly(), nodePositionsOnly()}) {
+    OsmData d;
+    EXPECT_FALSE(loadOsmFile(twice.string(), &d, &why, keep));
+    EXPECT_EQ(why, "line 7: node 2 appears twice");
+  }
+}
+
 mapdata::MapConfigTable streetConfig() {
   mapdata::MapConfigTable t;
   std::string why;
@@ -569,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"dup_way.osm.bz2",
                 [](auto& b) { osmium::builder::add_way(b, _id(10), _nodes({1, 3})); },
                 "line 14: way 10 appears twice"},
-        Refusal{"cut.osm.pbf", nullptr, "broken or cut PBF data", 150},
+        Refusal{"cut.osm.pbf", nullptr, "block 2: broken or cut PBF data (a block that is not whole", 150},
         Refusal{"cut.osm.gz", nullptr, "broken or cut data: gzip error", 60},
         Refusal{"cut.osm.bz2", nullptr, "broken or cut data: bzip2 error", 60}),
     [](const testing::TestParamInfo<Refusal>& p) {

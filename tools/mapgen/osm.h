@@ -100,4 +100,21 @@ bool parseIdGraphJson(std::string_view text, OsmData* out, std::string* error);
 // line.
 bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, size_t blockSize = kXmlBlockSize);
 
+// What a tool keeps of the town: mapgen keeps it all, a service only what it
+// serves (node positions are always kept: they place the ways).
+struct OsmKeep {
+  bool nodeTags = true;
+  bool ways = true;
+  std::string wayKey;  // when set, only the ways with a tag of this key
+  bool relations = true;
+};
+// loadOsmFile keeping only that; the refusals are the same for what is read
+// (elements of a kind not kept are not read at all).
+bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, const OsmKeep& keep,
+                 size_t blockSize = kXmlBlockSize);
+// The road graph's part of the town: node positions and the highway ways.
+inline OsmKeep roadWaysOnly() { return OsmKeep{false, true, "highway", false}; }
+// The town's extent: node positions alone.
+inline OsmKeep nodePositionsOnly() { return OsmKeep{false, false, "", false}; }
+
 }  // namespace mapgen

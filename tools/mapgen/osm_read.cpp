@@ -2,7 +2,10 @@
 #include <jansson.h>
 #include <unistd.h>
 
-#include <osmium/io/any_compression.hpp>
+#include <osmium/io/gzip_compression.hpp>
+#ifndef MAPGEN_OSM_WITHOUT_BZIP2  // the reader's fuzz target links no bzip2
+#include <osmium/io/bzip2_compression.hpp>
+#endif
 #include <osmium/io/pbf_input.hpp>
 #include <osmium/io/reader.hpp>
 #include <osmium/io/xml_input.hpp>
@@ -272,10 +275,13 @@ std::string rootProblem(const StartTag& root) {
 
 struct PbfBlock {
   std::string type;
-  std::string bytes;  // length, header and blob, as in the file
+  std::string bytes;  // length, header and blob, as in the file (when read)
+  size_t dataSize = 0;
 };
 
-bool nextPbfBlock(std::FILE* f, PbfBlock* b) {
+// The next block's frame; with readData its bytes too, else the file is left
+// at the block's end. False at the end of the file or on a broken frame.
+bool nextPbfBlock(std::FILE* f, PbfBlock* b, bool readData = true) {
   unsigned char len[4];
   if (std::fread(len, 1, 4, f) != 4) return false;
   const uint32_t headerSize = uint32_t(len[0]) << 24 | uint32_t(len[1]) << 16 | uint32_t(len[2]) << 8 | len[3];
@@ -297,12 +303,35 @@ bool nextPbfBlock(std::FILE* f, PbfBlock* b) {
   } catch (const protozero::exception&) {
     return false;
   }
-  if (dataSize < 0 || dataSize > 32 * 1024 * 1024) return false;
+  if (dataSize <= 0 || dataSize > 32 * 1024 * 1024) return false;
+  b->dataSize = size_t(dataSize);
+  if (!readData) return std::fseek(f, long(dataSize), SEEK_CUR) == 0;
   b->bytes.assign(reinterpret_cast<const char*>(len), 4);
   b->bytes += header;
   const size_t at = b->bytes.size();
   b->bytes.resize(at + size_t(dataSize));
   return std::fread(b->bytes.data() + at, 1, size_t(dataSize), f) == size_t(dataSize);
+}
+
+// Walks the blocks' frames (not their contents) before the file is read: a
+// cut or broken frame is refused with its block, and the reader is handed
+// only frames it can take.
+bool checkPbfFrames(const std::string& path, std::string* error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return true;  // the reader says why
+  const long size = std::ftell(f.get());
+  std::rewind(f.get());
+  PbfBlock b;
+  for (size_t number = 1;; ++number) {
+    const long at = std::ftell(f.get());
+    if (at == size) return true;
+    const char* expected = number == 1 ? "OSMHeader" : "OSMData";
+    if (!nextPbfBlock(f.get(), &b, false) || std::ftell(f.get()) > size || b.type != expected) {
+      *error = "block " + std::to_string(number) + ": broken or cut PBF data (a block that is not whole, or not " +
+               expected + ")";
+      return false;
+    }
+  }
 }
 
 // The block (from 1, the header block first) holding the nth element of that
@@ -339,6 +368,7 @@ struct Origin {
   osmium::io::file_compression compression = osmium::io::file_compression::none;
   std::string_view text;  // the text in memory
   size_t pieceSize = kXmlBlockSize;
+  OsmKeep keep;
 
   // The XML text again, from its start, in pieces of pieceSize bytes.
   NextPiece pieces() const {
@@ -464,12 +494,13 @@ class Taker {
       return false;
     }
     if (!out_->nodes.add(n.id(), {at.lon(), at.lat()})) return twice(osmium::item_type::node, n.id(), nth, error);
-    if (!n.tags().empty()) copyTags(n.tags(), &out_->nodeTags[n.id()]);
+    if (origin_.keep.nodeTags && !n.tags().empty()) copyTags(n.tags(), &out_->nodeTags[n.id()]);
     return true;
   }
 
   bool way(const osmium::Way& w, size_t nth, std::string* error) {
     if (w.id() == 0 && withoutId("way", nth, error)) return false;
+    if (!origin_.keep.wayKey.empty() && !w.tags().has_key(origin_.keep.wayKey.c_str())) return true;
     auto [it, added] = out_->ways.try_emplace(w.id());
     if (!added) return twice(osmium::item_type::way, w.id(), nth, error);
     it->second.nodes.reserve(w.nodes().size());
@@ -504,7 +535,10 @@ Read readOsmium(const osmium::io::File& file, const Origin& origin, OsmData* out
   Taker taker(origin, out);
   size_t blocks = 1;  // the PBF header block comes first
   try {
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
+    osmium::osm_entity_bits::type kinds = osmium::osm_entity_bits::node;
+    if (origin.keep.ways) kinds |= osmium::osm_entity_bits::way;
+    if (origin.keep.relations) kinds |= osmium::osm_entity_bits::relation;
+    osmium::io::Reader reader{file, kinds, osmium::io::read_meta::no};
     if (origin.source == Source::Xml && reader.header().has_multiple_object_versions()) {
       auto root = rootTag(origin.pieces());
       *error = root ? rootProblem(*root) : "a change or history file, not OpenStreetMap data";
@@ -558,10 +592,11 @@ std::string withVersion(std::string text) {
   return text;
 }
 
-bool readXmlText(std::string_view text, size_t pieceSize, OsmData* out, std::string* error) {
+bool readXmlText(std::string_view text, size_t pieceSize, const OsmKeep& keep, OsmData* out, std::string* error) {
   Origin origin;
   origin.text = text;
   origin.pieceSize = pieceSize;
+  origin.keep = keep;
   Read r = readOsmium(osmium::io::File{text.data(), text.size(), "osm"}, origin, out, error);
   if (r == Read::NoVersion) {
     const std::string versioned = withVersion(std::string(text));
@@ -663,7 +698,7 @@ bool parseOsmXml(std::string_view text, OsmData* out, std::string* error, size_t
   if (text.empty()) {
     *out = OsmData{};
     why = "the file is empty";
-  } else if (readXmlText(text, blockSize, out, &why)) {
+  } else if (readXmlText(text, blockSize, OsmKeep{}, out, &why)) {
     return true;
   }
   if (error) *error = why;
@@ -676,6 +711,10 @@ bool parseIdGraphJson(std::string_view text, OsmData* out, std::string* error) {
 }
 
 bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, size_t blockSize) {
+  return loadOsmFile(path, out, error, OsmKeep{}, blockSize);
+}
+
+bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, const OsmKeep& keep, size_t blockSize) {
   *out = OsmData{};
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
@@ -707,13 +746,16 @@ bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, size
     origin.path = path;
     origin.compression = file.compression();
     origin.pieceSize = blockSize;
-    Read r = readOsmium(file, origin, out, &why);
+    origin.keep = keep;
+    Read r = origin.source == Source::Pbf && !checkPbfFrames(path, &why) ? Read::Refused
+                                                                         : readOsmium(file, origin, out, &why);
     if (r == Read::NoVersion) {
       // Only hand-made files lack it: small enough to read whole.
       std::string text;
       const NextPiece next = origin.pieces();
       for (std::string piece; next(&piece);) text += piece;
-      return parseOsmXml(withVersion(std::move(text)), out, error, blockSize);
+      if (readXmlText(withVersion(std::move(text)), blockSize, keep, out, &why)) return true;
+      r = Read::Refused;
     }
     if (r == Read::Done) return true;
   }
