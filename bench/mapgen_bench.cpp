@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,15 +43,31 @@ fs::path sTown(int times) {
   return path;
 }
 
-// Runs the program; its peak resident memory in bytes, -1 on failure.
+// The high-water mark of a process's own memory (kB), 0 when it is gone.
+long sHighWater(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Runs the program; its peak resident memory in bytes, -1 on failure. The
+// child's rusage would count this process too (the spawn shares its memory
+// until the exec), so the program's own high-water mark is watched instead.
 long sPeakOf(const std::vector<std::string>& args) {
   int quiet = open("/dev/null", O_WRONLY);
   pid_t pid = tooltest::spawnProgram(args, quiet);
   close(quiet);
+  if (pid <= 0) return -1;
   int status = 0;
-  rusage use{};
-  if (pid <= 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return use.ru_maxrss * 1024L;
+  long peakKb = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0) {
+    peakKb = std::max(peakKb, sHighWater(pid));
+    usleep(2000);
+  }
+  if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return peakKb * 1024L;
 }
 
 long sRunMapgen(const fs::path& osm, const fs::path& out) {
