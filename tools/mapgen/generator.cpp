@@ -507,8 +507,11 @@ std::map<uint64_t, std::vector<const Feature*>> bucket(const std::vector<Feature
 // of the world covers billions of a fine level's cells.
 constexpr uint64_t kMaxLevelCells = uint64_t(1) << 18;
 
+uint64_t cellCount(const CellRange& c) { return uint64_t(c.c1 - c.c0 + 1) * uint64_t(c.r1 - c.r0 + 1); }
+
 // The cells the level's areas cover at most: the cells of each drawn area's
-// box within the region, counted up to just beyond the bound.
+// box within the region, summed (counted up to just beyond the bound), and
+// never more than the region's own cells.
 uint64_t areaCells(const std::vector<Feature>& features, const mapdata::MapConfigTable& config,
                    const mapdata::LevelInfo& l, const Region& r) {
   const mapdata::MeshGrid grid{l.meshWidth, l.meshHeight};
@@ -519,11 +522,10 @@ uint64_t areaCells(const std::vector<Feature>& features, const mapdata::MapConfi
     const double minX = std::max(f.minX, r.minX), maxX = std::min(f.maxX, r.maxX);
     const double minY = std::max(f.minY, r.minY), maxY = std::min(f.maxY, r.maxY);
     if (minX > maxX || minY > maxY) continue;
-    const CellRange c = cellsOfBox(grid, minX, minY, maxX, maxY);
-    n += uint64_t(c.c1 - c.c0 + 1) * uint64_t(c.r1 - c.r0 + 1);
+    n += cellCount(cellsOfBox(grid, minX, minY, maxX, maxY));
     if (n > kMaxLevelCells) break;
   }
-  return n;
+  return std::min(n, cellCount(cellsOfBox(grid, r.minX, r.minY, r.maxX, r.maxY)));
 }
 
 // The levels to write: those chosen that have scales and whose areas stay
