@@ -281,6 +281,20 @@ TEST(OsmKeep, ServicesKeepOnlyTheirPartAndRefuseTheSameFiles) {
   }
 }
 
+// The measuring tools' town: about the size asked for, read as a town.
+TEST(GridTown, TheGeneratorWritesATownOfAboutTheSizeAsked) {
+  const fs::path tool = fs::path(QUORBEL_MAPGEN_EXE).parent_path() / "gridtown";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  const fs::path osm = kOut / "gridtown_3mb.osm";
+  EXPECT_EQ(tooltest::runProgram({tool.string(), osm.string(), "3"}, (kOut / "gridtown.log").string()), 0);
+  EXPECT_NEAR(double(fs::file_size(osm)) / 1e6, 3.0, 1.0);
+  OsmData d;
+  std::string why;
+  EXPECT_TRUE(loadOsmFile(osm.string(), &d, &why)) << why;
+  EXPECT_GT(d.ways.size(), 1000u);
+  EXPECT_EQ(tooltest::runProgram({tool.string(), osm.string(), "0"}, (kOut / "gridtown.log").string()), 2);
+}
+
 mapdata::MapConfigTable streetConfig() {
   mapdata::MapConfigTable t;
   std::string why;
