@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"not_xml", "id,lat,lon\n1,50,10\n", 1, "line 1: syntax error"},
         BadInput{"not_osm", "<?xml version=\"1.0\"?>\n<html><body/></html>\n", 1,
                  "line 2: the root element is <html>, not <osm>"},
+        BadInput{"change_file",
+                 "<?xml version=\"1.0\"?>\n<osmChange version=\"0.6\">\n<create><node id=\"1\" lat=\"50\" "
+                 "lon=\"10\"/></create>\n</osmChange>\n",
+                 1, "line 2: the root element is <osmChange>, not <osm>"},
+        BadInput{"entities",
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE osm [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n"
+                 "<osm version=\"0.6\"><node id=\"1\" lat=\"50\" lon=\"10\"><tag k=\"name\" v=\"&b;\"/></node></osm>\n",
+                 1, "not OpenStreetMap XML: XML entities are not supported"},
         BadInput{"duplicate_node", town("  <node id=\"2\" lat=\"50.001\" lon=\"10.001\"/>\n"), 1,
                  "line 7: node 2 appears twice"},
         BadInput{"duplicate_way", town("  <way id=\"10\"><nd ref=\"1\"/><nd ref=\"3\"/></way>\n"), 1,
