@@ -1,11 +1,12 @@
 // mapgen throughput (MB/s) and peak memory against the input size, on
 // generated grid towns of 1x to 10x the demo town's feature count (832), run
-// as the program the main job runs. The bare baseline is expat alone over the
-// same file, measured in the same run: "ratio" is mapgen's time over it. Goals:
-// peak memory under 1.5x the input ("peak_per_input"), and no growth beyond
-// linear (the counter stays flat across the sizes).
+// as the program the main job runs. The bare baseline is a libosmium read of
+// the same file (every node, way and relation, no metadata), measured in the
+// same run: "ratio" is mapgen's time over it. Goals: peak memory under 1.5x
+// the input ("peak_per_input"), no growth beyond linear (the counter stays
+// flat across the sizes), and mapgen within 2x the bare read. Beside it the
+// peak of a tool that keeps only the road graph of the town (gpstrack).
 #include <benchmark/benchmark.h>
-#include <expat.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,12 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <osmium/io/reader.hpp>
+#include <osmium/io/xml_input.hpp>
 
 #include "tests/tools/run_program.h"
 #include "tools/mapgen/town_writer.h"
@@ -40,51 +43,49 @@ fs::path sTown(int times) {
   return path;
 }
 
-// The child's own peak resident memory so far (VmHWM of its status), 0 when
-// it cannot be read. ru_maxrss would not do: a spawned child starts in the
-// spawner's memory, and its maximum keeps the benchmark's own size.
-long sPeakOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024L;
+// The high-water mark of a process's own memory (kB), 0 when it is gone.
+long sHighWater(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
 }
 
-// Runs mapgen on the town; its peak resident memory in bytes, -1 on failure.
-long sRunMapgen(const fs::path& osm, const fs::path& out) {
-  std::vector<std::string> args = {(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
-                                   (kBuild / "app/res/map/vmap.rs").string(), "--service", out.string()};
+// Runs the program; its peak resident memory in bytes, -1 on failure. The
+// child's rusage would count this process too (the spawn shares its memory
+// until the exec), so the program's own high-water mark is watched instead.
+long sPeakOf(const std::vector<std::string>& args) {
   int quiet = open("/dev/null", O_WRONLY);
   pid_t pid = tooltest::spawnProgram(args, quiet);
   close(quiet);
   if (pid <= 0) return -1;
-  // The peak only grows: read it until the child is done (the last reads see its exit).
-  long peak = 0;
   int status = 0;
+  long peakKb = 0;
   pid_t done = 0;
   while ((done = waitpid(pid, &status, WNOHANG)) == 0) {
-    peak = std::max(peak, sPeakOf(pid));
-    usleep(500);
+    peakKb = std::max(peakKb, sHighWater(pid));
+    usleep(2000);
   }
-  if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == 0) return -1;
-  return peak;
+  if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return peakKb * 1024L;
 }
 
-// Expat alone over the file, in the same blocks mapgen reads.
+long sRunMapgen(const fs::path& osm, const fs::path& out) {
+  return sPeakOf({(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
+                  (kBuild / "app/res/map/vmap.rs").string(), "--service", out.string()});
+}
+
+// libosmium alone over the file: every element read, none kept.
 bool sBareParse(const fs::path& osm) {
-  XML_Parser p = XML_ParserCreate(nullptr);
-  std::FILE* f = std::fopen(osm.c_str(), "rb");
-  bool ok = p && f;
-  for (bool last = false; ok && !last;) {
-    void* buffer = XML_GetBuffer(p, 1 << 20);
-    size_t n = std::fread(buffer, 1, 1 << 20, f);
-    last = n == 0;
-    ok = XML_ParseBuffer(p, static_cast<int>(n), last) == XML_STATUS_OK;
+  try {
+    osmium::io::Reader reader{osm.string(), osmium::osm_entity_bits::nwr, osmium::io::read_meta::no};
+    size_t items = 0;
+    while (osmium::memory::Buffer b = reader.read()) items += b.committed();
+    reader.close();
+    return items > 0;
+  } catch (const std::exception&) {
+    return false;
   }
-  if (f) std::fclose(f);
-  if (p) XML_ParserFree(p);
-  return ok;
 }
 
 void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
@@ -97,7 +98,7 @@ void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
     fs::remove_all(out);
     auto t0 = std::chrono::steady_clock::now();
     if (!sBareParse(osm)) {
-      state.SkipWithError("expat refused the generated town");
+      state.SkipWithError("libosmium refused the generated town");
       return;
     }
     bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -117,6 +118,10 @@ void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
   state.counters["peak_per_input"] = peak / bytes;
   state.counters["bare_MBps"] = benchmark::Counter(bytes * state.iterations() / 1e6 / bare);
   state.counters["ratio"] = whole / bare;
+  // The road graph's reader keeps node positions and highways only.
+  const long roads = sPeakOf({(kBuild / "tools/gpstrack/gpstrack").string(), "--osm", osm.string(), "--auto", "--out",
+                              (fs::path(QUORBEL_BENCH_ROOTS) / "mapgen-bench-track.re").string()});
+  state.counters["roads_peak_MB"] = roads < 0 ? -1 : roads / 1e6;
 }
 BENCHMARK(BM_MapgenThroughputAndPeakMemory)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

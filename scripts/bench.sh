@@ -62,7 +62,7 @@ GOALS = [
     (r"^BM_PainterVsBareGl", "ratio", "painter frame / bare GL frame", None),
     (r"^BM_ResourceOverBareRatio", "ratio", "package item / bare inflate", None),
     (r"^BM_Mapgen", "peak_per_input", "mapgen peak memory / input size", ("<", 1.5)),
-    (r"^BM_Mapgen", "ratio", "mapgen / bare expat parse", None),
+    (r"^BM_Mapgen", "ratio", "mapgen / bare libosmium read", ("<=", 2.0)),
     (r"^BM_QuickLz", "ratio", "packed size / plain size (no time ratio)", None),
     (r"^BM_JoinedVsBareMitre", "ratio", "joined route strip / bare mitred strip", ("<=", 2.0)),
     (r"^BM_RouteParseVsInflate", "ratio", "route parse / bare inflate", ("<=", 1.5)),

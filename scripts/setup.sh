@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcairo2-dev liblua5.1-0-dev libjansson-dev libcjson-dev
   zlib1g-dev libminizip-dev libexpat1-dev libxml2-dev libpng-dev
+  libosmium2-dev libprotozero-dev libbz2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libcpp-httplib-dev libssl-dev
   libicu-dev

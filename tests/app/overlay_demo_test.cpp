@@ -125,3 +125,25 @@ TEST_F(OverlayDemo, BridgesUpdateAndMigrationArePrinted) {
   EXPECT_FALSE(fs::exists(*out / "roots/fs0/quilmar"));
   EXPECT_FALSE(fs::exists(*out / "roots/fs0/user.db"));
 }
+
+// The pins and lines leave the map after the demo's last frame: the navigation
+// demo's first frame shows none of the opaque line's orange.
+TEST_F(OverlayDemo, ThePinsAndLinesAreGoneBeforeTheNavigationDemo) {
+  const size_t removed = output->find("overlays: removed before the navigation demo, 0 pins left, polylines 101 102 ");
+  ASSERT_NE(removed, std::string::npos) << *output;
+  EXPECT_LT(output->find("frame 04-map-status.png"), removed);
+  std::vector<fs::path> frames;
+  for (const auto& e : fs::directory_iterator(*out / "frames"))
+    if (e.path().extension() == ".png" && e.path().filename().string() > "04-map-status.png") frames.push_back(e.path());
+  ASSERT_FALSE(frames.empty()) << "no frame after the overlay demo's";
+  std::sort(frames.begin(), frames.end());
+  EXPECT_NE(output->find("frame " + frames[0].filename().string()), std::string::npos);
+  EXPECT_GT(output->find("frame " + frames[0].filename().string()), removed);
+  qhost::Image img;
+  std::string why;
+  ASSERT_TRUE(qhost::readPng(frames[0], &img, &why)) << why;
+  size_t orange = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) orange += sIs("opaque", img.pixel(x, y));
+  EXPECT_EQ(orange, 0u) << frames[0];
+}

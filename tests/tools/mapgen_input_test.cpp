@@ -1,14 +1,25 @@
 // mapgen on bad, big and strange input: every bad file gets an exit code and a
-// message that names what is wrong; huge or world-crossing geometry stays
-// within bounded records and memory; the XML goes to the parser in blocks.
+// message that names what is wrong (a line of the XML, a block of a PBF file);
+// huge or world-crossing geometry stays within bounded records and memory;
+// XML, gzip and bzip2 compressed XML and PBF give the same mesh records.
 #include <gtest/gtest.h>
 #include <jansson.h>
+#include <osmium/builder/attr.hpp>
+#include <osmium/io/any_compression.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/reader.hpp>
+#include <osmium/io/writer.hpp>
+#include <osmium/io/xml_input.hpp>
+#include <osmium/io/xml_output.hpp>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "tests/tools/run_program.h"
 #include "tools/mapdata/map_config.h"
@@ -125,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"not_xml", "id,lat,lon\n1,50,10\n", 1, "line 1: syntax error"},
         BadInput{"not_osm", "<?xml version=\"1.0\"?>\n<html><body/></html>\n", 1,
                  "line 2: the root element is <html>, not <osm>"},
+        BadInput{"change_file",
+                 "<?xml version=\"1.0\"?>\n<osmChange version=\"0.6\">\n<create><node id=\"1\" lat=\"50\" "
+                 "lon=\"10\"/></create>\n</osmChange>\n",
+                 1, "line 2: the root element is <osmChange>, not <osm>"},
+        BadInput{"entities",
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE osm [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n"
+                 "<osm version=\"0.6\"><node id=\"1\" lat=\"50\" lon=\"10\"><tag k=\"name\" v=\"&b;\"/></node></osm>\n",
+                 1, "not OpenStreetMap XML: XML entities are not supported"},
         BadInput{"duplicate_node", town("  <node id=\"2\" lat=\"50.001\" lon=\"10.001\"/>\n"), 1,
                  "line 7: node 2 appears twice"},
         BadInput{"duplicate_way", town("  <way id=\"10\"><nd ref=\"1\"/><nd ref=\"3\"/></way>\n"), 1,
@@ -170,6 +189,118 @@ TEST(MapgenInputFiles, AFolderOrAMissingFileIsNamed) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("no_such.osm: cannot open: No such file or directory"), std::string::npos)
       << missing.output;
+}
+
+// A polygon round the world alone: its extent is the world, whose finer levels
+// hold billions of cells. Under a 1 GB data limit mapgen ends, writing the
+// levels where the areas cover few enough cells and refusing the others by
+// name with the extent, or refusing the file.
+struct WorldFile {
+  const char* name;
+  const char* nodes;  // closed by the way round them
+  const char* extent;
+};
+
+class WorldPolygon : public testing::TestWithParam<WorldFile> {};
+
+TEST_P(WorldPolygon, EndsWithinAMemoryLimitAndNamesTheLevelsItRefuses) {
+  const WorldFile& w = GetParam();
+  const fs::path osm = kOut / (std::string(w.name) + ".osm");
+  std::string xml = std::string("<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n") + w.nodes + "  <way id=\"100\">";
+  const int count = static_cast<int>(std::count(w.nodes, w.nodes + std::strlen(w.nodes), '\n'));
+  for (int i = 1; i <= count + 1; ++i) xml += "<nd ref=\"" + std::to_string(i > count ? 1 : i) + "\"/>";
+  writeText(osm, xml + "<tag k=\"natural\" v=\"water\"/></way>\n</osm>\n");
+  const fs::path service = kOut / (std::string(w.name) + ".service");
+  const fs::path offline = kOut / (std::string(w.name) + ".offline");
+  fs::remove_all(service);
+  fs::remove_all(offline);
+  const fs::path log = kOut / (std::string(w.name) + ".log");
+  std::string command = std::string("exec '") + QUORBEL_MAPGEN_EXE + "' --osm '" + osm.string() + "' --config '" +
+                        (fs::path(QUORBEL_BINARY_DIR) / "app/res/map/vmap.rs").string() + "' --service '" +
+                        service.string() + "' --offline '" + (offline / "basemap").string() + "'";
+  // The sanitizers reserve far more address space than any limit allows: there
+  // the peak is checked instead.
+  if (kPeakLimitKb < 1024 * 1024) command = "ulimit -d 1048576; " + command;
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = tooltest::spawnProgram({"/bin/sh", "-c", command}, fd);
+  close(fd);
+  int status = 0;
+  rusage use{};
+  ASSERT_EQ(wait4(pid, &status, 0, &use), pid);
+  const std::string output = readText(log);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+  const int code = WEXITSTATUS(status);
+  EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << output;
+  EXPECT_LT(use.ru_maxrss, 1024L * 1024) << output;
+  EXPECT_NE(output.find(std::string("left out: over the data's extent, ") + w.extent + ", its areas cover more than"),
+            std::string::npos)
+      << output;
+  size_t records = 0;
+  if (fs::exists(service))
+    for (auto& e : fs::recursive_directory_iterator(service)) records += e.is_regular_file();
+  if (code == 0) EXPECT_GT(records, 0u);
+  // The coarser levels only, not a world of street meshes.
+  EXPECT_LT(records, 100000u) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorldPolygon,
+    testing::Values(
+        WorldFile{"world_polygon",
+                  "  <node id=\"1\" lat=\"-80\" lon=\"-179.9\"/>\n  <node id=\"2\" lat=\"-80\" lon=\"0\"/>\n"
+                  "  <node id=\"3\" lat=\"-80\" lon=\"179.9\"/>\n  <node id=\"4\" lat=\"80\" lon=\"179.9\"/>\n"
+                  "  <node id=\"5\" lat=\"80\" lon=\"0\"/>\n  <node id=\"6\" lat=\"80\" lon=\"-179.9\"/>\n",
+                  "longitude -179.900000 to 179.900000, latitude -80.000000 to 80.000000"},
+        // Four nodes whose ring crosses 180 degrees: two strips along the edges.
+        WorldFile{"world_strips",
+                  "  <node id=\"1\" lat=\"-85\" lon=\"-179.9\"/>\n  <node id=\"2\" lat=\"-85\" lon=\"179.9\"/>\n"
+                  "  <node id=\"3\" lat=\"85\" lon=\"179.9\"/>\n  <node id=\"4\" lat=\"85\" lon=\"-179.9\"/>\n",
+                  "longitude -179.900000 to 179.900000, latitude -85.000000 to 85.000000"}),
+    [](const testing::TestParamInfo<WorldFile>& p) { return std::string(p.param.name); });
+
+// A service keeps only the part of the town it serves: the same positions, the
+// highways alone, or the positions alone; a refusal stays a refusal.
+TEST(OsmKeep, ServicesKeepOnlyTheirPartAndRefuseTheSameFiles) {
+  OsmData all, roads, positions;
+  std::string why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &all, &why)) << why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &roads, &why, roadWaysOnly())) << why;
+  ASSERT_TRUE(loadOsmFile(kSmallTown, &positions, &why, nodePositionsOnly())) << why;
+  EXPECT_EQ(roads.nodes.size(), all.nodes.size());
+  EXPECT_EQ(positions.nodes.size(), all.nodes.size());
+  EXPECT_TRUE(roads.nodeTags.empty());
+  EXPECT_TRUE(roads.relations.empty());
+  size_t highways = 0;
+  for (const auto& [id, w] : all.ways) highways += w.tags.has("highway");
+  EXPECT_GT(highways, 0u);
+  EXPECT_LT(highways, all.ways.size());
+  EXPECT_EQ(roads.ways.size(), highways);
+  for (const auto& [id, w] : roads.ways) {
+    EXPECT_TRUE(w.tags.has("highway")) << id;
+    EXPECT_EQ(w.nodes, all.ways.at(id).nodes) << id;
+  }
+  EXPECT_TRUE(positions.ways.empty() && positions.nodeTags.empty() && positions.relations.empty());
+  const fs::path twice = kOut / "keep_twice.osm";
+  writeText(twice, town("  <node id=\"2\" lat=\"50.001\" lon=\"10.001\"/>\n"));
+  for (const OsmKeep& keep : {roadWaysOnly(), nodePositionsOnly()}) {
+    OsmData d;
+    EXPECT_FALSE(loadOsmFile(twice.string(), &d, &why, keep));
+    EXPECT_EQ(why, "line 7: node 2 appears twice");
+  }
+}
+
+// The measuring tools' town: about the size asked for, read as a town.
+TEST(GridTown, TheGeneratorWritesATownOfAboutTheSizeAsked) {
+  const fs::path tool = fs::path(QUORBEL_MAPGEN_EXE).parent_path() / "gridtown";
+  ASSERT_TRUE(fs::exists(tool)) << tool;
+  const fs::path osm = kOut / "gridtown_3mb.osm";
+  EXPECT_EQ(tooltest::runProgram({tool.string(), osm.string(), "3"}, (kOut / "gridtown.log").string()), 0);
+  EXPECT_NEAR(double(fs::file_size(osm)) / 1e6, 3.0, 1.0);
+  OsmData d;
+  std::string why;
+  EXPECT_TRUE(loadOsmFile(osm.string(), &d, &why)) << why;
+  EXPECT_GT(d.ways.size(), 1000u);
+  EXPECT_EQ(tooltest::runProgram({tool.string(), osm.string(), "0"}, (kOut / "gridtown.log").string()), 2);
 }
 
 mapdata::MapConfigTable streetConfig() {
@@ -370,5 +501,135 @@ TEST(GridTown, ReadsAsATownWithItsLakeParkAndMainStreets) {
   EXPECT_EQ(lakes, 1u);
   EXPECT_EQ(parks, 1u);
 }
+
+// Writes the buffer with osmium's own writer; the format comes from the name.
+void writeWithOsmium(const osmium::memory::Buffer& buffer, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  fs::remove(path);
+  osmium::io::Header header;
+  header.set("generator", "test");
+  osmium::io::Writer writer{path.string(), header, osmium::io::overwrite::allow};
+  for (const osmium::OSMObject& o : buffer.select<osmium::OSMObject>()) writer(o);
+  writer.close();
+}
+
+// The generated town, read by osmium into one buffer.
+osmium::memory::Buffer gridTownBuffer() {
+  const std::string xml = gridTownXml(GridTown{4.35, 50.85, 4, 100});
+  osmium::memory::Buffer all{1 << 20, osmium::memory::Buffer::auto_grow::yes};
+  osmium::io::Reader reader{osmium::io::File{xml.data(), xml.size(), "osm"}};
+  while (osmium::memory::Buffer b = reader.read())
+    for (const osmium::memory::Item& item : b) all.add_item(item), all.commit();
+  reader.close();
+  return all;
+}
+
+std::map<std::string, std::string> recordsUnder(const fs::path& root) {
+  std::map<std::string, std::string> records;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    records[fs::relative(e.path(), root).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return records;
+}
+
+bool generate(const fs::path& osm, const fs::path& service, std::string* why) {
+  fs::remove_all(service);
+  GenerateRequest request;
+  request.osmPath = osm.string();
+  request.serviceDir = service.string();
+  return generateAll(request, streetConfig(), nullptr, why);
+}
+
+TEST(OsmFormats, EveryFormatGivesTheSameMeshRecords) {
+  const osmium::memory::Buffer town = gridTownBuffer();
+  std::map<std::string, std::string> first;
+  // The names lie on purpose in the last rows: the first bytes tell the format.
+  for (const char* name : {"town.osm", "town.osm.gz", "town.osm.bz2", "town.osm.pbf", "gz_named.osm", "pbf_named.osm"}) {
+    SCOPED_TRACE(name);
+    fs::path file = kOut / name;
+    const std::string written = std::string(name) == "gz_named.osm"    ? "gz_named.osm.gz"
+                                : std::string(name) == "pbf_named.osm" ? "pbf_named.osm.pbf"
+                                                                        : name;
+    writeWithOsmium(town, kOut / written);
+    if (written != name) fs::rename(kOut / written, file);
+    std::string why;
+    const fs::path service = kOut / (std::string(name) + ".service");
+    ASSERT_TRUE(generate(file, service, &why)) << why;
+    std::map<std::string, std::string> records = recordsUnder(service);
+    ASSERT_GT(records.size(), 3u);
+    if (first.empty()) {
+      first = records;
+      continue;
+    }
+    ASSERT_EQ(records.size(), first.size());
+    for (const auto& [path, bytes] : first) EXPECT_TRUE(records[path] == bytes) << path << " differs";
+  }
+}
+
+struct Refusal {
+  const char* name;  // the file name gives the format written
+  std::function<void(osmium::memory::Buffer&)> add;
+  const char* message;
+  size_t cutTo = 0;  // the file cut to this many bytes
+};
+
+void smallTown(osmium::memory::Buffer& b) {
+  using namespace osmium::builder::attr;
+  osmium::builder::add_node(b, _id(1), _location(10.0, 50.0));
+  osmium::builder::add_node(b, _id(2), _location(10.01, 50.0));
+  osmium::builder::add_node(b, _id(3), _location(10.005, 50.005), _tag("amenity", "cafe"), _tag("name", "Cafe"));
+  osmium::builder::add_way(b, _id(10), _nodes({1, 2}), _tag("highway", "primary"));
+}
+
+class OsmFormatRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(OsmFormatRefusal, NamesThePlaceAndTheElement) {
+  const Refusal& r = GetParam();
+  osmium::memory::Buffer b{1 << 16, osmium::memory::Buffer::auto_grow::yes};
+  smallTown(b);
+  if (r.add) r.add(b);
+  fs::path file = kOut / r.name;
+  writeWithOsmium(b, file);
+  if (r.cutTo) fs::resize_file(file, r.cutTo);
+  OsmData d;
+  std::string why;
+  EXPECT_FALSE(loadOsmFile(file.string(), &d, &why));
+  EXPECT_NE(why.find(r.message), std::string::npos) << "expected \"" << r.message << "\" in\n" << why;
+}
+
+using namespace osmium::builder::attr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OsmFormatRefusal,
+    testing::Values(
+        // The header block is block 1, the town's nodes block 2, its way block 3;
+        // nodes after the way start block 4.
+        Refusal{"dup_node.osm.pbf",
+                [](auto& b) { osmium::builder::add_node(b, _id(2), _location(10.001, 50.001)); },
+                "block 4: node 2 appears twice"},
+        Refusal{"dup_way.osm.pbf",
+                [](auto& b) { osmium::builder::add_way(b, _id(10), _nodes({1, 3})); },
+                "block 3: way 10 appears twice"},
+        Refusal{"off_globe.osm.pbf",
+                [](auto& b) { osmium::builder::add_node(b, _id(4), _location(180.5, 50.0)); },
+                "block 4: node 4: lon 180.5, lat 50 is not a position on the globe"},
+        Refusal{"dup_node.osm.gz",
+                [](auto& b) { osmium::builder::add_node(b, _id(2), _location(10.001, 50.001)); },
+                "line 14: node 2 appears twice"},
+        Refusal{"dup_way.osm.bz2",
+                [](auto& b) { osmium::builder::add_way(b, _id(10), _nodes({1, 3})); },
+                "line 14: way 10 appears twice"},
+        Refusal{"cut.osm.pbf", nullptr, "block 2: broken or cut PBF data (a block that is not whole", 150},
+        Refusal{"cut.osm.gz", nullptr, "broken or cut data: gzip error", 60},
+        Refusal{"cut.osm.bz2", nullptr, "broken or cut data: bzip2 error", 60}),
+    [](const testing::TestParamInfo<Refusal>& p) {
+      std::string n = p.param.name;
+      for (char& c : n)
+        if (c == '.') c = '_';
+      return n;
+    });
 
 }  // namespace

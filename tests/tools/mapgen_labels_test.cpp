@@ -92,7 +92,7 @@ TEST_F(MapgenLabels, ZoomBytesHideShopAndOtherTextAtTheCoarsestScaleAndPutPlaces
   bool cafe = false, chinese = false;
   for (const auto& p : pois_) {
     EXPECT_EQ(p.zoomBytes, (std::vector<uint8_t>{1, 1, 1})) << p.name;  // food, education, leisure
-    cafe |= p.name == "Corner@Cafe";
+    cafe |= p.name == "Corner @Cafe";
     chinese |= p.name == "长城饭店";
   }
   EXPECT_TRUE(cafe);
@@ -103,6 +103,66 @@ TEST_F(MapgenLabels, ZoomBytesHideShopAndOtherTextAtTheCoarsestScaleAndPutPlaces
   other.pointStyle = 7;
   EXPECT_EQ(labelZoomBytes(shop, 3), (std::vector<uint8_t>{0, 1, 1}));
   EXPECT_EQ(labelZoomBytes(other, 2), (std::vector<uint8_t>{0, 1}));
+}
+
+// UTF-16 units of a UTF-8 text.
+size_t sUnits(const std::string& s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(s[i]);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+TEST(LabelText, PointLabelsBreakAtWordsAndEndWithAnEllipsisWhenTooLong) {
+  struct Case {
+    const char* name;
+    const char* label;
+  } cases[] = {
+      {"Post Office", "Post @Office"},
+      {"Old Town Hall", "Old Town @Hall"},  // the more even of two breaks that fit
+      {"Westmark Main Post Office", "Westmark @Main Post…"},
+      {"St Mary Catholic Church", "St Mary @Catholic…"},
+      {"Bundesverwaltungsgericht", "Bundesver…"},
+      {"Grand Hotel Intercontinental", "Grand @Hotel…"},
+      {"Средняя школа № 12", "Средняя @школа № 12"},
+      {"Детская школа искусств № 2", "Детская @школа…"},
+      {"Школа искусств № 12", "Школа @искусств…"},
+      {"Гимназия № 1505", "Гимназия @№ 1505"},  // "№" keeps its number
+      {"中华人民共和国国家博物馆", "中华人民共和@国国家博物馆"},
+      {"北京市海淀区中关村第一小学附属幼儿园分园", "北京市海淀区中关村第@一小学附属幼儿园分园"},
+      {"北京市海淀区中关村第一小学附属幼儿园分园区", "北京市海淀区中关村第@一小学附属幼儿园分…"},
+      {"長城飯店", "長城飯店"},
+      {"𠀀𠀁𠀂𠀃𠀄𠀅", "𠀀𠀁𠀂@𠀃𠀄𠀅"},  // two units each
+      {"Cafe@Bar and Grill", "Cafe Bar @and Grill"},
+      {"Ten chars!", "Ten chars!"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = pointLabel(c.name);
+    EXPECT_EQ(label, c.label) << c.name;
+    const size_t at = label.find('@');
+    EXPECT_LE(sUnits(label.substr(0, at)), 10u) << c.name;
+    if (at != std::string::npos) EXPECT_LE(sUnits(label.substr(at + 1)), 10u) << c.name;
+  }
+}
+
+TEST(LabelText, LineNamesAreCutAtWordsWithinTwentyUnits) {
+  struct Case {
+    const char* name;
+    const char* label;
+  } cases[] = {
+      {"Avenida de los Insurgentes Sur", "Avenida de los…"},
+      {"Улица Большая Дмитровка", "Улица Большая…"},
+      {"Donaudampfschifffahrtsgesellschaft", "Donaudampfschifffah…"},
+      {"North *Main* Street", "North Main Street"},
+      {"Exactly twenty chars", "Exactly twenty chars"},
+      {"中关村南大街中关村南大街中关村南大街中关村南大街", "中关村南大街中关村南大街中关村南大街中…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lineLabel(c.name), c.label) << c.name;
+    EXPECT_LE(sUnits(lineLabel(c.name)), 20u) << c.name;
+  }
 }
 
 }  // namespace

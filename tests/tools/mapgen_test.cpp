@@ -111,7 +111,7 @@ TEST_F(Generator, FeaturesGetTheirStyleClasses) {
   EXPECT_EQ(find(105, FeatureKind::Poi)->style.poiCode, 3u << 16 | 1);
   EXPECT_EQ(find(200, FeatureKind::Area)->style.polygonClass, kAreaWater);
   EXPECT_EQ(find(200, FeatureKind::Area)->points.size(), 4u);  // two outer ways joined into one ring
-  EXPECT_EQ(find(30, FeatureKind::Poi)->name, "Corner@Cafe");
+  EXPECT_EQ(find(30, FeatureKind::Poi)->name, "Corner @Cafe");
 }
 
 TEST_F(Generator, RoadPiecesMeetOnMeshEdges) {

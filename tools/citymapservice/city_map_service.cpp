@@ -69,8 +69,9 @@ bool sParseRange(const std::string& header, size_t size, size_t* start, size_t* 
 }  // namespace
 
 bool districtOfOsm(const std::string& osmPath, District* out, std::string* error) {
+  // The extent is all it needs of the town.
   mapgen::OsmData data;
-  if (!mapgen::loadOsmFile(osmPath, &data, error)) return false;
+  if (!mapgen::loadOsmFile(osmPath, &data, error, mapgen::nodePositionsOnly())) return false;
   mapgen::DataExtent extent;
   if (!mapgen::dataExtent(data, &extent)) {
     *error = "no extent in " + osmPath;

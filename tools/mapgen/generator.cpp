@@ -135,46 +135,6 @@ std::vector<std::vector<Pt>> clipLine(const std::vector<FP>& in, double xMax, do
   return pieces;
 }
 
-// Code points of a UTF-8 text, cut to at most max of them.
-std::string cutCodePoints(const std::string& s, size_t max) {
-  size_t count = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && count++ == max) return s.substr(0, i);
-  }
-  return s;
-}
-
-size_t codePoints(const std::string& s) {
-  size_t n = 0;
-  for (char ch : s) n += (static_cast<uint8_t>(ch) & 0xC0) != 0x80;
-  return n;
-}
-
-std::string withoutChar(std::string s, char drop, char replacement) {
-  for (char& ch : s)
-    if (ch == drop) ch = replacement;
-  if (replacement == 0) s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
-  return s;
-}
-
-// Point labels hold two lines of 10 characters: "first@second". A long name
-// is split at the space nearest its middle.
-std::string pointLabel(const std::string& name) {
-  std::string s = withoutChar(name, '@', ' ');
-  if (codePoints(s) <= 10) return s;
-  size_t best = std::string::npos;
-  double mid = s.size() / 2.0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == ' ' && (best == std::string::npos || std::fabs(i - mid) < std::fabs(best - mid))) best = i;
-  if (best == std::string::npos) return cutCodePoints(s, 10);
-  return cutCodePoints(s.substr(0, best), 10) + "@" + cutCodePoints(s.substr(best + 1), 10);
-}
-
-std::string lineLabel(const std::string& name) {
-  // A "*" would mark the name as starred and lose its first character.
-  return cutCodePoints(withoutChar(name, '*', 0), 20);
-}
-
 void setBox(Feature* f) {
   f->minX = f->maxX = f->points[0].x;
   f->minY = f->maxY = f->points[0].y;
@@ -542,16 +502,57 @@ std::map<uint64_t, std::vector<const Feature*>> bucket(const std::vector<Feature
   return cells;
 }
 
+// A level whose areas would cover more cells than this is left out: an area
+// that covers whole cells is written once per covered cell, and one the size
+// of the world covers billions of a fine level's cells.
+constexpr uint64_t kMaxLevelCells = uint64_t(1) << 18;
+
+uint64_t cellCount(const CellRange& c) { return uint64_t(c.c1 - c.c0 + 1) * uint64_t(c.r1 - c.r0 + 1); }
+
+// The cells the level's areas cover at most: the cells of each drawn area's
+// box within the region, summed (counted up to just beyond the bound), and
+// never more than the region's own cells.
+uint64_t areaCells(const std::vector<Feature>& features, const mapdata::MapConfigTable& config,
+                   const mapdata::LevelInfo& l, const Region& r) {
+  const mapdata::MeshGrid grid{l.meshWidth, l.meshHeight};
+  const double dmPerUnit = l.meshWidth / (l.meshPixelWidth * config.finestPixelZoom(l.number) / 100.0);
+  uint64_t n = 0;
+  for (const Feature& f : features) {
+    if (f.style.kind != FeatureKind::Area || !keptAt(f, dmPerUnit)) continue;
+    const double minX = std::max(f.minX, r.minX), maxX = std::min(f.maxX, r.maxX);
+    const double minY = std::max(f.minY, r.minY), maxY = std::min(f.maxY, r.maxY);
+    if (minX > maxX || minY > maxY) continue;
+    n += cellCount(cellsOfBox(grid, minX, minY, maxX, maxY));
+    if (n > kMaxLevelCells) break;
+  }
+  return std::min(n, cellCount(cellsOfBox(grid, r.minX, r.minY, r.maxX, r.maxY)));
+}
+
+// The levels to write: those chosen that have scales and whose areas stay
+// within the bound; the others that were chosen go to leftOut.
 std::vector<const mapdata::LevelInfo*> chosenLevels(const mapdata::MapConfigTable& config,
-                                                    const GenerateOptions& options, std::string* error) {
+                                                    const GenerateOptions& options,
+                                                    const std::vector<Feature>& features, const Region& region,
+                                                    std::string* error,
+                                                    std::vector<const mapdata::LevelInfo*>* leftOut = nullptr) {
   std::vector<const mapdata::LevelInfo*> out;
-  for (const mapdata::LevelInfo& l : config.levels)
+  bool tooWide = false;
+  for (const mapdata::LevelInfo& l : config.levels) {
     // A level without scales is never drawn: it gets no data.
-    if (config.scaleCount(l.number) > 0 &&
-        (options.levels.empty() ||
-         std::find(options.levels.begin(), options.levels.end(), l.number) != options.levels.end()))
-      out.push_back(&l);
-  if (out.empty() && error) *error = "no level of the configuration chosen";
+    if (config.scaleCount(l.number) == 0 ||
+        (!options.levels.empty() &&
+         std::find(options.levels.begin(), options.levels.end(), l.number) == options.levels.end()))
+      continue;
+    if (areaCells(features, config, l, region) > kMaxLevelCells) {
+      tooWide = true;
+      if (leftOut) leftOut->push_back(&l);
+      continue;
+    }
+    out.push_back(&l);
+  }
+  if (out.empty() && error)
+    *error = tooWide ? "every chosen level left out: the data's areas cover too many of their cells"
+                     : "no level of the configuration chosen";
   return out;
 }
 
@@ -666,9 +667,9 @@ LevelMeshes generateLevel(const std::vector<Feature>& features, const mapdata::M
 bool generateMeshes(const std::vector<Feature>& features, const mapdata::MapConfigTable& config,
                     const GenerateOptions& options, std::vector<LevelMeshes>* out, std::string* error) {
   out->clear();
-  auto levels = chosenLevels(config, options, error);
-  if (levels.empty()) return false;
   Region region = dataRegion(features);
+  auto levels = chosenLevels(config, options, features, region, error);
+  if (levels.empty()) return false;
   for (const mapdata::LevelInfo* l : levels) out->push_back(generateLevel(features, config, *l, region, options.layerId));
   return true;
 }
@@ -698,9 +699,9 @@ bool writeOfflineBlocks(const std::string& basemapRoot, uint16_t version, const 
                         const mapdata::MapConfigTable& config, const GenerateOptions& options, OfflineResult* result,
                         std::string* error) {
   *result = OfflineResult{};
-  auto levels = chosenLevels(config, options, error);
-  if (levels.empty()) return false;
   Region region = dataRegion(features);
+  auto levels = chosenLevels(config, options, features, region, error);
+  if (levels.empty()) return false;
   for (const mapdata::LevelInfo* l : levels) {
     if (!l->hasBlockParams()) {
       result->skippedLevels.push_back(l->number);
@@ -821,8 +822,23 @@ bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config
     return f.style.kind == FeatureKind::Area && !region.holds(f);
   });
   if (cut) say(std::to_string(cut) + " areas reach far beyond the streets: cut at the data's extent");
+  std::vector<const mapdata::LevelInfo*> leftOut;
+  const bool anyLevel = !chosenLevels(config, r.options, features, region, nullptr, &leftOut).empty();
+  for (const mapdata::LevelInfo* l : leftOut) {
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "level %u left out: over the data's extent, longitude %.6f to %.6f, latitude %.6f to %.6f, "
+                  "its areas cover more than %llu cells of this level",
+                  unsigned(l->number), extent.west, extent.east, extent.south, extent.north,
+                  static_cast<unsigned long long>(kMaxLevelCells));
+    say(line);
+  }
+  if (!anyLevel && !leftOut.empty()) {
+    if (error) *error = r.osmPath + ": every chosen level left out: the data's areas cover too many of their cells";
+    return false;
+  }
   if (!r.serviceDir.empty()) {
-    auto levels = chosenLevels(config, r.options, error);
+    auto levels = chosenLevels(config, r.options, features, region, error);
     if (levels.empty()) return false;
     size_t files = 0;
     // One level at a time: a level's meshes are written and freed before the next.

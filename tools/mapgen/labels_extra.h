@@ -21,4 +21,13 @@ bool routeNumberFeature(const Feature& road, const Tags& tags, Feature* out);
 // point, every other text to the right.
 std::vector<uint8_t> labelZoomBytes(const Style& style, uint8_t zoomCount);
 
+// The text of a POI or place: "line1@line2", each at most 10 UTF-16 units,
+// broken where a line may end (after a space, which stays at the end of line
+// 1, or between characters of a script without spaces); a name that cannot fit
+// two lines ends with "…" in its last unit. "@" in the name becomes a space.
+std::string pointLabel(const std::string& name);
+// The name of a road or line: at most 20 UTF-16 units, cut the same way, and
+// without "*" (which would mark a block name).
+std::string lineLabel(const std::string& name);
+
 }  // namespace mapgen

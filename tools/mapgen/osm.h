@@ -82,20 +82,39 @@ struct OsmData {
   std::map<int64_t, OsmRelation> relations;
 };
 
-// Bytes handed to the XML parser at a time.
+// The piece size in which XML text is walked again to find the line of a
+// refused element.
 constexpr size_t kXmlBlockSize = 1 << 20;
 
-// OSM XML (<osm> with <node>, <way>, <relation>), parsed in blocks of
-// blockSize bytes. False with a reason (and the line) on malformed XML, another
-// root element, an element without its id or position, a duplicate id, or a
-// position that is not on the globe.
+// OSM XML (<osm> with <node>, <way>, <relation>). False with a reason (and the
+// line) on malformed XML, another root element, an element without its id or
+// position, a duplicate id, or a position that is not on the globe.
 bool parseOsmXml(std::string_view text, OsmData* out, std::string* error, size_t blockSize = kXmlBlockSize);
 // The iD editor's graph JSON: {"n<id>": {"loc": [lon, lat], "tags": {...}},
 // "w<id>": {"nodes": ["n<id>", ...], "tags": {...}}, "r<id>": {"members":
 // [{"id": "w<id>", "role": ..., "type": "way"}], "tags": {...}}}.
 bool parseIdGraphJson(std::string_view text, OsmData* out, std::string* error);
-// By file name: ".json" is the iD graph, anything else OSM XML, read from the
-// file in blocks of blockSize bytes.
+// A file: ".json" by name is the iD graph; otherwise the first bytes tell OSM
+// XML, gzip or bzip2 compressed XML, or PBF. The refusals are parseOsmXml's;
+// in a PBF file they name the block (from 1, the header block) instead of the
+// line.
 bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, size_t blockSize = kXmlBlockSize);
+
+// What a tool keeps of the town: mapgen keeps it all, a service only what it
+// serves (node positions are always kept: they place the ways).
+struct OsmKeep {
+  bool nodeTags = true;
+  bool ways = true;
+  std::string wayKey;  // when set, only the ways with a tag of this key
+  bool relations = true;
+};
+// loadOsmFile keeping only that; the refusals are the same for what is read
+// (elements of a kind not kept are not read at all).
+bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, const OsmKeep& keep,
+                 size_t blockSize = kXmlBlockSize);
+// The road graph's part of the town: node positions and the highway ways.
+inline OsmKeep roadWaysOnly() { return OsmKeep{false, true, "highway", false}; }
+// The town's extent: node positions alone.
+inline OsmKeep nodePositionsOnly() { return OsmKeep{false, false, "", false}; }
 
 }  // namespace mapgen

@@ -165,8 +165,9 @@ bool buildGraph(const mapgen::OsmData& data, Graph* g, std::string* error) {
 }
 
 bool loadGraph(const std::string& path, Graph* g, std::string* error) {
+  // The graph needs the roads alone: the rest of the town is not kept.
   mapgen::OsmData data;
-  if (!mapgen::loadOsmFile(path, &data, error)) return false;
+  if (!mapgen::loadOsmFile(path, &data, error, mapgen::roadWaysOnly())) return false;
   return buildGraph(data, g, error);
 }
 

@@ -149,11 +149,11 @@ TEST_F(LabelFrame, TheTownsLabelsAreBuiltAndDrawn) {
   }
   EXPECT_TRUE(oak);
   EXPECT_TRUE(route);
-  // A tap on the cafe finds its name.
+  // A tap on the cafe finds its name, its two lines joined by the space kept at the end of the first.
   _Rectangle tap{static_cast<int16_t>(at.x - 10), static_cast<int16_t>(at.y - 10), 20, 20};
   const ov_wchar* name = MapLabelControlGetRectName(layer(), &tap, 1, nullptr);
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"CornerCafe");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Corner Cafe");
   // After an upload the first slots of a kind keep their images for the next
   // build, the others give theirs back.
   const uint16_t kept[] = {8, 16, 32, 0};

@@ -18,7 +18,8 @@ import java.util.Locale;
  * at the town centre and around it and two polylines across the town (the
  * second translucent) through the overlays, then the map moved three ways
  * through the map-shell controller, each move one frame with its status, and a
- * hit test at a pin's screen point. Everything runs on the GL thread.
+ * hit test at a pin's screen point; then the pins and lines are removed before
+ * the navigation demo's frames. Everything runs on the GL thread.
  */
 final class OverlayDemo {
     private static final int PIN_W = 24, PIN_H = 32;
@@ -131,13 +132,25 @@ final class OverlayDemo {
         if (step.equals("map-status")) {
             Position east = pins.get(1);
             BaseGeoPoint p = MapBaseControllerJni.toPixels(ctrl, east.lat, east.lon);
-            if (p == null) return;
-            // toPixels answers x in lat and y in lon; the pin stands on its point (anchor at its bottom edge).
-            int x = p.lat, y = p.lon;
-            System.out.println("hit test at pin 2's toPixels point " + x + "," + y + ": "
-                    + MapOverLay.MapGetFocusOverLayItem(markers, x, y, 0, 0) + "; " + PIN_H / 2 + " px above it: "
-                    + MapOverLay.MapGetFocusOverLayItem(markers, x, y - PIN_H / 2, 0, 0));
+            if (p != null) {
+                // toPixels answers x in lat and y in lon; the pin stands on its point (anchor at its bottom edge).
+                int x = p.lat, y = p.lon;
+                System.out.println("hit test at pin 2's toPixels point " + x + "," + y + ": "
+                        + MapOverLay.MapGetFocusOverLayItem(markers, x, y, 0, 0) + "; " + PIN_H / 2
+                        + " px above it: " + MapOverLay.MapGetFocusOverLayItem(markers, x, y - PIN_H / 2, 0, 0));
+            }
+            removeAll();
         }
+    }
+
+    // The demo's last frame is drawn: its pins and lines leave the map, so the
+    // navigation demo's frames show only the route.
+    private void removeAll() {
+        MapOverLay.MapRemoveAllOverLayItem(markers);
+        boolean a = GraphicsOverlay.GraphicsRemoveOverLayItem(lines, 101) != 0;
+        boolean b = GraphicsOverlay.GraphicsRemoveOverLayItem(lines, 102) != 0;
+        System.out.println("overlays: removed before the navigation demo, " + MapOverLay.MapGetOverLayItemCount(markers)
+                + " pins left, polylines " + (a ? "101 " : "") + (b ? "102 " : "") + "removed");
     }
 
     private void finish(int handle) {
