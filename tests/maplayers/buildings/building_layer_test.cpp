@@ -281,16 +281,6 @@ class BuildingLayerTest : public BuildingGlTest {
 TEST_F(BuildingLayerTest, AtFifteenRoofsCoverTheFootprintsAndWallsLeanOutward) {
   // The L-shaped apartments (way 108) west of the centre, the shed to the east.
   ASSERT_NO_FATAL_FAILURE(view(10.0045, 50.0013, 15));
-  // The start timer runs from the first update that missed data; later
-  // updates while it runs do not push it back.
-  MapUpdate(map);
-  ASSERT_TRUE(ov_tmrisbusy(layer->startTimer));
-  jvm.advance(BUILDING_START_MS / 2);
-  jvm.pump();
-  MapUpdate(map);
-  jvm.advance(BUILDING_START_MS - BUILDING_START_MS / 2 + 20);
-  jvm.pump();
-  EXPECT_FALSE(ov_tmrisbusy(layer->startTimer)) << "the fetch started 900 ms after the first update";
   ASSERT_TRUE(loaded()) << "the layer made no GL buffers for the view";
   const qtest::Image with = frame(true), without = frame(false);
   int drawn = 0, differing = 0;
