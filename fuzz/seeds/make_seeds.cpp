@@ -14,11 +14,21 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/archive/quicklz/quicklz.h"
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/traffic_mesh.h"
+#include "tools/citymapservice/city_map_service.h"
+#include "tools/gpstrack/gps_track.h"
+#include "tools/olddata/old_data_writer.h"
+#include "tools/routeservice/route_service.h"
+#include "tools/syncserver/sync_server.h"
 #include "tools/realsceneservice/real_scene_service.h"
 #include "tools/rspack/qlz_writer.h"
 #include "tools/rspack/rs_writer.h"
@@ -68,6 +78,46 @@ std::vector<fs::path> sFiles(const fs::path& dir) {
     if (e.is_regular_file()) out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+
+void sPut32(std::string* s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Frames a client message to the stand-in sync server and answers the frame
+// it sends back (header and body), empty when none came.
+std::string sSyncExchange(int fd, const std::string& xml) {
+  const std::string out = syncserver::frame(xml);
+  if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return {};
+  std::string in(syncserver::kFrameHeader, '\0');
+  auto readAll = [&](char* to, size_t n) {
+    while (n > 0) {
+      const ssize_t r = recv(fd, to, n, 0);
+      if (r <= 0) return false;
+      to += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  };
+  if (!readAll(in.data(), in.size())) return {};
+  const syncserver::FrameHeader h = syncserver::decodeHeader(in.data());
+  const uint32_t n = h.flag ? h.compressedLength : h.plainLength;
+  if (n > syncserver::kMaxBody) return {};
+  std::string body(n, '\0');
+  if (!readAll(body.data(), body.size())) return {};
+  return in + body;
+}
+
+std::string sSyncHeader(int msgId, bool cred) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SyncML xmlns=\"SYNCML:SYNCML1.0\"><SyncHdr><VerDTD>1.0</VerDTD>"
+      "<VerProto>SyncML/1.0</VerProto><SessionID>seed</SessionID><MsgID>" +
+      std::to_string(msgId) +
+      "</MsgID><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source><LocURI>dev-seed</LocURI></Source>";
+  if (cred)
+    x += "<Cred><Meta><Type xmlns=\"syncml:metinf\">syncml:auth-md5</Type></Meta><Data>seed:pw</Data></Cred>";
+  return x + "</SyncHdr><SyncBody>";
 }
 
 }  // namespace
@@ -350,6 +400,185 @@ int main(int argc, char** argv) {
   // speaker and voice, female speaker and star voice.
   if (!voices.empty())
     for (uint8_t pick : {1 | 1 << 2, 2 | 3 << 2}) sSeed("voice_filter", sByte(pick) + voices);
+
+
+  // Building meshes as the generator serves them: whole records.
+  {
+    int n = 0;
+    for (const fs::path& p : sFiles(mapgen / "service/buildings"))
+      if (n++ < 8) sSeed("building_mesh", sRead(p));
+  }
+
+  // City maps: the update check's "map.cfg" (after the area code) as the
+  // city-map service packs it, and owner files from its writer.
+  {
+    citymapservice::District d;
+    d.lon1 = 36000000;
+    d.lat1 = 180000000;
+    d.lon2 = 36100000;
+    d.lat2 = 180100000;
+    std::string code;
+    sPut32(&code, d.code);
+    sSeed("citymap_config", code + R"({"count":"1","maplist":[{"citycode":"420105","date":"20240601"}]})");
+    sSeed("citymap_config", code + R"({"count":"2","maplist":[{"citycode":"420105","date":"20991231"},)"
+                                   R"({"citycode":"110101","date":"20200101"}]})");
+    const std::string own = citymapservice::ownerFile(d);
+    sSeed("citymap_owner", sByte(1) + own);
+    sSeed("citymap_owner", sByte(0) + own.substr(std::min<size_t>(own.size(), 1 + static_cast<uint8_t>(own[0]))));
+    d.code = 110101;
+    d.text = "Second";
+    sSeed("citymap_owner", sByte(1) + citymapservice::ownerFile(d));
+  }
+
+  // A GPS track file of a few fixes, stops and turns.
+  {
+    gpstrack::Track t;
+    for (int i = 0; i < 12; ++i) {
+      gpstrack::Fix f;
+      f.delayMs = 1000;
+      f.pos = {36000000 + 900 * i, 180000000 + (i > 6 ? 700 * (i - 6) : 0)};
+      f.speed = i == 3 ? 0 : 8.5;
+      f.heading = i > 6 ? 0 : 90;
+      t.fixes.push_back(f);
+    }
+    sSeed("gps_track", gpstrack::encodeTrack(t));
+    t.fixes.resize(1);
+    sSeed("gps_track", gpstrack::encodeTrack(t));
+  }
+
+  // The previous version's files from the old-data writer (mode byte first).
+  {
+    std::string out, why;
+    if (olddata::userRecords(R"({"uid":"1001","first":"d","records":[{"name":"Mill","lon":"116.1","lat":"39.9"},)"
+                             R"({"name":"Quay","address":"Quay 1"},"raw text"]})",
+                             &out, &why))
+      sSeed("old_data", sByte(0) + out);
+    if (olddata::sharedRecords(R"({"version":101,"records":[{"poigid":7,"cityid":1,"lon":-1,"lat":2,"name":"Mill",)"
+                               R"("address":"a","phone":"555","remark":"r","type":3}]})",
+                               &out, &why))
+      sSeed("old_data", sByte(1) + out);
+    for (int layout : {1, 2})
+      if (olddata::userDb(R"({"layout":)" + std::to_string(layout) +
+                              R"(,"version":100,"records":[{"uid":"alice","password":"secret","extra":"x"}]})",
+                          &out, &why))
+        sSeed("old_data", sByte(2) + out);
+  }
+
+  // Route voice data with its speeding voices, as the voice filter leaves it.
+  sSeed("overspeed_voice",
+        R"({"data":[{"datapro":"yaw","dataval":[{"voice":"a"}]},{"datapro":"speeding","dataval":[)"
+        R"({"voice":"You are speeding"},{"voice":"Slow down"},{"voice":"c"},{"voice":"d"},{"voice":"e"}]}]})");
+  sSeed("overspeed_voice", R"({"data":[{"datapro":"speeding","dataval":[{"voice":""}]}]})");
+
+  // The resource update's version reply in the resource service's shape.
+  sSeed("resource_update_reply",
+        R"({"success":true,"data":{"rsnumber":"3","rs":[)"
+        R"({"categoryid":"1","isdownload":"1","iszip":"0","path":"fs0:/res/poi/poi.dat","url":"http://127.0.0.1:1/res/poi.dat","vs":"3","md5":"0123456789abcdef0123456789abcdef"},)"
+        R"({"categoryid":"4","isdownload":"1","iszip":"1","path":"fs0:/res/skin/","url":"http://127.0.0.1:1/res/skin.zip","vs":"2","md5":"fedcba9876543210fedcba9876543210"},)"
+        R"({"categoryid":"5","isdownload":"0","iszip":"0","path":"fs0:/res/voice/voice.dat","url":"http://127.0.0.1:1/res/voice.dat","vs":"3","md5":"00000000000000000000000000000000"}]}})");
+
+  // Route planner answers of the small town from the stand-in route service.
+  {
+    std::string why;
+    std::unique_ptr<routeservice::Planner> planner = routeservice::loadPlanner(
+        (source / "tests/data/tools/small_town.osm").string(), (build / "app/res/map/vmap.rs").string(), &why);
+    if (planner && planner->graph().nodes.size() >= 2) {
+      // The two pairs of the town's nodes farthest apart that have a route.
+      const auto& nodes = planner->graph().nodes;
+      std::vector<std::pair<roadgraph::Pos, roadgraph::Pos>> pairs;
+      const size_t step = 1 + nodes.size() / 16;
+      for (size_t i = 0; i < nodes.size() && pairs.size() < 2; i += step)
+        for (size_t j = nodes.size() - 1; j > i; j = j > step ? j - step : 0) {
+          roadgraph::Route r;
+          if (planner->plan(nodes[i], -1, nodes[j], roadgraph::Metric::Time, 0, &r) && r.points.size() >= 2) {
+            pairs.push_back({nodes[i], nodes[j]});
+            break;
+          }
+        }
+      const routeservice::Switches plain;
+      for (const char* rt : {"1048576", "1", "3", "8"})
+        for (auto [from, to] : pairs) {
+          const routeservice::Form form{{"rt", rt},
+                                        {"sx", std::to_string(from.lon)},
+                                        {"sy", std::to_string(from.lat)},
+                                        {"ex", std::to_string(to.lon)},
+                                        {"ey", std::to_string(to.lat)}};
+          sSeed("route_stream", sByte(0) + planner->answer(form, plain));
+        }
+    } else {
+      fprintf(stderr, "fuzz_seeds: no route planner for the seeds: %s\n", why.c_str());
+    }
+  }
+
+  // The sync's own files: the change log, the record database and the anchor
+  // (product 101, as the sample module package sets).
+  {
+    auto entry = [](uint8_t op, uint32_t id, uint32_t time, const std::string& data) {
+      std::string e;
+      sPut32(&e, 1001);
+      e += sByte(op) + sByte(1);
+      sPut32(&e, id);
+      sPut32(&e, time);
+      sPut32(&e, static_cast<uint32_t>(data.size()));
+      return e + data;
+    };
+    sSeed("sync_files", sByte(0) + sByte(101) + sByte(1) + entry(1, 5, 100, R"({"name":"a"})") +
+                            entry(3, 5, 101, R"({"name":"b"})") + entry(2, 6, 102, "") + entry(1, 7, 103, "{}"));
+    std::string db = sByte(101);
+    sPut32(&db, 2);
+    sPut32(&db, 0);
+    for (auto [id, text] : {std::pair<uint32_t, std::string>{5, R"({"name":"a"})"}, {9, R"({"name":"z"})"}}) {
+      sPut32(&db, id);
+      sPut32(&db, 1000 + id);
+      sPut32(&db, static_cast<uint32_t>(text.size()));
+      db += text;
+    }
+    sSeed("sync_files", sByte(1) + db);
+    sSeed("sync_files", sByte(2) + std::string("\x65\0\0\0\0\x0e", 6) + "20130705093007");
+  }
+
+  // Sync frames and server messages as the stand-in sync server sends them
+  // in a slow sync: its answer to the first message, then to the data message.
+  {
+    syncserver::Server server(syncserver::Options{"", "seed", "pw"});
+    if (server.start(0)) {
+      server.command(R"(add {"name":"Mill","lon":"116.1","lat":"39.9"})");
+      server.command(R"(add {"name":"Quay"})");
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(server.port());
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string first =
+            sSyncHeader(1, true) +
+            "<Alert><CmdID>1</CmdID><Data>201</Data><Item><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source>"
+            "<LocURI>dev-seed</LocURI></Source><Meta><Anchor xmlns=\"syncml:metinf\"><Last>0</Last><Next>"
+            "20260101000000</Next></Anchor></Meta></Item></Alert><Final/></SyncBody></SyncML>";
+        const std::string second =
+            sSyncHeader(2, false) +
+            "<Sync><CmdID>1</CmdID><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source><LocURI>dev-seed"
+            "</LocURI></Source><Add><CmdID>2</CmdID><Meta><Type xmlns=\"syncml:metinf\">text/x-json</Type></Meta>"
+            "<Item><Source><LocURI>17</LocURI><LocName>170</LocName></Source><Data>{\"name\":\"c\"}</Data></Item>"
+            "</Add></Sync><Final/></SyncBody></SyncML>";
+        for (const std::string& xml : {first, second}) {
+          const std::string reply = sSyncExchange(fd, xml);
+          if (reply.size() <= syncserver::kFrameHeader) break;
+          sSeed("sync_frame", sByte(0) + reply);
+          const std::string body = reply.substr(syncserver::kFrameHeader);
+          for (int counter : {1, 2, 4}) sSeed("syncml_process", sByte(counter - 1) + body);
+        }
+      }
+      if (fd >= 0) close(fd);
+      server.stop();
+    }
+    const std::string gz = syncserver::gzip(sSyncHeader(3, false) + "<Final/></SyncBody></SyncML>");
+    syncserver::FrameHeader h;
+    h.flag = 1;
+    h.compressedLength = static_cast<uint32_t>(gz.size());
+    h.plainLength = 200;
+    sSeed("sync_frame", sByte(0) + syncserver::encodeHeader(h) + gz);
+  }
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
