@@ -580,6 +580,16 @@ int main(int argc, char** argv) {
     sSeed("sync_frame", sByte(0) + syncserver::encodeHeader(h) + gz);
   }
 
+
+  // Texts for the quoters: quotes, backslashes, line ends, control bytes,
+  // the JavaScript line separators, C1 controls and plain UTF-8.
+  for (int mode = 0; mode < 4; ++mode)
+    for (const std::string& t :
+         {std::string("it's a \\ test\r\nnext"), std::string("\x01\x1f\x7f" "9 tab\t"),
+          std::string("line\xe2\x80\xa8sep\xe2\x80\xa9par"), std::string("c1 \xc2\x85 \xc2\x9f end"),
+          std::string("\xe9\x95\xbf\xe5\x9f\x8e ok"), std::string("')..os.exit()--")})
+      sSeed("script_quote", sByte(mode) + t);
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }
