@@ -590,6 +590,39 @@ int main(int argc, char** argv) {
           std::string("\xe9\x95\xbf\xe5\x9f\x8e ok"), std::string("')..os.exit()--")})
       sSeed("script_quote", sByte(mode) + t);
 
+
+  // Stored route files: a driving route of two lines and a route's
+  // information, plain (the target compresses them) and compressed.
+  {
+    std::string drv;
+    sPut32(&drv, 2);
+    for (uint32_t line = 0; line < 2; ++line) {
+      sPut32(&drv, 100 + line);
+      drv += sByte(static_cast<int>(line + 1));
+      sPut32(&drv, 0x218 + line);
+      sPut32(&drv, 0);
+      drv += sByte(3) + sByte(0);
+      for (int k = 0; k < 3; ++k) {
+        sPut32(&drv, 48240000 + 900 * k);
+        sPut32(&drv, 189000000 + 400 * k * static_cast<int>(line));
+      }
+    }
+    std::string info;
+    for (uint32_t v : {7u, 60u, 30u, 12u}) sPut32(&info, v);
+    sPut32(&info, 123456);
+    sPut32(&info, 0);
+    info += sByte(2) + sByte(0) + sByte(9) + "Mill Road";
+    sPut32(&info, 2215);
+    info += sByte(5) + "Quay ";
+    for (const std::string* payload : {&drv, &info}) {
+      const int kind = payload == &info ? 1 : 0;
+      sSeed("route_file", sByte(2 | kind) + *payload);
+      std::string raw;
+      sPut32(&raw, static_cast<uint32_t>(payload->size()));
+      sSeed("route_file", sByte(kind) + rspack::gzipBytes(raw + *payload));
+    }
+  }
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }
