@@ -26,6 +26,8 @@
 #include "tools/mapdata/traffic_mesh.h"
 #include "tools/citymapservice/city_map_service.h"
 #include "tools/gpstrack/gps_track.h"
+#include "tools/mapgen/buildings.h"
+#include "tools/mapgen/osm.h"
 #include "tools/olddata/old_data_writer.h"
 #include "tools/routeservice/route_service.h"
 #include "tools/syncserver/sync_server.h"
@@ -621,6 +623,41 @@ int main(int argc, char** argv) {
       sPut32(&raw, static_cast<uint32_t>(payload->size()));
       sSeed("route_file", sByte(kind) + rspack::gzipBytes(raw + *payload));
     }
+  }
+
+
+  // Offline building blocks the generator writes for the small town: for each
+  // block file, its first filled index entry's first place (scale id 15).
+  {
+    mapgen::OsmData town;
+    std::string why;
+    const mapdata::LevelInfo* level = mapgen::buildingLevelOf(config);
+    // The version follows the root without a separator, as the reader's paths have it.
+    const fs::path root = gCorpus.parent_path() / "building-blocks", written = root.string() + "1";
+    fs::remove_all(written);
+    mapgen::BuildingResult result;
+    if (level && mapgen::loadOsmFile((source / "tests/data/tools/small_town.osm").string(), &town, &why) &&
+        mapgen::writeBuildingBlocks(root.string(), 1, mapgen::extractBuildings(town), config, &result, &why)) {
+      const uint8_t* p = level->params.data();
+      for (const fs::path& file : sFiles(written)) {
+        const uint32_t sub = static_cast<uint32_t>(std::stoul(file.filename().string()));
+        const std::string block = sRead(file);
+        for (uint32_t e = 0; e < uint32_t(p[2]) * p[3] && 8 * e + 8 <= block.size(); ++e) {
+          if (mapdata::getLE(block, 8 * e + 4, 4) == 0) continue;
+          const uint32_t gx = (sub >> 16) * p[2] + e / p[3], gy = (sub & 0xFFFF) * p[3] + e % p[3];
+          for (uint32_t place = 0; place < 2; ++place) {
+            std::string head = sByte(1);
+            sPut32(&head, gy * p[5]);
+            sPut32(&head, gx * p[4] + place);
+            sSeed("building_local", head + block);
+          }
+          break;
+        }
+      }
+    } else {
+      fprintf(stderr, "fuzz_seeds: no offline building blocks: %s\n", why.c_str());
+    }
+    fs::remove_all(written);
   }
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
