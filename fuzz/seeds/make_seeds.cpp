@@ -660,6 +660,65 @@ int main(int argc, char** argv) {
     fs::remove_all(written);
   }
 
+  // The city-map manager's own JSON files as the city-map service packs them:
+  // an area configuration of the package, the building map's "build.cfg".
+  {
+    sSeed("citymap_area", sByte(0) + R"({"citycode":420105,"date":20240601,"name":"Town","ver":1})");
+    sSeed("citymap_area", sByte(1) + R"({"count":"1","maplist":[{"citycode":"420105","date":"20240601"}]})");
+    sSeed("citymap_area", sByte(1) + R"({"count":"2","maplist":[{"citycode":"110101","date":"20200101"},)"
+                                     R"({"citycode":"420105","date":"20991231"}]})");
+  }
+
+  // Texts the sample app's scripts hand the bridges (mode, pick, code, value,
+  // text): the hub's distance, meeting and prompt entries, the friend
+  // requests' answers and the friend script's replies.
+  {
+    const auto bridge = [](int mode, int pick, const std::string& text) {
+      sSeed("bridge_json", sByte(mode) + sByte(pick) + std::string(8, '\0') + text);
+    };
+    bridge(0, 0, R"({"sLon":410000000,"sLat":108000000,"eLon":410003600,"eLat":108003600})");
+    bridge(0, 1, R"({"gid":"g'1","lon":410000000,"lat":108000000})");
+    bridge(0, 1 | 4, R"({"gid":"g1","source":4})");
+    bridge(0, 2, R"({"priority":10,"prompt":"turn 'left'","isWait":1,"voiceType":2})");
+    bridge(1, 0x40, R"({"newfriends":[{"aid":"a1","headpath":"h","fuid":"1001","phone":"555","nickname":"Bo",)"
+                    R"("addrname":"B"}],"delfriends":[{"fuid":"1002"}]})");
+    bridge(1, 0x40 | 4, R"({"aid":"a2","url":"u","fuid":"1002","phone":"556","nickname":"K","addrname":"K"})");
+    bridge(1, 0x40 | 5, R"({"aid":"a3","headPath":"p","uid":"1003","phone":"557","pname":"P","addrname":"P"})");
+    bridge(1, 0x40 | 7, R"({"AID":"a4","HEADPATH":"p","UID":"1004","PHONE":"5","NICKNAME":"N","ADDBOOKNAME":"A"})");
+    bridge(1, 3, "sms text");
+    bridge(2, 0, R"({"data":[{"UID":"1","NICKNAME":"one"},{"UID":"2","NICKNAME":"two","PHONE":"555"}]})");
+    bridge(3, 0, R"({"AID":"a2","NICKNAME":"Bo","ADDBOOKNAME":"Bo K","UID":"1002"})");
+  }
+
+  // Byte library programs: each call is (function, 0x80 when kept | argument
+  // count, slot) and one byte per argument (below 6 a slot, else a value);
+  // the numbers are the target's function and value tables.
+  {
+    const std::vector<std::vector<int>> blocks = {
+        {0, 0x81, 0, 17},        {6, 3, 0, 0, 21, 17},  {24, 3, 0, 0, 16, 29}, {13, 2, 0, 0, 16},
+        {1, 0x82, 1, 12, 16},    {4, 3, 0, 1, 0, 17},   {8, 3, 0, 1, 45, 17},  {30, 3, 0, 1, 16, 43},
+        {2, 0x82, 0, 0, 10},     {10, 2, 0, 0, 10},     {3, 1, 0, 1},          {7, 3, 0, 1, 0, 10},
+        {18, 2, 0, 1, 16}};
+    const std::vector<std::vector<int>> wides = {
+        {34, 0x81, 0, 17}, {36, 2, 0, 47, 0},  {38, 0x81, 1, 0}, {39, 2, 0, 0, 1},      {34, 0x81, 2, 16},
+        {36, 2, 0, 51, 2}, {54, 0x82, 27, 2, 17}, {35, 1, 0, 2},  {250, 0, 2},          {251, 0, 0},
+        {45, 1, 0, 4},     {37, 1, 0, 4},      {49, 3, 0, 0, 1, 31}, {53, 2, 0, 0, 1}, {21, 2, 0, 0, 10}};
+    for (const auto* program : {&blocks, &wides}) {
+      std::string bytes;
+      for (const std::vector<int>& call : *program)
+        for (int b : call) bytes += sByte(b);
+      sSeed("byte_libs", bytes);
+    }
+  }
+
+  // Image items: the sample app's pictures, stored and gzip-packed.
+  for (const fs::path& p : sFiles(source / "host/app/res/logic/images"))
+    if (p.extension() == ".png") {
+      const std::string png = sRead(p);
+      sSeed("image_decode", sByte(0) + png);
+      if (gCounts["image_decode"] < 4) sSeed("image_decode", sByte(1) + png);
+    }
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }
