@@ -703,12 +703,27 @@ int main(int argc, char** argv) {
         {34, 0x81, 0, 17}, {36, 2, 0, 47, 0},  {38, 0x81, 1, 0}, {39, 2, 0, 0, 1},      {34, 0x81, 2, 16},
         {36, 2, 0, 51, 2}, {54, 0x82, 27, 2, 17}, {35, 1, 0, 2},  {250, 0, 2},          {251, 0, 0},
         {45, 1, 0, 4},     {37, 1, 0, 4},      {49, 3, 0, 0, 1, 31}, {53, 2, 0, 0, 1}, {21, 2, 0, 0, 10}};
-    for (const auto* program : {&blocks, &wides}) {
-      std::string bytes;
-      for (const std::vector<int>& call : *program)
-        for (int b : call) bytes += sByte(b);
-      sSeed("byte_libs", bytes);
-    }
+    // Every packed field at the block's edges and past them; every wide
+    // function over two wide strings, one a rest of the other.
+    std::vector<std::vector<int>> fields = {{0, 0x81, 0, 17}, {1, 0x82, 1, 10, 16}};
+    for (int f = 10; f <= 33; ++f)
+      for (int offset : {10, 15, 16, 18, 25, 27, 31, 41}) fields.push_back({f, f < 22 ? 2 : 3, 0, 0, offset, 29});
+    std::vector<std::vector<int>> wideCalls = {{34, 0x81, 0, 16}, {36, 2, 0, 51, 0}, {54, 0x82, 6, 0, 17},
+                                               {34, 0x81, 2, 10}};
+    for (int f = 35; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 0, 1, 18});
+    for (int f = 36; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 2, 0, 25});
+    // A program holds at most 64 calls: longer lists go in pieces, each
+    // after the list's own set-up calls.
+    const std::pair<const std::vector<std::vector<int>>*, size_t> programs[] = {
+        {&blocks, 0}, {&wides, 0}, {&fields, 2}, {&wideCalls, 4}};
+    for (const auto& [program, setup] : programs)
+      for (size_t from = setup; from < program->size(); from += 56) {
+        std::string bytes;
+        for (size_t i = 0; i < program->size(); ++i)
+          if (i < setup || (i >= from && i < from + 56))
+            for (int b : (*program)[i]) bytes += sByte(b);
+        sSeed("byte_libs", bytes);
+      }
   }
 
   // Image items: the sample app's pictures, stored and gzip-packed.

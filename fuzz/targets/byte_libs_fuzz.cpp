@@ -8,6 +8,7 @@
 // host opens them; every call runs under pcall, so refusals are raised errors
 // and only the sanitizers judge. Allocations above 64 MB fail as the device's
 // would, so the largest sizes reach the libraries' out-of-memory paths.
+// FUZZ_PRINT_PROGRAM=1 prints each program (to read a crash input).
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       program += f & 1 ? "collectgarbage('collect')\n" : "S[" + std::to_string(where % kSlots + 1) + "] = nil\n";
       continue;
     }
-    const int count = shape % 5;
+    const int count = (shape & 0x7F) % 5;
     std::string args;
     for (int i = 0; i < count && at < size; ++i) args += ", " + sArgument(data[at++]);
     const std::string slot = std::to_string(where % kSlots + 1), rest = std::to_string((where / kSlots) % kSlots + 1);
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shape & 0x80) program += "if ok then S[" + slot + "] = r; if q ~= nil then S[" + rest + "] = q end end\n";
   }
   program += "collectgarbage('collect')\n";
+  if (getenv("FUZZ_PRINT_PROGRAM")) fprintf(stderr, "%s", program.c_str());
   lua_State* L = sState();
   if (luaL_loadstring(L, program.c_str()) != 0) {
     fprintf(stderr, "does not load:\n%s\n%s\n", program.c_str(), lua_tostring(L, -1));
