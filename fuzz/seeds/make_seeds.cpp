@@ -726,13 +726,16 @@ int main(int argc, char** argv) {
       }
   }
 
-  // Image items: the sample app's pictures, stored and gzip-packed.
+  // Image items: the sample app's pictures, stored and gzip-packed, and a
+  // small JPEG (written once with the JDK's image writer), which the host
+  // decodes too.
   for (const fs::path& p : sFiles(source / "host/app/res/logic/images"))
     if (p.extension() == ".png") {
       const std::string png = sRead(p);
       sSeed("image_decode", sByte(0) + png);
       if (gCounts["image_decode"] < 4) sSeed("image_decode", sByte(1) + png);
     }
+  sSeed("image_decode", sByte(0) + sRead(source / "fuzz/seeds/small.jpg"));
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
