@@ -680,8 +680,9 @@ int main(int argc, char** argv) {
     bridge(0, 1, R"({"gid":"g'1","lon":410000000,"lat":108000000})");
     bridge(0, 1 | 4, R"({"gid":"g1","source":4})");
     bridge(0, 2, R"({"priority":10,"prompt":"turn 'left'","isWait":1,"voiceType":2})");
-    bridge(1, 0x40, R"({"newfriends":[{"aid":"a1","headpath":"h","fuid":"1001","phone":"555","nickname":"Bo",)"
-                    R"("addrname":"B"}],"delfriends":[{"fuid":"1002"}]})");
+    bridge(1, 0x40,
+           R"({"newfriends":[{"aid":"a1","headpath":"h","fuid":"1001","phone":"555","nickname":"Bo",)"
+           R"("addrname":"B"}],"delfriends":[{"fuid":"1002"}]})");
     bridge(1, 0x40 | 4, R"({"aid":"a2","url":"u","fuid":"1002","phone":"556","nickname":"K","addrname":"K"})");
     bridge(1, 0x40 | 5, R"({"aid":"a3","headPath":"p","uid":"1003","phone":"557","pname":"P","addrname":"P"})");
     bridge(1, 0x40 | 7, R"({"AID":"a4","HEADPATH":"p","UID":"1004","PHONE":"5","NICKNAME":"N","ADDBOOKNAME":"A"})");
@@ -695,21 +696,20 @@ int main(int argc, char** argv) {
   // the numbers are the target's function and value tables.
   {
     const std::vector<std::vector<int>> blocks = {
-        {0, 0x81, 0, 17},        {6, 3, 0, 0, 21, 17},  {24, 3, 0, 0, 16, 29}, {13, 2, 0, 0, 16},
-        {1, 0x82, 1, 12, 16},    {4, 3, 0, 1, 0, 17},   {8, 3, 0, 1, 45, 17},  {30, 3, 0, 1, 16, 43},
-        {2, 0x82, 0, 0, 10},     {10, 2, 0, 0, 10},     {3, 1, 0, 1},          {7, 3, 0, 1, 0, 10},
-        {18, 2, 0, 1, 16}};
+        {0, 0x81, 0, 17},    {6, 3, 0, 0, 21, 17}, {24, 3, 0, 0, 16, 29}, {13, 2, 0, 0, 16},   {1, 0x82, 1, 12, 16},
+        {4, 3, 0, 1, 0, 17}, {8, 3, 0, 1, 45, 17}, {30, 3, 0, 1, 16, 43}, {2, 0x82, 0, 0, 10}, {10, 2, 0, 0, 10},
+        {3, 1, 0, 1},        {7, 3, 0, 1, 0, 10},  {18, 2, 0, 1, 16}};
     const std::vector<std::vector<int>> wides = {
-        {34, 0x81, 0, 17}, {36, 2, 0, 47, 0},  {38, 0x81, 1, 0}, {39, 2, 0, 0, 1},      {34, 0x81, 2, 16},
-        {36, 2, 0, 51, 2}, {54, 0x82, 27, 2, 17}, {35, 1, 0, 2},  {250, 0, 2},          {251, 0, 0},
-        {45, 1, 0, 4},     {37, 1, 0, 4},      {49, 3, 0, 0, 1, 31}, {53, 2, 0, 0, 1}, {21, 2, 0, 0, 10}};
+        {34, 0x81, 0, 17}, {36, 2, 0, 47, 0},     {38, 0x81, 1, 0},     {39, 2, 0, 0, 1}, {34, 0x81, 2, 16},
+        {36, 2, 0, 51, 2}, {54, 0x82, 27, 2, 17}, {35, 1, 0, 2},        {250, 0, 2},      {251, 0, 0},
+        {45, 1, 0, 4},     {37, 1, 0, 4},         {49, 3, 0, 0, 1, 31}, {53, 2, 0, 0, 1}, {21, 2, 0, 0, 10}};
     // Every packed field at the block's edges and past them; every wide
     // function over two wide strings, one a rest of the other.
     std::vector<std::vector<int>> fields = {{0, 0x81, 0, 17}, {1, 0x82, 1, 10, 16}};
     for (int f = 10; f <= 33; ++f)
       for (int offset : {10, 15, 16, 18, 25, 27, 31, 41}) fields.push_back({f, f < 22 ? 2 : 3, 0, 0, offset, 29});
-    std::vector<std::vector<int>> wideCalls = {{34, 0x81, 0, 16}, {36, 2, 0, 51, 0}, {54, 0x82, 6, 0, 17},
-                                               {34, 0x81, 2, 10}};
+    std::vector<std::vector<int>> wideCalls = {
+        {34, 0x81, 0, 16}, {36, 2, 0, 51, 0}, {54, 0x82, 6, 0, 17}, {34, 0x81, 2, 10}};
     for (int f = 35; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 0, 1, 18});
     for (int f = 36; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 2, 0, 25});
     // A program holds at most 64 calls: longer lists go in pieces, each

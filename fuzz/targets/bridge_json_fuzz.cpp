@@ -54,7 +54,8 @@ int sCommand(MNCModule* m, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3,
 
 void sWalkInfo(const _FriendInfo* info) {
   if (!info) return;
-  for (const char* s : {info->aid, info->headPath, info->fuid, info->telephone, info->nickName, info->addrName}) sText(s);
+  for (const char* s : {info->aid, info->headPath, info->fuid, info->telephone, info->nickName, info->addrName})
+    sText(s);
 }
 
 void sWalkList(const _FriendList* list) {
@@ -146,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {  // the friend script's replies
       char* quoted = ScriptQuoteLua(text.c_str());
       if (!quoted) return 0;
-      const std::string set = std::string("fuzz_reply = ") + (pick & 0x80 ? "tonumber(" + std::string(quoted) + ")" : quoted);
+      const std::string set =
+          std::string("fuzz_reply = ") + (pick & 0x80 ? "tonumber(" + std::string(quoted) + ")" : quoted);
       ov_free(quoted);
       if (MNCScript_Run(set.c_str()) != 0) std::abort();
       if (mode % 4 == 2) {

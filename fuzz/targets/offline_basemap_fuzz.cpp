@@ -82,15 +82,16 @@ uint64_t sLabels(const MapConfig* config, uint8_t scaleId, uint32_t column, uint
     return 0;
   }
   const _Mercator o = MapConfigVMeshIDToMercator(config, scaleId, MapConfigCombineXYToMeshID(column, row));
-  const MapLabelViewParam view{{kScreenW / 2, kScreenH / 2},
-                               {static_cast<int32_t>(o.x + s->meshWidth / 2), static_cast<int32_t>(o.y - s->meshHeight / 2)},
-                               0,
-                               0,
-                               0,
-                               scaleId,
-                               100,
-                               kScreenW,
-                               kScreenH};
+  const MapLabelViewParam view{
+      {kScreenW / 2, kScreenH / 2},
+      {static_cast<int32_t>(o.x + s->meshWidth / 2), static_cast<int32_t>(o.y - s->meshHeight / 2)},
+      0,
+      0,
+      0,
+      scaleId,
+      100,
+      kScreenW,
+      kScreenH};
   MapCoordinateConvert_Param(converter, view.scaleId, view.zoom, &view.centre, &view.point, 0, 0, 0);
   MapLabelData* data = MapLabelDataCreate(c, sPalette(), nullptr, 0, &view, converter, 20);
   uint64_t sum = 0;
@@ -167,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!inside(layer.lines[i].points, layer.lines[i].pointCount)) abort();
     }
     if (mesh) {
-      volatile uint64_t drawn = sDrawData(config, scaleId, column, row, mesh) + sLabels(config, scaleId, column, row, mesh);
+      volatile uint64_t drawn =
+          sDrawData(config, scaleId, column, row, mesh) + sLabels(config, scaleId, column, row, mesh);
       (void)drawn;
     }
     VMapMeshDestroy(mesh);

@@ -284,8 +284,8 @@ TEST_F(ManagerPrompts, RealPrioritiesSaturate) {
   const struct {
     const char* priority;
     uint32_t kept;
-  } cases[] = {{"1e30", UINT32_MAX}, {"-1e30", 0},         {"1e300", UINT32_MAX}, {"4294967296.5", UINT32_MAX},
-               {"3.9", 3},          {"-2.5", 0},          {"9.3e18", UINT32_MAX}, {"-9.3e18", 0}};
+  } cases[] = {{"1e30", UINT32_MAX}, {"-1e30", 0}, {"1e300", UINT32_MAX},  {"4294967296.5", UINT32_MAX},
+               {"3.9", 3},           {"-2.5", 0},  {"9.3e18", UINT32_MAX}, {"-9.3e18", 0}};
   for (const auto& c : cases) {
     PromptManager_Stop(q, nullptr);
     std::string json = std::string(R"({"prompt":"p","priority":)") + c.priority + "}";
