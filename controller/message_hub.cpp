@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "controller/bridges/friends.h"
@@ -278,7 +279,15 @@ std::vector<Bridge> gBridges;
 json_int_t sJsonInt(json_t* object, const char* key) {
   json_t* v = json_object_get(object, key);
   if (json_is_integer(v)) return json_integer_value(v);
-  if (json_is_real(v)) return static_cast<json_int_t>(std::trunc(json_real_value(v)));
+  if (json_is_real(v)) {
+    // Reals past the integers saturate; a cast of them would be undefined.
+    const double d = std::trunc(json_real_value(v));
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (d != d) return 0;
+    if (d >= kLimit) return std::numeric_limits<json_int_t>::max();
+    if (d < -kLimit) return std::numeric_limits<json_int_t>::min();
+    return static_cast<json_int_t>(d);
+  }
   return 0;
 }
 

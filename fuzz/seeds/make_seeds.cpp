@@ -14,11 +14,23 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/archive/quicklz/quicklz.h"
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/traffic_mesh.h"
+#include "tools/citymapservice/city_map_service.h"
+#include "tools/gpstrack/gps_track.h"
+#include "tools/mapgen/buildings.h"
+#include "tools/mapgen/osm.h"
+#include "tools/olddata/old_data_writer.h"
+#include "tools/routeservice/route_service.h"
+#include "tools/syncserver/sync_server.h"
 #include "tools/realsceneservice/real_scene_service.h"
 #include "tools/rspack/qlz_writer.h"
 #include "tools/rspack/rs_writer.h"
@@ -68,6 +80,46 @@ std::vector<fs::path> sFiles(const fs::path& dir) {
     if (e.is_regular_file()) out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+
+void sPut32(std::string* s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Frames a client message to the stand-in sync server and answers the frame
+// it sends back (header and body), empty when none came.
+std::string sSyncExchange(int fd, const std::string& xml) {
+  const std::string out = syncserver::frame(xml);
+  if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return {};
+  std::string in(syncserver::kFrameHeader, '\0');
+  auto readAll = [&](char* to, size_t n) {
+    while (n > 0) {
+      const ssize_t r = recv(fd, to, n, 0);
+      if (r <= 0) return false;
+      to += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  };
+  if (!readAll(in.data(), in.size())) return {};
+  const syncserver::FrameHeader h = syncserver::decodeHeader(in.data());
+  const uint32_t n = h.flag ? h.compressedLength : h.plainLength;
+  if (n > syncserver::kMaxBody) return {};
+  std::string body(n, '\0');
+  if (!readAll(body.data(), body.size())) return {};
+  return in + body;
+}
+
+std::string sSyncHeader(int msgId, bool cred) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SyncML xmlns=\"SYNCML:SYNCML1.0\"><SyncHdr><VerDTD>1.0</VerDTD>"
+      "<VerProto>SyncML/1.0</VerProto><SessionID>seed</SessionID><MsgID>" +
+      std::to_string(msgId) +
+      "</MsgID><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source><LocURI>dev-seed</LocURI></Source>";
+  if (cred)
+    x += "<Cred><Meta><Type xmlns=\"syncml:metinf\">syncml:auth-md5</Type></Meta><Data>seed:pw</Data></Cred>";
+  return x + "</SyncHdr><SyncBody>";
 }
 
 }  // namespace
@@ -350,6 +402,340 @@ int main(int argc, char** argv) {
   // speaker and voice, female speaker and star voice.
   if (!voices.empty())
     for (uint8_t pick : {1 | 1 << 2, 2 | 3 << 2}) sSeed("voice_filter", sByte(pick) + voices);
+
+
+  // Building meshes as the generator serves them: whole records.
+  {
+    int n = 0;
+    for (const fs::path& p : sFiles(mapgen / "service/buildings"))
+      if (n++ < 8) sSeed("building_mesh", sRead(p));
+  }
+
+  // City maps: the update check's "map.cfg" (after the area code) as the
+  // city-map service packs it, and owner files from its writer.
+  {
+    citymapservice::District d;
+    d.lon1 = 36000000;
+    d.lat1 = 180000000;
+    d.lon2 = 36100000;
+    d.lat2 = 180100000;
+    std::string code;
+    sPut32(&code, d.code);
+    sSeed("citymap_config", code + R"({"count":"1","maplist":[{"citycode":"420105","date":"20240601"}]})");
+    sSeed("citymap_config", code + R"({"count":"2","maplist":[{"citycode":"420105","date":"20991231"},)"
+                                   R"({"citycode":"110101","date":"20200101"}]})");
+    const std::string own = citymapservice::ownerFile(d);
+    sSeed("citymap_owner", sByte(1) + own);
+    sSeed("citymap_owner", sByte(0) + own.substr(std::min<size_t>(own.size(), 1 + static_cast<uint8_t>(own[0]))));
+    d.code = 110101;
+    d.text = "Second";
+    sSeed("citymap_owner", sByte(1) + citymapservice::ownerFile(d));
+  }
+
+  // A GPS track file of a few fixes, stops and turns.
+  {
+    gpstrack::Track t;
+    for (int i = 0; i < 12; ++i) {
+      gpstrack::Fix f;
+      f.delayMs = 1000;
+      f.pos = {36000000 + 900 * i, 180000000 + (i > 6 ? 700 * (i - 6) : 0)};
+      f.speed = i == 3 ? 0 : 8.5;
+      f.heading = i > 6 ? 0 : 90;
+      t.fixes.push_back(f);
+    }
+    sSeed("gps_track", gpstrack::encodeTrack(t));
+    t.fixes.resize(1);
+    sSeed("gps_track", gpstrack::encodeTrack(t));
+  }
+
+  // The previous version's files from the old-data writer (mode byte first).
+  {
+    std::string out, why;
+    if (olddata::userRecords(R"({"uid":"1001","first":"d","records":[{"name":"Mill","lon":"116.1","lat":"39.9"},)"
+                             R"({"name":"Quay","address":"Quay 1"},"raw text"]})",
+                             &out, &why))
+      sSeed("old_data", sByte(0) + out);
+    if (olddata::sharedRecords(R"({"version":101,"records":[{"poigid":7,"cityid":1,"lon":-1,"lat":2,"name":"Mill",)"
+                               R"("address":"a","phone":"555","remark":"r","type":3}]})",
+                               &out, &why))
+      sSeed("old_data", sByte(1) + out);
+    for (int layout : {1, 2})
+      if (olddata::userDb(R"({"layout":)" + std::to_string(layout) +
+                              R"(,"version":100,"records":[{"uid":"alice","password":"secret","extra":"x"}]})",
+                          &out, &why))
+        sSeed("old_data", sByte(2) + out);
+  }
+
+  // Route voice data with its speeding voices, as the voice filter leaves it.
+  sSeed("overspeed_voice",
+        R"({"data":[{"datapro":"yaw","dataval":[{"voice":"a"}]},{"datapro":"speeding","dataval":[)"
+        R"({"voice":"You are speeding"},{"voice":"Slow down"},{"voice":"c"},{"voice":"d"},{"voice":"e"}]}]})");
+  sSeed("overspeed_voice", R"({"data":[{"datapro":"speeding","dataval":[{"voice":""}]}]})");
+
+  // The resource update's version reply in the resource service's shape.
+  sSeed("resource_update_reply",
+        R"({"success":true,"data":{"rsnumber":"3","rs":[)"
+        R"({"categoryid":"1","isdownload":"1","iszip":"0","path":"fs0:/res/poi/poi.dat","url":"http://127.0.0.1:1/res/poi.dat","vs":"3","md5":"0123456789abcdef0123456789abcdef"},)"
+        R"({"categoryid":"4","isdownload":"1","iszip":"1","path":"fs0:/res/skin/","url":"http://127.0.0.1:1/res/skin.zip","vs":"2","md5":"fedcba9876543210fedcba9876543210"},)"
+        R"({"categoryid":"5","isdownload":"0","iszip":"0","path":"fs0:/res/voice/voice.dat","url":"http://127.0.0.1:1/res/voice.dat","vs":"3","md5":"00000000000000000000000000000000"}]}})");
+
+  // Route planner answers of the small town from the stand-in route service.
+  {
+    std::string why;
+    std::unique_ptr<routeservice::Planner> planner = routeservice::loadPlanner(
+        (source / "tests/data/tools/small_town.osm").string(), (build / "app/res/map/vmap.rs").string(), &why);
+    if (planner && planner->graph().nodes.size() >= 2) {
+      // The two pairs of the town's nodes farthest apart that have a route.
+      const auto& nodes = planner->graph().nodes;
+      std::vector<std::pair<roadgraph::Pos, roadgraph::Pos>> pairs;
+      const size_t step = 1 + nodes.size() / 16;
+      for (size_t i = 0; i < nodes.size() && pairs.size() < 2; i += step)
+        for (size_t j = nodes.size() - 1; j > i; j = j > step ? j - step : 0) {
+          roadgraph::Route r;
+          if (planner->plan(nodes[i], -1, nodes[j], roadgraph::Metric::Time, 0, &r) && r.points.size() >= 2) {
+            pairs.push_back({nodes[i], nodes[j]});
+            break;
+          }
+        }
+      const routeservice::Switches plain;
+      for (const char* rt : {"1048576", "1", "3", "8"})
+        for (auto [from, to] : pairs) {
+          const routeservice::Form form{{"rt", rt},
+                                        {"sx", std::to_string(from.lon)},
+                                        {"sy", std::to_string(from.lat)},
+                                        {"ex", std::to_string(to.lon)},
+                                        {"ey", std::to_string(to.lat)}};
+          sSeed("route_stream", sByte(0) + planner->answer(form, plain));
+        }
+    } else {
+      fprintf(stderr, "fuzz_seeds: no route planner for the seeds: %s\n", why.c_str());
+    }
+  }
+
+  // The sync's own files: the change log, the record database and the anchor
+  // (product 101, as the sample module package sets).
+  {
+    auto entry = [](uint8_t op, uint32_t id, uint32_t time, const std::string& data) {
+      std::string e;
+      sPut32(&e, 1001);
+      e += sByte(op) + sByte(1);
+      sPut32(&e, id);
+      sPut32(&e, time);
+      sPut32(&e, static_cast<uint32_t>(data.size()));
+      return e + data;
+    };
+    sSeed("sync_files", sByte(0) + sByte(101) + sByte(1) + entry(1, 5, 100, R"({"name":"a"})") +
+                            entry(3, 5, 101, R"({"name":"b"})") + entry(2, 6, 102, "") + entry(1, 7, 103, "{}"));
+    std::string db = sByte(101);
+    sPut32(&db, 2);
+    sPut32(&db, 0);
+    for (auto [id, text] : {std::pair<uint32_t, std::string>{5, R"({"name":"a"})"}, {9, R"({"name":"z"})"}}) {
+      sPut32(&db, id);
+      sPut32(&db, 1000 + id);
+      sPut32(&db, static_cast<uint32_t>(text.size()));
+      db += text;
+    }
+    sSeed("sync_files", sByte(1) + db);
+    sSeed("sync_files", sByte(2) + std::string("\x65\0\0\0\0\x0e", 6) + "20130705093007");
+  }
+
+  // Sync frames and server messages as the stand-in sync server sends them
+  // in a slow sync: its answer to the first message, then to the data message.
+  {
+    syncserver::Server server(syncserver::Options{"", "seed", "pw"});
+    if (server.start(0)) {
+      server.command(R"(add {"name":"Mill","lon":"116.1","lat":"39.9"})");
+      server.command(R"(add {"name":"Quay"})");
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(server.port());
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string first =
+            sSyncHeader(1, true) +
+            "<Alert><CmdID>1</CmdID><Data>201</Data><Item><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source>"
+            "<LocURI>dev-seed</LocURI></Source><Meta><Anchor xmlns=\"syncml:metinf\"><Last>0</Last><Next>"
+            "20260101000000</Next></Anchor></Meta></Item></Alert><Final/></SyncBody></SyncML>";
+        const std::string second =
+            sSyncHeader(2, false) +
+            "<Sync><CmdID>1</CmdID><Target><LocURI>127.0.0.1:7000</LocURI></Target><Source><LocURI>dev-seed"
+            "</LocURI></Source><Add><CmdID>2</CmdID><Meta><Type xmlns=\"syncml:metinf\">text/x-json</Type></Meta>"
+            "<Item><Source><LocURI>17</LocURI><LocName>170</LocName></Source><Data>{\"name\":\"c\"}</Data></Item>"
+            "</Add></Sync><Final/></SyncBody></SyncML>";
+        for (const std::string& xml : {first, second}) {
+          const std::string reply = sSyncExchange(fd, xml);
+          if (reply.size() <= syncserver::kFrameHeader) break;
+          sSeed("sync_frame", sByte(0) + reply);
+          const std::string body = reply.substr(syncserver::kFrameHeader);
+          for (int counter : {1, 2, 4}) sSeed("syncml_process", sByte(counter - 1) + body);
+        }
+      }
+      if (fd >= 0) close(fd);
+      server.stop();
+    }
+    const std::string gz = syncserver::gzip(sSyncHeader(3, false) + "<Final/></SyncBody></SyncML>");
+    syncserver::FrameHeader h;
+    h.flag = 1;
+    h.compressedLength = static_cast<uint32_t>(gz.size());
+    h.plainLength = 200;
+    sSeed("sync_frame", sByte(0) + syncserver::encodeHeader(h) + gz);
+  }
+
+
+  // Texts for the quoters: quotes, backslashes, line ends, control bytes,
+  // the JavaScript line separators, C1 controls and plain UTF-8.
+  for (int mode = 0; mode < 4; ++mode)
+    for (const std::string& t :
+         {std::string("it's a \\ test\r\nnext"), std::string("\x01\x1f\x7f" "9 tab\t"),
+          std::string("line\xe2\x80\xa8sep\xe2\x80\xa9par"), std::string("c1 \xc2\x85 \xc2\x9f end"),
+          std::string("\xe9\x95\xbf\xe5\x9f\x8e ok"), std::string("')..os.exit()--")})
+      sSeed("script_quote", sByte(mode) + t);
+
+
+  // Stored route files: a driving route of two lines and a route's
+  // information, plain (the target compresses them) and compressed.
+  {
+    std::string drv;
+    sPut32(&drv, 2);
+    for (uint32_t line = 0; line < 2; ++line) {
+      sPut32(&drv, 100 + line);
+      drv += sByte(static_cast<int>(line + 1));
+      sPut32(&drv, 0x218 + line);
+      sPut32(&drv, 0);
+      drv += sByte(3) + sByte(0);
+      for (int k = 0; k < 3; ++k) {
+        sPut32(&drv, 48240000 + 900 * k);
+        sPut32(&drv, 189000000 + 400 * k * static_cast<int>(line));
+      }
+    }
+    std::string info;
+    for (uint32_t v : {7u, 60u, 30u, 12u}) sPut32(&info, v);
+    sPut32(&info, 123456);
+    sPut32(&info, 0);
+    info += sByte(2) + sByte(0) + sByte(9) + "Mill Road";
+    sPut32(&info, 2215);
+    info += sByte(5) + "Quay ";
+    for (const std::string* payload : {&drv, &info}) {
+      const int kind = payload == &info ? 1 : 0;
+      sSeed("route_file", sByte(2 | kind) + *payload);
+      std::string raw;
+      sPut32(&raw, static_cast<uint32_t>(payload->size()));
+      sSeed("route_file", sByte(kind) + rspack::gzipBytes(raw + *payload));
+    }
+  }
+
+
+  // Offline building blocks the generator writes for the small town: for each
+  // block file, its first filled index entry's first place (scale id 15).
+  {
+    mapgen::OsmData town;
+    std::string why;
+    const mapdata::LevelInfo* level = mapgen::buildingLevelOf(config);
+    // The version follows the root without a separator, as the reader's paths have it.
+    const fs::path root = gCorpus.parent_path() / "building-blocks", written = root.string() + "1";
+    fs::remove_all(written);
+    mapgen::BuildingResult result;
+    if (level && mapgen::loadOsmFile((source / "tests/data/tools/small_town.osm").string(), &town, &why) &&
+        mapgen::writeBuildingBlocks(root.string(), 1, mapgen::extractBuildings(town), config, &result, &why)) {
+      const uint8_t* p = level->params.data();
+      for (const fs::path& file : sFiles(written)) {
+        const uint32_t sub = static_cast<uint32_t>(std::stoul(file.filename().string()));
+        const std::string block = sRead(file);
+        for (uint32_t e = 0; e < uint32_t(p[2]) * p[3] && 8 * e + 8 <= block.size(); ++e) {
+          if (mapdata::getLE(block, 8 * e + 4, 4) == 0) continue;
+          const uint32_t gx = (sub >> 16) * p[2] + e / p[3], gy = (sub & 0xFFFF) * p[3] + e % p[3];
+          for (uint32_t place = 0; place < 2; ++place) {
+            std::string head = sByte(1);
+            sPut32(&head, gy * p[5]);
+            sPut32(&head, gx * p[4] + place);
+            sSeed("building_local", head + block);
+          }
+          break;
+        }
+      }
+    } else {
+      fprintf(stderr, "fuzz_seeds: no offline building blocks: %s\n", why.c_str());
+    }
+    fs::remove_all(written);
+  }
+
+  // The city-map manager's own JSON files as the city-map service packs them:
+  // an area configuration of the package, the building map's "build.cfg".
+  {
+    sSeed("citymap_area", sByte(0) + R"({"citycode":420105,"date":20240601,"name":"Town","ver":1})");
+    sSeed("citymap_area", sByte(1) + R"({"count":"1","maplist":[{"citycode":"420105","date":"20240601"}]})");
+    sSeed("citymap_area", sByte(1) + R"({"count":"2","maplist":[{"citycode":"110101","date":"20200101"},)"
+                                     R"({"citycode":"420105","date":"20991231"}]})");
+  }
+
+  // Texts the sample app's scripts hand the bridges (mode, pick, code, value,
+  // text): the hub's distance, meeting and prompt entries, the friend
+  // requests' answers and the friend script's replies.
+  {
+    const auto bridge = [](int mode, int pick, const std::string& text) {
+      sSeed("bridge_json", sByte(mode) + sByte(pick) + std::string(8, '\0') + text);
+    };
+    bridge(0, 0, R"({"sLon":410000000,"sLat":108000000,"eLon":410003600,"eLat":108003600})");
+    bridge(0, 1, R"({"gid":"g'1","lon":410000000,"lat":108000000})");
+    bridge(0, 1 | 4, R"({"gid":"g1","source":4})");
+    bridge(0, 2, R"({"priority":10,"prompt":"turn 'left'","isWait":1,"voiceType":2})");
+    bridge(1, 0x40,
+           R"({"newfriends":[{"aid":"a1","headpath":"h","fuid":"1001","phone":"555","nickname":"Bo",)"
+           R"("addrname":"B"}],"delfriends":[{"fuid":"1002"}]})");
+    bridge(1, 0x40 | 4, R"({"aid":"a2","url":"u","fuid":"1002","phone":"556","nickname":"K","addrname":"K"})");
+    bridge(1, 0x40 | 5, R"({"aid":"a3","headPath":"p","uid":"1003","phone":"557","pname":"P","addrname":"P"})");
+    bridge(1, 0x40 | 7, R"({"AID":"a4","HEADPATH":"p","UID":"1004","PHONE":"5","NICKNAME":"N","ADDBOOKNAME":"A"})");
+    bridge(1, 3, "sms text");
+    bridge(2, 0, R"({"data":[{"UID":"1","NICKNAME":"one"},{"UID":"2","NICKNAME":"two","PHONE":"555"}]})");
+    bridge(3, 0, R"({"AID":"a2","NICKNAME":"Bo","ADDBOOKNAME":"Bo K","UID":"1002"})");
+  }
+
+  // Byte library programs: each call is (function, 0x80 when kept | argument
+  // count, slot) and one byte per argument (below 6 a slot, else a value);
+  // the numbers are the target's function and value tables.
+  {
+    const std::vector<std::vector<int>> blocks = {
+        {0, 0x81, 0, 17},    {6, 3, 0, 0, 21, 17}, {24, 3, 0, 0, 16, 29}, {13, 2, 0, 0, 16},   {1, 0x82, 1, 12, 16},
+        {4, 3, 0, 1, 0, 17}, {8, 3, 0, 1, 45, 17}, {30, 3, 0, 1, 16, 43}, {2, 0x82, 0, 0, 10}, {10, 2, 0, 0, 10},
+        {3, 1, 0, 1},        {7, 3, 0, 1, 0, 10},  {18, 2, 0, 1, 16}};
+    const std::vector<std::vector<int>> wides = {
+        {34, 0x81, 0, 17}, {36, 2, 0, 47, 0},     {38, 0x81, 1, 0},     {39, 2, 0, 0, 1}, {34, 0x81, 2, 16},
+        {36, 2, 0, 51, 2}, {54, 0x82, 27, 2, 17}, {35, 1, 0, 2},        {250, 0, 2},      {251, 0, 0},
+        {45, 1, 0, 4},     {37, 1, 0, 4},         {49, 3, 0, 0, 1, 31}, {53, 2, 0, 0, 1}, {21, 2, 0, 0, 10}};
+    // Every packed field at the block's edges and past them; every wide
+    // function over two wide strings, one a rest of the other.
+    std::vector<std::vector<int>> fields = {{0, 0x81, 0, 17}, {1, 0x82, 1, 10, 16}};
+    for (int f = 10; f <= 33; ++f)
+      for (int offset : {10, 15, 16, 18, 25, 27, 31, 41}) fields.push_back({f, f < 22 ? 2 : 3, 0, 0, offset, 29});
+    std::vector<std::vector<int>> wideCalls = {
+        {34, 0x81, 0, 16}, {36, 2, 0, 51, 0}, {54, 0x82, 6, 0, 17}, {34, 0x81, 2, 10}};
+    for (int f = 35; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 0, 1, 18});
+    for (int f = 36; f <= 60; ++f) wideCalls.push_back({f, 3, 0, 2, 0, 25});
+    // A program holds at most 64 calls: longer lists go in pieces, each
+    // after the list's own set-up calls.
+    const std::pair<const std::vector<std::vector<int>>*, size_t> programs[] = {
+        {&blocks, 0}, {&wides, 0}, {&fields, 2}, {&wideCalls, 4}};
+    for (const auto& [program, setup] : programs)
+      for (size_t from = setup; from < program->size(); from += 56) {
+        std::string bytes;
+        for (size_t i = 0; i < program->size(); ++i)
+          if (i < setup || (i >= from && i < from + 56))
+            for (int b : (*program)[i]) bytes += sByte(b);
+        sSeed("byte_libs", bytes);
+      }
+  }
+
+  // Image items: the sample app's pictures, stored and gzip-packed, and a
+  // small JPEG (written once with the JDK's image writer), which the host
+  // decodes too.
+  for (const fs::path& p : sFiles(source / "host/app/res/logic/images"))
+    if (p.extension() == ".png") {
+      const std::string png = sRead(p);
+      sSeed("image_decode", sByte(0) + png);
+      if (gCounts["image_decode"] < 4) sSeed("image_decode", sByte(1) + png);
+    }
+  sSeed("image_decode", sByte(0) + sRead(source / "fuzz/seeds/small.jpg"));
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;

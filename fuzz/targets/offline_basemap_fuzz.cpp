@@ -1,19 +1,132 @@
 // The offline base-map block reader and its cut over a real block file: a
 // header picks the scale, the unit and the mesh inside it; the rest is the
 // block file of that unit, read through BaseMapReadMesh (index, unit record,
-// version record, the block-layout parse and the cut of the mesh).
+// version record, the block-layout parse and the cut of the mesh). The mesh
+// read then goes to its real consumers: the base map's per-draw data (both
+// passes, every table it files read back) and the label candidates (every
+// point and road name they keep read back).
 #include <cstdlib>
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/mesh_walk.h"
 #include "fuzz/sample_config.h"
+#include "mapcore/coordinate_convert.h"
+#include "maplayers/basemap/vmap_draw_data.h"
+#include "maplayers/labels/label_data.h"
 #include "maplayers/mapdata/offline_basemap.h"
+#include "maplayers/vectorsource/vmap_palette.h"
 #include "platform/ov_stdlib.h"
+
+namespace {
+
+constexpr uint16_t kImage = 512, kScreenW = 480, kScreenH = 800;
+
+// The sample palette (item 31 of the app's map package).
+VMapPalette* sPalette() {
+  static VMapPalette* palette = [] {
+    static char item[1 << 16];
+    const uint32_t n = Resource_Data_s("fs0:/sample/vmap.rs", 31, item, sizeof item);
+    VMapPalette* p = n ? VMapPaletteCreate(item, n) : nullptr;
+    if (!p) abort();
+    return p;
+  }();
+  return palette;
+}
+
+uint64_t sTouch(const void* p, size_t n) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += static_cast<const uint8_t*>(p)[i];
+  return sum;
+}
+
+// Both passes of the per-draw data over the mesh, then every table read back.
+uint64_t sDrawData(const MapConfig* config, uint8_t scaleId, uint32_t column, uint32_t row, VMapMesh* mesh) {
+  MeshOptions options{};
+  options.edgeWidth = options.edgeHeight = kImage;
+  ImageMesh slot{};
+  slot.scaleId = scaleId;
+  const _Mercator o = MapConfigVMeshIDToMercator(config, scaleId, MapConfigCombineXYToMeshID(column, row));
+  BaseVMapData* d = BaseVMapDataCreate(const_cast<MapConfig*>(config), nullptr, &options, &slot, o.x, o.y);
+  if (!d) return 0;
+  uint64_t sum = 0;
+  BaseVMapDataAddMeshCalElemCount(d, mesh);
+  if (BaseVMapDataAllocData(d)) {
+    BaseVMapDataAddMesh(d, mesh, 0, uint32_t(kImage) | uint32_t(kImage) << 16);
+    for (uint16_t id = 0; id < BASEVMAPDATA_LAYER_IDS; ++id)
+      for (uint32_t n = 0, count = BaseVMapDataGetVMapLayerCount(d, id); n < count; ++n)
+        if (!BaseVMapDataGetVMapLayer(d, static_cast<uint16_t>(n), id)) abort();
+    for (uint16_t c = 0; c < BASEVMAPDATA_LINE_CLASSES; ++c)
+      for (uint32_t n = 0, count = BaseVMapDataGetBSLineCount(d, c); n < count; ++n) {
+        const VMapMeshRoadLine* line = BaseVMapDataGetBSLine(d, c, static_cast<uint16_t>(n));
+        if (!line) abort();
+        sum += fuzzhost::touchPoints(line->points, line->pointCount);
+      }
+    for (uint16_t c = 0; c < BASEVMAPDATA_POLYGON_CLASSES; ++c)
+      for (uint32_t n = 0, count = BaseVMapDataGetPolygonCount(d, c); n < count; ++n) {
+        const VMapMeshPolygon* polygon = BaseVMapDataGetPolygon(d, c, static_cast<uint16_t>(n));
+        if (!polygon) abort();
+        sum += fuzzhost::touchPoints(polygon->points, polygon->pointCount);
+      }
+  }
+  BaseVMapDataDestroy(d);
+  return sum;
+}
+
+// The label candidates of the mesh on a screen centred on it.
+uint64_t sLabels(const MapConfig* config, uint8_t scaleId, uint32_t column, uint32_t row, VMapMesh* mesh) {
+  const MapScale* s = MapConfigScale(config, scaleId);
+  MapConfig* c = const_cast<MapConfig*>(config);
+  MapCoordinateConvert* converter = MapCoordinateConvertCreate(c);
+  if (!s || !converter) {
+    if (converter) MapCoordinateConvertDestroy(converter);
+    return 0;
+  }
+  const _Mercator o = MapConfigVMeshIDToMercator(config, scaleId, MapConfigCombineXYToMeshID(column, row));
+  const MapLabelViewParam view{
+      {kScreenW / 2, kScreenH / 2},
+      {static_cast<int32_t>(o.x + s->meshWidth / 2), static_cast<int32_t>(o.y - s->meshHeight / 2)},
+      0,
+      0,
+      0,
+      scaleId,
+      100,
+      kScreenW,
+      kScreenH};
+  MapCoordinateConvert_Param(converter, view.scaleId, view.zoom, &view.centre, &view.point, 0, 0, 0);
+  MapLabelData* data = MapLabelDataCreate(c, sPalette(), nullptr, 0, &view, converter, 20);
+  uint64_t sum = 0;
+  if (data && MapLabelDataAddMesh(data, mesh, 0, 0)) {
+    for (uint8_t l = 0, layers = MapLabelDataGetLayerCount(data); l < layers; ++l) {
+      for (uint16_t n = 0, count = MapLabelDataGetLayerPointCount(data, l); n < count; ++n) {
+        const MapLabelPointInfo* p = MapLabelDataGetLayerPoint(data, n, l, nullptr);
+        if (!p) abort();
+        sum += sTouch(p, sizeof *p);
+      }
+      for (uint16_t n = 0, count = MapLabelDataGetLayerBSPointCount(data, l); n < count; ++n) {
+        const MapLabelPointInfo* p = MapLabelDataGetLayerBSPoint(data, n, l, nullptr);
+        if (!p) abort();
+        sum += sTouch(p, sizeof *p);
+      }
+      for (uint16_t n = 0, count = MapLabelDataGetLayerRoadNameCount(data, l); n < count; ++n) {
+        const MapLabelRoadNameInfo* r = MapLabelDataGetLayerRoadName(data, l, n, nullptr);
+        if (!r) abort();
+        sum += sTouch(r, sizeof *r);
+      }
+    }
+  }
+  MapLabelDataDestroy(data);
+  MapCoordinateConvertDestroy(converter);
+  return sum;
+}
+
+}  // namespace
 
 // Input: u8 scale id, u32 unit column, u32 unit row, u8 mesh column and row
 // inside the unit, then the block file.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzhost::sampleConfig();
+  // The label candidates' converter works on this screen.
+  MapConfig_ScreenSize(const_cast<MapConfig*>(fuzzhost::sampleConfig()), kScreenW, kScreenH);
+  sPalette();
   return 0;
 }
 
@@ -53,6 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!inside(layer.roads[i].points, layer.roads[i].pointCount)) abort();
       for (uint16_t i = 0; i < layer.lineCount; ++i)
         if (!inside(layer.lines[i].points, layer.lines[i].pointCount)) abort();
+    }
+    if (mesh) {
+      volatile uint64_t drawn =
+          sDrawData(config, scaleId, column, row, mesh) + sLabels(config, scaleId, column, row, mesh);
+      (void)drawn;
     }
     VMapMeshDestroy(mesh);
     fuzzhost::removeTree(path);

@@ -369,4 +369,22 @@ TEST_F(ManagerPrompts, TheManagersQueueHandsEachPromptOnSoLaterOnesAreNotRefused
   EXPECT_EQ(q->head.next, nullptr);
 }
 
+// Real priorities beyond any integer saturate as integers do; fractions are cut.
+TEST_F(ManagerPrompts, RealPrioritiesSaturate) {
+  const struct {
+    const char* priority;
+    uint32_t kept;
+  } cases[] = {{"1e30", UINT32_MAX}, {"-1e30", 0}, {"1e300", UINT32_MAX},  {"4294967296.5", UINT32_MAX},
+               {"3.9", 3},           {"-2.5", 0},  {"9.3e18", UINT32_MAX}, {"-9.3e18", 0}};
+  PromptManager_WaitForSpeaker(q, 1);  // the entry stays playing to be read
+  for (const auto& c : cases) {
+    PromptManager_Stop(q, nullptr);
+    std::string json = std::string(R"({"prompt":"p","priority":)") + c.priority + "}";
+    sLogicModuleDataCallback(h->manager, 17, 0, json.data());
+    ASSERT_NE(q->playing, nullptr) << c.priority;
+    EXPECT_EQ(q->playing->priority, c.kept) << c.priority;
+  }
+  PromptManager_Stop(q, nullptr);
+}
+
 }  // namespace
