@@ -100,7 +100,12 @@ TEST_F(CityMapNativesTest, DownloadsTheTownThroughTheNatives) {
     return !events.empty() && events.back().rfind("4 ", 0) == 0;
   }));
   pass(1600);
-  for (auto& e : takeEvents()) events.push_back(e);
+  // The unpack runs on a worker: wait for its last event, however busy the machine.
+  ASSERT_TRUE(drive([&] {
+    for (auto& e : takeEvents())
+      if (!e.empty()) events.push_back(e);
+    return events.back().rfind("7 ", 0) == 0 || events.back().rfind("5 ", 0) == 0;
+  }));
   const std::string code = std::to_string(cmtest::kTown);
   ASSERT_GE(events.size(), 6u);
   EXPECT_EQ(events.front(), "0 " + code + " 0");
