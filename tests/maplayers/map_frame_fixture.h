@@ -216,6 +216,26 @@ class TownService {
   std::unique_ptr<mapservice::MapService> service_;
 };
 
+// A map test whose suite shares one town service; each suite (the template
+// argument) has its own.
+template <typename Suite>
+class TownSuite : public MapTest {
+ protected:
+  static void SetUpTestSuite() {
+    qtest::Jvm::get().clearRoots();
+    installPackages(sampleBackgroundItems());
+    town = new TownService();
+    std::string why;
+    if (!town->start(&why)) ADD_FAILURE() << "no map service: " << why;
+  }
+  static void TearDownTestSuite() {
+    town->stop();
+    delete town;
+    town = nullptr;
+  }
+  static inline TownService* town = nullptr;
+};
+
 // The map module's street map layers on a map: the vector map source, the
 // base map and the background, registered and initialised.
 struct StreetLayers {

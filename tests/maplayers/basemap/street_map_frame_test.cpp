@@ -37,20 +37,8 @@ constexpr uint32_t kWater = 0xAAD3DFFF;
                                        << "); the pixel is " << qtest::pixelText(img.pixel(x, y));
 }
 
-class StreetMapFrame : public basemapfix::MapTest {
+class StreetMapFrame : public basemapfix::TownSuite<StreetMapFrame> {
  protected:
-  static void SetUpTestSuite() {
-    qtest::Jvm::get().clearRoots();
-    basemapfix::installPackages(basemapfix::sampleBackgroundItems());
-    town = new basemapfix::TownService();
-    std::string why;
-    if (!town->start(&why)) ADD_FAILURE() << "no map service: " << why;
-  }
-  static void TearDownTestSuite() {
-    town->stop();
-    delete town;
-    town = nullptr;
-  }
   void SetUp() override {
     jvm.clearRoots();  // no disk cache of an earlier test
     makeMap(basemapfix::sampleBackgroundItems());
@@ -71,11 +59,9 @@ class StreetMapFrame : public basemapfix::MapTest {
     return MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(MapGetMapOptions(map))->converter, &p);
   }
 
-  static basemapfix::TownService* town;
   basemapfix::StreetLayers layers;
 };
 
-basemapfix::TownService* StreetMapFrame::town = nullptr;
 
 TEST_F(StreetMapFrame, TheTownIsDrawnFromTheService) {
   ASSERT_FALSE(HasFatalFailure());

@@ -17,20 +17,8 @@
 
 namespace {
 
-class LabelFrame : public basemapfix::MapTest {
+class LabelFrame : public basemapfix::TownSuite<LabelFrame> {
  protected:
-  static void SetUpTestSuite() {
-    qtest::Jvm::get().clearRoots();
-    basemapfix::installPackages(basemapfix::sampleBackgroundItems());
-    town = new basemapfix::TownService();
-    std::string why;
-    if (!town->start(&why)) ADD_FAILURE() << "no map service: " << why;
-  }
-  static void TearDownTestSuite() {
-    town->stop();
-    delete town;
-    town = nullptr;
-  }
   void SetUp() override {
     jvm.clearRoots();
     makeMap(basemapfix::sampleBackgroundItems());
@@ -78,12 +66,10 @@ class LabelFrame : public basemapfix::MapTest {
     return MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(MapGetMapOptions(map))->converter, &p);
   }
 
-  static basemapfix::TownService* town;
   basemapfix::StreetLayers layers;
   MapControl* labels = nullptr;
 };
 
-basemapfix::TownService* LabelFrame::town = nullptr;
 
 // The pixel of the region (centre +- radius) most like the colour: text is
 // thin and antialiased onto the map, so its most saturated pixel is looked for.

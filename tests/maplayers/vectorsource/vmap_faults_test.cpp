@@ -17,20 +17,8 @@ using basemapfix::kScreenW;
 
 constexpr uint32_t kPrimaryInner = 0xFCD6A4FF;  // Main Street's fill in the sample palette
 
-class MapDataFaults : public basemapfix::MapTest {
+class MapDataFaults : public basemapfix::TownSuite<MapDataFaults> {
  protected:
-  static void SetUpTestSuite() {
-    qtest::Jvm::get().clearRoots();
-    basemapfix::installPackages(basemapfix::sampleBackgroundItems());
-    town = new basemapfix::TownService();
-    std::string why;
-    if (!town->start(&why)) ADD_FAILURE() << "no map service: " << why;
-  }
-  static void TearDownTestSuite() {
-    town->stop();
-    delete town;
-    town = nullptr;
-  }
   void SetUp() override {
     jvm.clearRoots();
     town->service()->setFaults(mapservice::Faults{});
@@ -89,11 +77,9 @@ class MapDataFaults : public basemapfix::MapTest {
     EXPECT_TRUE(qtest::expectImage(img, "maplayers/street_map.png", 8, 400)) << what;
   }
 
-  static basemapfix::TownService* town;
   basemapfix::StreetLayers layers;
 };
 
-basemapfix::TownService* MapDataFaults::town = nullptr;
 
 // A run of bad answers leaves nothing in the cache; once the service is
 // healthy the map paints, at once and after a restart.
