@@ -10,24 +10,15 @@ namespace {
 
 using namespace cmtest;
 
-class CityMapManagerTest : public ServiceTest {
+class CityMapManagerTest : public ManagerTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    map = CityMapCreate();
-    ASSERT_NE(map, nullptr);
-    CityMapDownload_Notify(map, Recorder::sNotify, &heard);
-  }
-  void TearDown() override {
-    CityMapDestory(map);
-    ServiceTest::TearDown();
-  }
   // Downloads and unpacks one code; true when it ended with event 7 or 5.
   bool install(uint32_t code) {
     if (CityMapEnumByCode(map, code, 0, 1) != 1) return false;
     if (!drive([&] { return heard.has(CITYMAP_EVENT_COMPLETE) || heard.has(CITYMAP_EVENT_FAILED); })) return false;
     pass(1600);
-    return heard.has(CITYMAP_EVENT_UNPACK_DONE) || heard.has(CITYMAP_EVENT_FAILED);
+    // The unpack runs on a worker: its last event comes in real time.
+    return drive([&] { return heard.has(CITYMAP_EVENT_UNPACK_DONE) || heard.has(CITYMAP_EVENT_FAILED); });
   }
   std::vector<std::string> blockFiles() const {
     std::vector<std::string> files;
@@ -40,8 +31,6 @@ class CityMapManagerTest : public ServiceTest {
     }
     return files;
   }
-  CityMap* map = nullptr;
-  Recorder heard;
 };
 
 TEST_F(CityMapManagerTest, DownloadsAndUnpacksTheTown) {
@@ -106,7 +95,7 @@ TEST_F(CityMapManagerTest, TwoPackagesFinishedTogetherAreBothUnpacked) {
   ASSERT_TRUE(drive([&] { return heard.count(CITYMAP_EVENT_COMPLETE) == 2; }));
   EXPECT_EQ(heard.count(CITYMAP_EVENT_UNPACK_START), 0);
   pass(1600);
-  EXPECT_EQ(heard.count(CITYMAP_EVENT_UNPACK_DONE), 2);
+  EXPECT_TRUE(drive([&] { return heard.count(CITYMAP_EVENT_UNPACK_DONE) == 2; }));
   EXPECT_FALSE(fs::exists(sourceOf(kTown, ".rb")));
   EXPECT_FALSE(fs::exists(sourceOf(kTownTwin, ".rb")));
 }

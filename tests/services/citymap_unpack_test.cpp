@@ -19,18 +19,11 @@ constexpr uint32_t kFirst = 420201;
 constexpr uint32_t kSecond = 420202;
 constexpr const char* kBlocks = "quilmar/map/basemap1280/";
 
-class CityMapUnpackTest : public ServiceTest {
+class CityMapUnpackTest : public ManagerTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    map = CityMapCreate();
-    ASSERT_NE(map, nullptr);
-    CityMapDownload_Notify(map, Recorder::sNotify, &heard);
-  }
   void TearDown() override {
     qtest::DiskFault::clear();
-    CityMapDestory(map);
-    ServiceTest::TearDown();
+    ManagerTest::TearDown();
   }
   // Leaves the package as a finished download of code and unpacks it.
   void unpack(uint32_t code, const Entries& entries) {
@@ -43,8 +36,6 @@ class CityMapUnpackTest : public ServiceTest {
     CityMapUnpack(map, code);
   }
   static std::string block(int n, size_t size) { return pattern(size, static_cast<uint32_t>(n)); }
-  CityMap* map = nullptr;
-  Recorder heard;
 };
 
 // Two areas share blocks; the second one's unpack meets a full disk.

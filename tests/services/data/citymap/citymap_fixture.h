@@ -158,4 +158,21 @@ class ServiceTest : public testing::Test {
   std::unique_ptr<citymapservice::CityMapService> service;
 };
 
+// A city-map manager over the service, its events recorded.
+class ManagerTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    map = CityMapCreate();
+    ASSERT_NE(map, nullptr);
+    CityMapDownload_Notify(map, Recorder::sNotify, &heard);
+  }
+  void TearDown() override {
+    CityMapDestory(map);
+    ServiceTest::TearDown();
+  }
+  CityMap* map = nullptr;
+  Recorder heard;
+};
+
 }  // namespace cmtest
