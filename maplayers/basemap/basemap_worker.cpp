@@ -136,6 +136,13 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
                                        static_cast<uint32_t>(size);
         mesh = whole ? VMapMeshCreate(record, VMAPMESH_WIRE) : nullptr;
         ov_free(record);
+        if (!mesh) {
+          // A cached record that does not parse goes, and is asked for again.
+          if (gServices.cacheDrop)
+            gServices.cacheDrop(v->cache, level, MapConfigDepartYFromMeshID(e.meshId),
+                                MapConfigDepartXFromMeshID(e.meshId));
+          continue;
+        }
       } else if (size != 0) {
         if (gServices.cacheCleanAll) gServices.cacheCleanAll(v->cache);
         continue;
@@ -356,6 +363,7 @@ BaseMapServices BaseMapDefaultServices(void) {
   s.cachePin = VMeshCachePinMesh;
   s.offlineIsExist = BaseMapIsExistMesh;
   s.offlineRead = BaseMapReadMesh;
+  s.cacheDrop = VMeshCacheDropMesh;
   return s;
 }
 

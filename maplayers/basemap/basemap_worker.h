@@ -69,6 +69,8 @@ typedef struct BaseMapServices {
   int (*offlineIsExist)(BaseMapLocal* reader, uint8_t scaleId, uint32_t idLow, uint32_t idHigh, uint16_t version);
   VMapMesh* (*offlineRead)(BaseMapLocal* reader, uint8_t scaleId, uint32_t idLow, uint32_t idHigh);
   int32_t (*testEvent)(McBaseMap* layer);
+  // Drops one cached record, so that the source asks for it again.
+  void (*cacheDrop)(VMeshCache* cache, uint8_t level, uint32_t idLow, uint32_t idHigh);
 } BaseMapServices;
 
 // The stores' own functions; no mutex, fetch or test event.

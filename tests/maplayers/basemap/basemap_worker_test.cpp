@@ -332,6 +332,39 @@ TEST_F(BaseMapWorkerTest, RealStoresFeedTheWorker) {
   ImageMemoryCleanAll(bitmaps.get());
 }
 
+// A cached record whose body inflates whole but is no mesh is dropped from
+// the cache, so that the source asks for it again, and the image waits.
+TEST_F(BaseMapWorkerTest, ACachedRecordThatDoesNotParseIsDropped) {
+  stores.uninstall();
+  qtest::Jvm::get().clearRoots();
+  VMeshCache* cache = VMeshCacheCreate(cfg.get(), 3);
+  VMeshDataMemory* memory = VMeshDataMemoryCreate(cfg.get(), 8);
+  ASSERT_TRUE(cache && memory);
+  const std::string junk = meshtest::record(std::string(40, '\x7f'), 1, meshId(kColumn, kRow));
+  const _Point centre{0, 0};
+  ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow, kColumn, &centre, 0, 0, junk.data(), uint32_t(junk.size())), 1);
+  ASSERT_EQ(VMeshCacheIsExistMesh(cache, 1, kRow, kColumn), 1);
+  static ov_Mutex* mutex = ov_MutexCreate();
+  BaseMapServices s = BaseMapDefaultServices();
+  s.getMutex = [](VMap*) { return mutex; };
+  BaseMapSetServices(&s);
+  view->cache = cache;
+  view->meshData = memory;
+  ImageMesh* slot = want();
+  ASSERT_TRUE(slot);
+  BaseMapControlActiveDataProcess(&layer);
+  EXPECT_EQ(slot->drawn, 0);
+  EXPECT_EQ(VMeshCacheIsExistMesh(cache, 1, kRow, kColumn), 0) << "the record is asked for again";
+  EXPECT_EQ(VMeshDataMemoryIsExistImage(memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
+  BaseMapSetServices(nullptr);
+  BaseVMapDataDestroy(view->data);
+  view->data = nullptr;
+  VMeshDataMemoryCleanAll(memory);
+  VMeshDataMemoryDestroy(memory);
+  VMeshCacheDestroy(cache);
+  ImageMemoryCleanAll(bitmaps.get());
+}
+
 // A parsed-mesh memory that refuses a mesh (every entry pinned) ends the
 // loading at once: the image stays lacking and nothing more is read.
 TEST_F(BaseMapWorkerTest, RefusedSaveEndsTheLoading) {
