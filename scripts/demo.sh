@@ -3,8 +3,8 @@
 # app (com.quorbel.sample.SampleApp) on OpenJDK 17.
 #
 # Usage: bash scripts/demo.sh [output-folder] [--osm FILE] [--steps N]
-#   --osm FILE   show this OpenStreetMap file (OSM XML, or the iD editor's
-#                graph .json) instead of the demo town
+#   --osm FILE   show this OpenStreetMap file (.osm, .osm.gz, .osm.bz2,
+#                .osm.pbf, or the iD editor's graph .json) instead of the demo town
 #   --steps N    play the first N steps of the session only
 set -euo pipefail
 cd "$(dirname "$0")/.."
