@@ -737,6 +737,21 @@ int main(int argc, char** argv) {
     }
   sSeed("image_decode", sByte(0) + sRead(source / "fuzz/seeds/small.jpg"));
 
+
+  // Script files for the loader: the app's scripts among the installed ones
+  // (mode 0) and in another root (mode 1), a "#!" first line, and the head of
+  // a precompiled chunk in another root (refused).
+  for (const fs::path& p : sFiles(source / "host/app/scripts")) {
+    if (p.extension() != ".lua") continue;
+    const std::string text = sRead(p);
+    if (gCounts["script_loader"] >= 8 || text.size() > 16384) continue;
+    sSeed("script_loader", sByte(0) + text);
+    sSeed("script_loader", sByte(1) + text);
+  }
+  sSeed("script_loader", sByte(0) + "#!/usr/bin/lua\nreturn 1\n");
+  sSeed("script_loader", sByte(1) + std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12) + "rest");
+  sSeed("script_loader", sByte(1) + "#!lua\n" + std::string("\x1bLua\x51", 5));
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }

@@ -1,12 +1,19 @@
 // The building mesh parser: the input as one whole record (its length field
 // made to match); every range a parsed mesh hands out is walked as the
-// clipper walks it.
+// clipper walks it, and the mesh is kept in the building memory as the view
+// keeps it (then found under its key).
 #include <cstdlib>
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
+#include "fuzz/sample_config.h"
 #include "maplayers/buildings/building_mesh.h"
 #include "maplayers/mapdata/vmesh_record.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzhost::sampleConfig();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < MESHRECORD_HEAD_SIZE) return 0;
@@ -28,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
   }
   (void)sum;
-  BuildingMeshDestroy(mesh);
+  static BuildingMeshDataMemory* table = BuildingMeshDataMemoryCreate(fuzzhost::sampleConfig());
+  const uint64_t id = MapConfigCombineXYToMeshID(mesh->meshIdHigh, mesh->meshIdLow);
+  const uint8_t wire = mesh->wireScale;  // the table owns the mesh once it takes it
+  const _Point centre{128, 128};
+  if (!table || !BuildingMeshDataMemorySaveBuildingMesh(table, nullptr, id, mesh->wireScale, mesh, &centre, 0, 0)) {
+    if (!table) BuildingMeshDestroy(mesh);  // a refused mesh is destroyed by the table
+    return 0;
+  }
+  if (BuildingMeshDataMemoryIsExistMesh(table, wire, id) < 0) abort();
+  BuildingMeshDataMemoryCleanAll(table);
   return 0;
 }
