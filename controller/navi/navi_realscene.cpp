@@ -270,13 +270,9 @@ NaviRealScene* MNCNavi_GetRealScene(MNCNavi* module) {
   return sEmpty(&module->scene) ? nullptr : &module->scene;
 }
 
-int MNCNavi_BusStart(MNCNavi* module, int start) {
-  if (!sEnsureEngine(module) || !start) return 0;
-  char* text =
-      MNCScript_RunText("local ret = orvax.moduledata.moduledata_get('web','busplansetting_ptp'); return ret;");
+int MNCNavi_ReadBusSettings(const char* text, int32_t* planType, int32_t* time, int32_t positions[4]) {
   json_t* root = (text && *text) ? json_loads(text, 0, nullptr) : nullptr;
   if (text && *text && !json_is_object(root)) ov_dbgprintf("bus plan settings are not a JSON object");
-  ov_free(text);
   if (!json_is_object(root)) {
     json_decref(root);
     return 0;
@@ -284,14 +280,31 @@ int MNCNavi_BusStart(MNCNavi* module, int start) {
   const auto integer = [root](const char* key) {
     return static_cast<int32_t>(json_integer_value(json_object_get(root, key)));
   };
-  const MNCNaviBusPoints points{{integer("slon"), integer("slat"), integer("elon"), integer("elat")},
-                                json_string_value(json_object_get(root, "egid"))};
+  if (planType) *planType = integer("plantype");
+  if (time) *time = integer("time");
+  if (positions) {
+    positions[0] = integer("slon");
+    positions[1] = integer("slat");
+    positions[2] = integer("elon");
+    positions[3] = integer("elat");
+  }
+  json_decref(root);
+  return 1;
+}
+
+int MNCNavi_BusStart(MNCNavi* module, int start) {
+  if (!sEnsureEngine(module) || !start) return 0;
+  char* text =
+      MNCScript_RunText("local ret = orvax.moduledata.moduledata_get('web','busplansetting_ptp'); return ret;");
+  int32_t planType = 0, time = 0, positions[4] = {0, 0, 0, 0};
+  const int read = MNCNavi_ReadBusSettings(text, &planType, &time, positions);
+  ov_free(text);
+  if (!read) return 0;
   int started = 0;
-  if (Navi_BusSetting(module->handle, integer("plantype"), points.positions, integer("time"))) {
+  if (Navi_BusSetting(module->handle, planType, positions, time)) {
     sBusMode(module);
     started = NaviStartShow(module->handle, nullptr);
   }
-  json_decref(root);
   return started;
 }
 

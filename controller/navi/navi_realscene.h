@@ -55,12 +55,10 @@ void MNCNavi_RealSceneGuide(MNCNavi* module, const NaviCueGuidePoint* guide);
 // null while the record is empty.
 NaviRealScene* MNCNavi_GetRealScene(MNCNavi* module);
 
-// The bus points handed to the engine: four int32 positions, then the end id.
-typedef struct MNCNaviBusPoints {
-  int32_t positions[4];  // start lon, start lat, end lon, end lat
-  const char* egid;      // borrowed
-} MNCNaviBusPoints;
-
+// The bus plan settings a web page leaves in the module data, a JSON text:
+// plan type, time and the trip's ends ("slon", "slat", "elon", "elat"; a
+// missing or non-integer value reads 0). 0 for anything but a JSON object.
+int MNCNavi_ReadBusSettings(const char* text, int32_t* planType, int32_t* time, int32_t positions[4]);
 // Starts bus planning from the module data 'web' 'busplansetting_ptp'.
 int MNCNavi_BusStart(MNCNavi* module, int start);
 int MNCNavi_BusGetDetails(MNCNavi* module, const char* text);

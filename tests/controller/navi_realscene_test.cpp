@@ -382,4 +382,29 @@ TEST_F(NaviBusEngineTest, TrafficRouteLineDataGoesToTheEngineAndItsResultToTheTr
   EXPECT_EQ(c->a[0], 0);
 }
 
+// The settings text read by itself: an object's integers, 0 for what is
+// missing or not an integer, nothing for anything but an object.
+TEST(BusSettings, ReadFromTheModuleDataText) {
+  const struct {
+    const char* text;
+    int read;
+    int32_t plan, time, positions[4];
+  } cases[] = {
+      {R"({"slon":1,"slat":2,"elon":3,"elat":4,"plantype":5,"time":6,"egid":"B1"})", 1, 5, 6, {1, 2, 3, 4}},
+      {R"({"slon":"1","plantype":2.5})", 1, 0, 0, {0, 0, 0, 0}},
+      {"{}", 1, 0, 0, {0, 0, 0, 0}},
+      {"[1,2]", 0, 0, 0, {0, 0, 0, 0}},
+      {"not json", 0, 0, 0, {0, 0, 0, 0}},
+      {"", 0, 0, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    int32_t plan = 0, time = 0, positions[4] = {0, 0, 0, 0};
+    EXPECT_EQ(MNCNavi_ReadBusSettings(c.text, &plan, &time, positions), c.read) << c.text;
+    EXPECT_EQ(plan, c.plan) << c.text;
+    EXPECT_EQ(time, c.time) << c.text;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(positions[k], c.positions[k]) << c.text << " " << k;
+  }
+  EXPECT_EQ(MNCNavi_ReadBusSettings(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
 }  // namespace
