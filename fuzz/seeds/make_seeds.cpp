@@ -752,6 +752,13 @@ int main(int argc, char** argv) {
   sSeed("script_loader", sByte(1) + std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12) + "rest");
   sSeed("script_loader", sByte(1) + "#!lua\n" + std::string("\x1bLua\x51", 5));
 
+
+  // Bus plan settings as a web page leaves them in the module data.
+  sSeed("bus_settings", R"({"slon":48243600,"slat":189001800,"elon":48250000,"elat":189010000,)"
+                        R"("plantype":1,"time":0,"egid":"B0FFAZ1234","needline":1,"all":0})");
+  sSeed("bus_settings", R"({"slon":"1","plantype":2.5,"time":-1})");
+  sSeed("bus_settings", "[]");
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }
