@@ -759,6 +759,17 @@ int main(int argc, char** argv) {
   sSeed("bus_settings", R"({"slon":"1","plantype":2.5,"time":-1})");
   sSeed("bus_settings", "[]");
 
+
+  // OpenStreetMap input for the reader: the small town as XML text (mode 0),
+  // as a gzip file and a cut XML file (mode 1), and the route test town.
+  {
+    const std::string town = sRead(source / "tests/data/tools/small_town.osm");
+    sSeed("osm_read", sByte(0) + sByte(40) + town);
+    sSeed("osm_read", sByte(1) + sByte(63) + rspack::gzipBytes(town));
+    sSeed("osm_read", sByte(1) + sByte(10) + town.substr(0, 2000));
+    sSeed("osm_read", sByte(0) + sByte(7) + sRead(source / "tests/data/tools/route_town.osm"));
+  }
+
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);
   return 0;
 }
