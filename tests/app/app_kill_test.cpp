@@ -64,7 +64,8 @@ TEST(SampleAppLife, KilledAppLeavesNoService) {
   fs::remove_all(out);
   fs::create_directories(out);
   const std::string command =
-      "exec " + apptest::sampleApp((fs::path(QUORBEL_SOURCE_DIR) / "tests/data/tools/small_town.osm").string(),
+      // env takes the sanitizer build's LD_PRELOAD word; exec keeps the app's pid.
+      "exec env " + apptest::sampleApp((fs::path(QUORBEL_SOURCE_DIR) / "tests/data/tools/small_town.osm").string(),
                                    "--steps 1 " + apptest::quote((out / "run").string())) +
       " >" + apptest::quote((out / "output.txt").string()) + " 2>&1";
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
