@@ -20,7 +20,7 @@
 #include "controller/navi/navi_module.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "tests/controller/map_module_fixture.h"
 #include "tests/support/jvm_environment.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "jni/navi_notify.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "tests/support/jvm_environment.h"
 
 namespace {

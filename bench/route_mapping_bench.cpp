@@ -17,7 +17,7 @@
 
 #include "bench/windowed_nearest.h"
 #include "mapcore/geometry.h"
-#include "navi/route_mapping.h"
+#include "navi/view/route_mapping.h"
 #include "tests/navi/mapping_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "navi/navi_plan.h"
+#include "navi/plan/navi_plan.h"
 #include "tests/support/jvm_environment.h"
 #include "tools/rspack/rs_writer.h"
 

@@ -13,9 +13,9 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/map.h"
 #include "mapcore/map_options_route.h"
-#include "navi/navi_common.h"
-#include "navi/navi_engine.h"
-#include "navi/route_view.h"
+#include "navi/plan/navi_common.h"
+#include "navi/engine/navi_engine.h"
+#include "navi/view/route_view.h"
 #include "platform/ov_stdlib.h"
 #include "tests/mapcore/map_fixture.h"
 

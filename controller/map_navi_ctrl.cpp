@@ -7,7 +7,7 @@
 #include "controller/prompt_queue.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/ov_stdlib.h"
 
 namespace {

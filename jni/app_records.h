@@ -7,7 +7,7 @@
 #include "controller/bridges/friends.h"
 #include "controller/navi/navi_module.h"  // NaviRealScene, the navi module's latest junction picture
 #include "mapcore/geo_types.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "jni/jni_call.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/jni_bridge.h"
 
 #define NAVI_CLASS(name) "com/quorbel/sdk/mapnavictrl/" name

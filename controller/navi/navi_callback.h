@@ -13,7 +13,7 @@
 
 #include "controller/navi/navi_module.h"
 #include "controller/prompt_queue.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -17,7 +17,7 @@
 #include "glpainter/gl_objects.h"
 #include "mapcore/geo_types.h"
 #include "mapcore/map.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/device/ov_device.h"
 #include "platform/ov_file.h"
 #include "platform/ov_thread.h"

@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "controller/navi/navi_module.h"
-#include "navi/navi_records.h"
+#include "navi/guidance/navi_records.h"
 #include "platform/ov_file.h"
 
 #ifdef __cplusplus

@@ -6,7 +6,7 @@
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "mapcore/saturate.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "platform/ov_time.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_host.h"
-#include "navi/navi_bus.h"
+#include "navi/engine/navi_bus.h"
 #include "platform/ov_stdlib.h"
 #include "tools/rspack/rs_writer.h"
 

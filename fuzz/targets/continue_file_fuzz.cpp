@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_host.h"
-#include "navi/navi_continue.h"
+#include "navi/engine/navi_continue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzhost::host();

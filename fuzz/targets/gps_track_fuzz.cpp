@@ -1,7 +1,7 @@
 // The GPS track replay: the input as "fs1:/gpsrecord.re", replayed to its end
 // by calling the replay step directly (no clock needed).
 #include "fuzz/fuzz_host.h"
-#include "navi/gps_record.h"
+#include "navi/plan/gps_record.h"
 
 namespace {
 struct Count {

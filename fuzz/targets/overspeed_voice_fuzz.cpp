@@ -7,7 +7,7 @@
 #include <string>
 
 #include "controller/navi/overspeed_alarm.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "navi/navi_plan.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/ov_stdlib.h"
 #include "tools/rspack/rs_writer.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_host.h"
-#include "navi/navi_plan.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
 #include "tools/rspack/rs_writer.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_host.h"
-#include "navi/navi_process.h"
+#include "navi/engine/navi_process.h"
 
 namespace {
 

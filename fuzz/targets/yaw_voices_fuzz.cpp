@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "navi/drive_algo.h"
+#include "navi/guidance/drive_algo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controller/script_snippet.h"
-#include "navi/navi_bus.h"
+#include "navi/engine/navi_bus.h"
 #include "platform/ov_stdlib.h"
 #include "platform/service_settings.h"
 #include "scripthost/lua_config.h"

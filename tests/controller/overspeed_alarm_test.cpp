@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controller/module_manager.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/ov_stdlib.h"
 #include "tests/support/jvm_environment.h"
 

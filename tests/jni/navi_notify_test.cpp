@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "jni/jni_call.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "tests/jni/jni_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/navi_bus.h"
+#include "navi/engine/navi_bus.h"
 #include "platform/ov_stdlib.h"
 #include "platform/resource/universal_tool_resource.h"
 #include "platform/service_settings.h"

@@ -16,8 +16,8 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/map.h"
-#include "navi/navi_engine.h"
-#include "navi/navi_process.h"
+#include "navi/engine/navi_engine.h"
+#include "navi/engine/navi_process.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
 #include "tests/mapcore/map_fixture.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "mapcore/geometry.h"
-#include "navi/navi_common.h"
-#include "navi/navi_process.h"
+#include "navi/plan/navi_common.h"
+#include "navi/engine/navi_process.h"
 #include "platform/ov_time.h"
 #include "tests/navi/engine_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "platform/codec/md5.h"
 #include "platform/ov_time.h"
 #include "tests/support/jvm_environment.h"

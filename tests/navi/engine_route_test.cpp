@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-#include "navi/navi_bus.h"
-#include "navi/navi_common.h"
-#include "navi/navi_continue.h"
-#include "navi/navi_process.h"
-#include "navi/navi_rtt.h"
-#include "navi/route_style.h"
+#include "navi/engine/navi_bus.h"
+#include "navi/plan/navi_common.h"
+#include "navi/engine/navi_continue.h"
+#include "navi/engine/navi_process.h"
+#include "navi/engine/navi_rtt.h"
+#include "navi/view/route_style.h"
 #include "scripthost/lua_config.h"
 #include "tests/navi/engine_fixture.h"
 #include "tests/scripthost/scripthost_support.h"

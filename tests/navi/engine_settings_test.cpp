@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/navi_common.h"
-#include "navi/navi_continue.h"
-#include "navi/navi_engine.h"
-#include "navi/route_view.h"
+#include "navi/plan/navi_common.h"
+#include "navi/engine/navi_continue.h"
+#include "navi/engine/navi_engine.h"
+#include "navi/view/route_view.h"
 #include "platform/ov_file.h"
 #include "platform/service_settings.h"
 #include "tests/mapcore/map_fixture.h"

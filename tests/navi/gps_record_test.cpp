@@ -2,7 +2,7 @@
 // replay's timing (zero gaps, the end 200 ms after the last fix), empty,
 // one-record and partial files, pause and resume, and a generated track that
 // replays to its own fixes.
-#include "navi/gps_record.h"
+#include "navi/plan/gps_record.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mapcore/geometry.h"
-#include "navi/drive_algo.h"
+#include "navi/guidance/drive_algo.h"
 #include "tests/navi/synthetic_position.h"
 #include "tests/support/jvm_environment.h"
 

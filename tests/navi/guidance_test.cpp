@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "navi/auto_scaling.h"
+#include "navi/guidance/auto_scaling.h"
 #include "tests/navi/guidance_fixture.h"
 #include "tests/navi/zero_line_bases.h"
 

@@ -2,7 +2,7 @@
 // points, the smoothing path of successive fixes (start of a run, along the
 // route, in place, off the route), the mapping handle, and the frames the
 // smoother reports through the engine's response callback.
-#include "navi/map_follow.h"
+#include "navi/view/map_follow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mapcore/geometry.h"
-#include "navi/navi_continue.h"
-#include "navi/route_mapping.h"
+#include "navi/engine/navi_continue.h"
+#include "navi/view/route_mapping.h"
 #include "tests/navi/mapping_fixture.h"
 #include "tests/navi/zero_line_bases.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "navi/navi_plan.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/http/ov_http.h"
 #include "platform/service_settings.h"
 #include "tests/http/http_fixture.h"

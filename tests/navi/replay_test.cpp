@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "navi/drive_algo.h"
-#include "navi/navi_plan.h"
+#include "navi/guidance/drive_algo.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/ov_file.h"
 #include "tests/navi/guidance_fixture.h"
 #include "tests/navi/route_fixture.h"

@@ -2,7 +2,7 @@
 // the travelled hint, the scan start (previous mapping, travelled piece),
 // snaps far off the screen, the enlarge points of the guidance points and
 // the travelled partition of the drawn line.
-#include "navi/route_mapping.h"
+#include "navi/view/route_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mapcore/geometry.h"
-#include "navi/navi_process.h"
-#include "navi/route_style.h"
+#include "navi/engine/navi_process.h"
+#include "navi/view/route_style.h"
 #include "tests/navi/mapping_fixture.h"
 #include "tests/navi/zero_line_bases.h"
 

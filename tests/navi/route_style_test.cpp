@@ -2,7 +2,7 @@
 // map of the nine-level configuration at street scale, route items built in
 // screen pixels, the line cache, the turn arrow and the common route, with
 // pixel probes of what the map options' painters put on screen.
-#include "navi/route_style.h"
+#include "navi/view/route_style.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 #include "glpainter/cairo_gl_layer.h"
 #include "glpainter/gl_painter.h"
 #include "mapcore/geo_convert.h"
-#include "navi/navi_bus.h"
-#include "navi/navi_common.h"
-#include "navi/navi_engine.h"
-#include "navi/route_view.h"
+#include "navi/engine/navi_bus.h"
+#include "navi/plan/navi_common.h"
+#include "navi/engine/navi_engine.h"
+#include "navi/view/route_view.h"
 #include "tests/support/image_io.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"

@@ -1,12 +1,12 @@
 // The route view control on a map of the nine-level configuration: the
 // control record, the setters with their frame requests, the arrow and
 // centre-point copies, destruction and the screen-option backup.
-#include "navi/route_view.h"
+#include "navi/view/route_view.h"
 
 #include <gtest/gtest.h>
 
 #include "mapcore/map_an_engine.h"
-#include "navi/navi_engine.h"
+#include "navi/engine/navi_engine.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/navi_common.h"
-#include "navi/navi_smooth.h"
+#include "navi/plan/navi_common.h"
+#include "navi/guidance/navi_smooth.h"
 #include "tests/navi/guidance_fixture.h"
 
 namespace {

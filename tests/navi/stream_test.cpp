@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "navi/navi_plan.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/ov_file.h"
 #include "tests/navi/route_fixture.h"
 #include "tools/mapdata/bytes.h"
