@@ -12,8 +12,9 @@
 #include "maplayers/traffic/rc_provider.h"
 #include "navi/view/map_follow.h"
 #include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_continue.h"
-#include "navi/engine/navi_process.h"
+#include "navi/engine/navi_route_data.h"
 #include "navi/view/route_style.h"
 #include "platform/util/field_codec.h"
 

@@ -3,7 +3,6 @@
 
 #include "mapcore/geometry.h"
 #include "navi/guidance/navi_records.h"
-#include "navi/view/route_mapping.h"
 
 namespace {
 
@@ -94,6 +93,15 @@ uint32_t NaviMatchSourceGetRouteDistance(const NaviMatchSource* source) {
     end = start + node->stMesh.dwLength;
   }
   return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+}
+
+NEEnlargePoint* NEFreeEnlargePointList(NEEnlargePoint* list) {
+  while (list) {
+    NEEnlargePoint* next = list->pNext;
+    ov_free(list);
+    list = next;
+  }
+  return nullptr;
 }
 
 void NaviMatchSourceReset(NaviMatchSource* source) {

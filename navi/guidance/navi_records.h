@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "mapcore/geo_types.h"
-#include "navi/plan/navi_plan.h"
+#include "navi/route_records.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus
@@ -134,6 +134,17 @@ typedef struct DriveRouteMeshNode {
   DriveRouteMesh stMesh;
   struct DriveRouteMeshNode* pNext;
 } DriveRouteMeshNode;
+
+// A guidance point located on the drawn line (nodes of the match source's
+// enlarge-point list).
+typedef struct NEEnlargePoint {
+  struct NaviDrawLine* pSection;  // a section of the engine's drawn route
+  int32_t iPointIndex;
+  struct NEEnlargePoint* pNext;
+} NEEnlargePoint;
+
+// Frees an enlarge-point list; returns null.
+NEEnlargePoint* NEFreeEnlargePointList(NEEnlargePoint* list);
 
 // What the matcher reads, filled from the planner's records (borrowed, except
 // the route-mesh list, which is the source's own).

@@ -2,7 +2,7 @@
 // extra frames; headings stay in [0, 360).
 #include "navi/guidance/navi_smooth.h"
 
-#include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "platform/ov_time.h"
 
 namespace {

@@ -142,11 +142,6 @@ uint8_t Base_MatchMapScaleID(const MapConfig* config, const _Position* positions
 
 int32_t NaviClockSeconds(void) { return static_cast<int32_t>(ov_clock() / 1000u); }
 
-double Public_GetMercatorPointDistance(_Mercator a, _Mercator b) {
-  const _Position pa = MercatorToPosition(&a), pb = MercatorToPosition(&b);
-  return DistanceBetweenPosition(&pa, &pb);
-}
-
 double Public_GetMercatorPointDirection(_Mercator a, _Mercator b) {
   const _Position pa = MercatorToPosition(&a), pb = MercatorToPosition(&b);
   return DirectionBetweenPosition(&pa, &pb);
@@ -155,19 +150,6 @@ double Public_GetMercatorPointDirection(_Mercator a, _Mercator b) {
 float Public_DistanceBetweenFFPoint(float x1, float y1, float x2, float y2) {
   const float dx = x2 - x1, dy = y2 - y1;
   return std::sqrt(dx * dx + dy * dy);
-}
-
-_Mercator Public_GetPointAlongLine(_Mercator a, _Mercator b, _Mercator c, double distance) {
-  const double d = Public_GetMercatorPointDistance(a, b);
-  if (!(d > 0)) return c;  // no direction to go along
-  const double k = distance / d;
-  const double x = c.x + (static_cast<double>(b.x) - a.x) * k, y = c.y + (static_cast<double>(b.y) - a.y) * k;
-  auto clamp = [](double v) {
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-  };
-  return _Mercator{clamp(x), clamp(y)};
 }
 
 double NaviEngineLineAngle(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {

@@ -32,15 +32,13 @@ int Base_MeshIDInMinMax(uint64_t id, uint64_t min, uint64_t max);
 uint8_t Base_MatchMapScaleID(const MapConfig* config, const _Position* positions, int32_t count, _Position* centreOut,
                              uint16_t widthPixels, uint16_t heightPixels);
 
-// Geometry.
-double Public_GetMercatorPointDistance(_Mercator a, _Mercator b);
+// Geometry (the Mercator distance and the point along a line come with
+// navi/guidance/mercator_line.h).
 // Seconds on the library's clock source (ov_clock): the host's clock where it
 // sets one, so that timed figures follow a paced replay. Only differences count.
 int32_t NaviClockSeconds(void);
 double Public_GetMercatorPointDirection(_Mercator a, _Mercator b);
 float Public_DistanceBetweenFFPoint(float x1, float y1, float x2, float y2);
-// The point distance metres from c along the direction a -> b (c when a = b).
-_Mercator Public_GetPointAlongLine(_Mercator a, _Mercator b, _Mercator c, double distance);
 double NaviEngineLineAngle(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 // Screen bearing of a -> b plus the view's turn, degrees; -1 without options.
 double Public_GetDirectionByImage(ScreenOptions* screenOptions, _Mercator a, _Mercator b);

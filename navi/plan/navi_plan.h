@@ -7,6 +7,7 @@
 
 #include "mapcore/geo_types.h"
 #include "navi/plan/navi_types.h"
+#include "navi/route_records.h"
 #include "platform/http/http_resume.h"
 #include "platform/ov_stdlib.h"
 
@@ -17,7 +18,6 @@ extern "C" {
 // Joined to the route service setting (SERVICE_SETTING_ROUTE_URL).
 #define NAVI_ROUTE_PATH "/lbs_rvs"
 #define NAVI_ROUTE_DIR "fs2:/navidir//"
-#define NAVI_VOICE_TABLE "res/navigation/voicedynamic.dat"
 #define NAVI_SOUND_DIR "TTS//"
 #define NAVI_RVSVER 47
 
@@ -90,99 +90,6 @@ void RParamInit(RParam* r);
 typedef struct MeshNumberTable {
   uint8_t bytes[12];  // [1] route meshes, [3] tip meshes that follow
 } MeshNumberTable;
-
-typedef struct DrvRouteLink {
-  uint32_t order;  // along-route start, metres
-  uint32_t subOrder;
-  uint16_t pointCount;
-  _Position* points;
-  ov_wchar* name;  // null when empty
-  uint8_t pairCount;
-  uint16_t* pairs;  // pairCount pairs
-  uint8_t attr;
-  uint32_t value;
-} DrvRouteLink;
-
-typedef struct DrvRouteMesh {
-  uint32_t routeIndex;
-  uint32_t linkCount;
-  DrvRouteLink* links;
-  uint64_t meshId;
-} DrvRouteMesh;
-
-typedef struct DrvTip {
-  uint16_t id;
-  uint32_t value1;
-  uint32_t value2;
-  uint8_t byte1;
-  uint32_t value3;
-  uint32_t value4;
-  uint8_t hasText;
-  uint32_t value5;
-  uint8_t byte2;
-  uint16_t textLength;
-  char* text;
-  uint8_t valueCount;
-  uint16_t* values;
-  uint8_t byte3;
-  uint8_t byte4;
-  uint32_t value6;
-  uint32_t value7;
-} DrvTip;
-
-typedef struct DrvTipExtraEntry {
-  uint8_t kind;
-  uint32_t values[5];
-} DrvTipExtraEntry;
-
-typedef struct DrvTipExtra {
-  uint16_t count;
-  DrvTipExtraEntry* entries;
-} DrvTipExtra;
-
-typedef struct DrvTipMesh {
-  uint8_t routeIndex;
-  uint16_t tipCount;
-  DrvTip* tips;
-  uint64_t meshId;
-  DrvTipExtra* extra;  // null when the record has none
-} DrvTipMesh;
-
-typedef struct DrvInfo {
-  uint32_t value0;  // route length, metres
-  uint32_t value1;
-  uint32_t value2;
-  ov_wchar* name;
-  uint8_t idCount;
-  uint16_t* ids;
-  uint32_t value3;
-  uint32_t value4;
-  uint8_t flag1;
-  char* text1;
-  uint8_t flag2;
-  char* text2;
-} DrvInfo;
-
-typedef struct DrvLineItem {
-  char* text1;
-  char* text2;
-  char* text3;
-  uint32_t a;
-  uint32_t b;
-  uint8_t c;
-  uint32_t d;
-  uint32_t e;
-} DrvLineItem;
-
-typedef struct DrvLineDescription {
-  uint8_t lineByte;
-  uint8_t lineKind;
-  uint8_t lineFlag;
-  uint32_t lineValue;
-  uint32_t value;
-  uint32_t count;
-  DrvLineItem* items;
-} DrvLineDescription;
 
 typedef struct DrvDetourPlanTipInfo {
   uint8_t count;

@@ -6,6 +6,7 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_process.h"
 #include "platform/ov_stdlib.h"
 

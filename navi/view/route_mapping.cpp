@@ -9,6 +9,7 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_process.h"
 #include "navi/view/route_style.h"
 #include "platform/ov_stdlib.h"
@@ -351,15 +352,6 @@ NEMappingInfo* NEMappingDrawLine(NaviEngine* engine, const _Position* position, 
 
 NEMappingInfo* NEClearMappingInfo(NEMappingInfo* result) {
   ov_free(result);
-  return nullptr;
-}
-
-NEEnlargePoint* NEFreeEnlargePointList(NEEnlargePoint* list) {
-  while (list) {
-    NEEnlargePoint* next = list->pNext;
-    ov_free(list);
-    list = next;
-  }
   return nullptr;
 }
 

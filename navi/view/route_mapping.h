@@ -7,7 +7,7 @@
 
 #include "mapcore/geo_types.h"
 #include "navi/engine/navi_engine.h"
-#include "navi/engine/navi_process.h"
+#include "navi/engine/navi_route_data.h"
 #include "navi/guidance/navi_records.h"
 
 #ifdef __cplusplus
@@ -36,14 +36,6 @@ typedef struct NEMappingInfo {
   NEMappingSnap stSnap[NE_MAPPING_SLOTS];
 } NEMappingInfo;
 
-// A guidance point located on the drawn line (nodes of the match source's
-// enlarge-point list).
-typedef struct NEEnlargePoint {
-  NaviDrawLine* pSection;
-  int32_t iPointIndex;
-  struct NEEnlargePoint* pNext;
-} NEEnlargePoint;
-
 // The candidates among the references: the last item of each run of one
 // level, at most NE_MAPPING_SLOTS; their number.
 int NEMappingCandidates(const NaviDrawRouteRef* refs, NaviDrawRoute** out);
@@ -63,8 +55,6 @@ NEMappingInfo* NEClearMappingInfo(NEMappingInfo* result);
 // Rebuilds the enlarge-point list of the match source from its guidance
 // points; 1, or 0 when the current route has no item at level 9.
 int NEGetEnlargePointInDrawRoute(NaviEngine* engine);
-// Frees an enlarge-point list; returns null.
-NEEnlargePoint* NEFreeEnlargePointList(NEEnlargePoint* list);
 
 // Splits the item's mesh sections at point (inside segment index of section)
 // and gives the part before it the travelled colour.

@@ -14,6 +14,7 @@
 #include "mapcore/saturate.h"
 #include "navi/engine/navi_bus.h"
 #include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_engine.h"
 #include "navi/view/route_view.h"
 #include "platform/ov_stdlib.h"

@@ -13,6 +13,7 @@
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
 #include "navi/plan/navi_common.h"
+#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_engine.h"
 #include "navi/engine/navi_rtt.h"
