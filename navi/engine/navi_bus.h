@@ -9,7 +9,7 @@
 #include "mapcore/geo_types.h"
 #include "mapcore/map.h"
 #include "navi/plan/navi_plan.h"
-#include "navi/view/route_style.h"
+#include "navi/engine/route_line_style.h"
 #include "platform/http/http_resume.h"
 #include "platform/ov_thread.h"
 

@@ -7,11 +7,10 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/view/map_follow.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/plan/navi_common.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
-#include "navi/view/route_view.h"
 #include "platform/file/base_file.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
@@ -486,8 +485,8 @@ void NaviEngineResetNavi(NaviEngine* e) {
   NaviEngineResetMatchSourceData(e);
   sClearRemainTime(e);
   e->iLastRemainTime = 0;
-  if (NaviViewWidget* view = sView(e)) NaviView_DrawDirectArrow(view, nullptr);
-  NESmoothParameterInit(e);
+  if (NaviViewWidget* view = sView(e)) NaviEngineGetViewPort()->pfnDrawDirectArrow(view, nullptr);
+  NaviEngineGetViewPort()->pfnSmoothParameterInit(e);
 }
 
 int NaviEngineImmediatelyYawRequest(NaviEngine* e) { return NaviEngineNaviPrepareDataFinish(e); }

@@ -6,13 +6,12 @@
 #include <string.h>
 
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/view/map_follow.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/engine/navi_bus.h"
 #include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
-#include "navi/view/route_view.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 
@@ -104,8 +103,8 @@ void sReleaseTravelledRoute(NaviEngine* e) {
 
 // The view shows the drawn list with the shown types.
 void sShowDrawnRoute(NaviEngine* e, NaviViewWidget* view, uint8_t shownTypes) {
-  NaviView_SetNaviRoute(view, e->ppDrawRouteList, 3, NAVI_VIEW_ROUTE_NAVI);
-  NaviView_DrawRouteType(view, shownTypes);
+  NaviEngineGetViewPort()->pfnSetNaviRoute(view, e->ppDrawRouteList, 3, NAVI_VIEW_ROUTE_NAVI);
+  NaviEngineGetViewPort()->pfnDrawRouteType(view, shownTypes);
 }
 
 // Index of the export array a source route goes to, or -1.
@@ -247,12 +246,12 @@ void NaviEngineDestroy(NaviEngine* e) {
   // while (or after) it is freed; then freed once, with its control record.
   if (MapControl* control = sViewControl(e)) {
     MapControlRegisterCancel(e->pMap, control);
-    NaviViewDestroy(static_cast<NaviViewWidget*>(control->owner));
+    NaviEngineGetViewPort()->pfnDestroy(static_cast<NaviViewWidget*>(control->owner));
     ov_free(control);
   }
   e->iViewControlID = -1;
   e->bWidgetAdded = 0;
-  NESmoothParameterInit(e);
+  NaviEngineGetViewPort()->pfnSmoothParameterInit(e);
   NaviSmoothDestroy(e->pNaviSmooth);
   e->pNaviSmooth = nullptr;
   ov_free(e);
@@ -359,11 +358,11 @@ int NaviEngineStopShow(NaviEngine* e) {
     NaviEngineRecordTravelDestroy(e);
     sReleaseTravelledRoute(e);
     NaviEngineClearContinueNaviFile();
-    NESmoothParameterInit(e);
+    NaviEngineGetViewPort()->pfnSmoothParameterInit(e);
     if (e->pNaviAlgo) NaviEngineResetNavi(e);
   } else if (mode == NAVI_SHOW_GENERAL_ROUTE) {
     if (MapControl* c = sViewControl(e)) {
-      NaviView_StopDrawRoute(static_cast<NaviViewWidget*>(c->owner));
+      NaviEngineGetViewPort()->pfnStopDrawRoute(static_cast<NaviViewWidget*>(c->owner));
       sSetViewEnabled(e, c, 0);
     }
     e->bGeneralRouteShown = 0;
@@ -384,7 +383,7 @@ int NaviEngine_DetourUpdateOrNot(NaviEngine* e, uint8_t accept) {
   }
   int result = accept;
   if (accept == 1) {
-    if (view) NaviView_DrawDirectArrow(view, nullptr);
+    if (view) NaviEngineGetViewPort()->pfnDrawDirectArrow(view, nullptr);
     const NaviGpsFix* sent = e->pRTTPlan ? NaviRTTPlanGetRequestGPS(e->pRTTPlan) : nullptr;
     e->stRequestStart = sent ? sent->stPos : e->stCurPos.stPos;
     e->bNaviRunning = 0;
@@ -513,7 +512,7 @@ NaviBusSite* NaviEngine_SetBusRouteById(NaviEngine* e, const int16_t* resultId, 
   if (!view || !e->pNaviBus) return nullptr;
   const NaviBusDrawRoute* route = NaviBusGetRouteById(e->pNaviBus, resultId, lineId);
   NaviBusSite* sites = NaviBusGetSite(e->pNaviBus);
-  if (!route || !sites || !NaviView_SetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
+  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
   return sites;
 }
 
@@ -522,7 +521,7 @@ NaviBusSite* NaviEngine_SetBusRouteByJsonData(NaviEngine* e, const char* text) {
   if (!view || !e->pNaviBus) return nullptr;
   const NaviBusDrawRoute* route = NaviBusGetRouteByJsonBusLine(e->pNaviBus, text);
   NaviBusSite* sites = NaviBusGetSite(e->pNaviBus);
-  if (!route || !sites || !NaviView_SetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
+  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
   return sites;
 }
 

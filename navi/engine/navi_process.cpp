@@ -9,13 +9,11 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/view/map_follow.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/engine/navi_bus.h"
 #include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_rtt.h"
-#include "navi/view/route_mapping.h"
-#include "navi/view/route_view.h"
 #include "platform/ov_time.h"
 
 namespace {
@@ -50,15 +48,15 @@ NaviViewWidget* sEnableView(NaviEngine* e) {
 int sAddWidget(NaviEngine* e) {
   if (e->bWidgetAdded) return 1;
   const uint32_t id = MapApplyControlID(e->pMap);
-  MapControl* control = NaviViewCreate(e->pMap, id, e->bWidgetValidity);
+  MapControl* control = NaviEngineGetViewPort()->pfnCreate(e->pMap, id, e->bWidgetValidity);
   if (!control) return 0;
   if (!control->owner || !Map_Control(e->pMap, control)) {
-    NaviViewDestroy(static_cast<NaviViewWidget*>(control->owner));
+    NaviEngineGetViewPort()->pfnDestroy(static_cast<NaviViewWidget*>(control->owner));
     ov_free(control);
     return 0;
   }
   e->iViewControlID = static_cast<int32_t>(id);
-  NaviView_RequestRoute_Notify(static_cast<NaviViewWidget*>(control->owner), NaviEngine_GetBrowseRoute, e);
+  NaviEngineGetViewPort()->pfnRequestRouteNotify(static_cast<NaviViewWidget*>(control->owner), NaviEngine_GetBrowseRoute, e);
   e->bWidgetAdded = 1;
   return 1;
 }
@@ -138,7 +136,7 @@ void sDrawPointAt(_NaviMatchInfo* info, const _Position* position, double speed,
 }
 
 void sHideArrow(NaviEngine* e) {
-  if (NaviViewWidget* view = sView(e)) NaviView_DrawDirectArrow(view, nullptr);
+  if (NaviViewWidget* view = sView(e)) NaviEngineGetViewPort()->pfnDrawDirectArrow(view, nullptr);
 }
 
 // The arrow in mode 1 before the destination; else hidden.
@@ -148,15 +146,15 @@ void sArrow(NaviEngine* e, const NaviAlgoResult* result, int32_t status) {
   if (e->iShowMode == NAVI_SHOW_NAVI && status != NAVI_STATE_FINISH && result->pArrow) {
     NaviViewDirectArrow arrow{result->pArrow->stTurnPoint, result->pArrow->uTurnKind,
                               static_cast<int32_t>(result->pArrow->dwEndDistance)};
-    NaviView_DrawDirectArrow(view, &arrow);
+    NaviEngineGetViewPort()->pfnDrawDirectArrow(view, &arrow);
   } else {
-    NaviView_DrawDirectArrow(view, nullptr);
+    NaviEngineGetViewPort()->pfnDrawDirectArrow(view, nullptr);
   }
 }
 
 void sKeepMatchPoint(NaviEngine* e, const NaviAlgoResult* result) {
   e->stMatchPoint = result->stMatchPoint;
-  if (!e->bEnlargePointFound) e->bEnlargePointFound = NEGetEnlargePointInDrawRoute(e) ? 1 : 0;
+  if (!e->bEnlargePointFound) e->bEnlargePointFound = NaviEngineGetViewPort()->pfnGetEnlargePointInDrawRoute(e) ? 1 : 0;
 }
 
 // Hands the matched fix to the smoother: one jump point in the HUD view, the
@@ -171,13 +169,13 @@ void sSmooth(NaviEngine* e, const NaviAlgoResult* result, double value, int forc
     point.dDirection = mp.dDirection;
     point.uFlag = mp.uMeshKind;
     point.iZoomRatio = 100;
-    e->pMappingInfo = NEClearMappingInfo(e->pMappingInfo);
+    e->pMappingInfo = NaviEngineGetViewPort()->pfnClearMappingInfo(e->pMappingInfo);
     NaviSmooth_StartSmooth(e->pNaviSmooth, &point, 1, value, force);
     return;
   }
   const NESmoothFix fix{&mp.stPos, e->stCurPos.dSpeed, mp.dDirection};
   uint8_t count = 0, following = 0;
-  NaviSmoothPoint* path = NESmoothAssignmentSmoothData(
+  NaviSmoothPoint* path = NaviEngineGetViewPort()->pfnSmoothAssignmentSmoothData(
       e, &fix, static_cast<int32_t>(result->pBasicData->dwOnceDistance), &count, &following);
   if (path && count) NaviSmooth_StartSmooth(e->pNaviSmooth, path, count, value, force);
   ov_free(path);
@@ -286,10 +284,10 @@ void sSimulatedMatch(NaviEngine* e, const NaviAlgoResult* result, bool fromMappi
   sKeepMatchPoint(e, result);
   if (fromMapping) {
     const NaviMatchPoint& mp = result->stMatchPoint;
-    NEMappingInfo* mapping = NEMappingDrawLine(e, &mp.stPos, mp.dDirection, mp.dSpeed, -1, 1);
+    NEMappingInfo* mapping = NaviEngineGetViewPort()->pfnMappingDrawLine(e, &mp.stPos, mp.dDirection, mp.dSpeed, -1, 1);
     uint8_t found = 0;
-    const NaviSmoothPoint p = NEGetMappingHanle(e, mapping, &found);
-    NEClearMappingInfo(mapping);
+    const NaviSmoothPoint p = NaviEngineGetViewPort()->pfnGetMappingHanle(e, mapping, &found);
+    NaviEngineGetViewPort()->pfnClearMappingInfo(mapping);
     sDrawPointAt(info, &mp.stPos, mp.dSpeed, mp.dDirection);
     if (found) {
       info->stNaviDrawPoint.x = p.stPoint.x;
@@ -325,8 +323,8 @@ int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
     if (!engine->bBasicSet || engine->bNaviRunning) return 0;
     NaviEngineAddGeneralViewWidget(engine);
     if (NaviViewWidget* view = sEnableView(engine)) {
-      NaviView_DrawRouteType(view, NAVI_VIEW_GENERAL);
-      NaviView_StartDrawRoute(view);
+      NaviEngineGetViewPort()->pfnDrawRouteType(view, NAVI_VIEW_GENERAL);
+      NaviEngineGetViewPort()->pfnStartDrawRoute(view);
     }
     NaviEngineRequestGeneralData(engine);
     return 1;
@@ -344,7 +342,7 @@ int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
   if (!engine->bBasicSet || !engine->bNaviSet) return 0;
   if (!engine->pNaviSmooth) {
     engine->pNaviSmooth = NaviSmoothCreate(engine->pMap);
-    NaviSmooth_RegCallBackFn(engine->pNaviSmooth, NESmoothFn, engine);
+    NaviSmooth_RegCallBackFn(engine->pNaviSmooth, NaviEngineGetViewPort()->pfnSmoothFn, engine);
   }
   const _NaviMatchInfo* current = sCurrent(engine);
   if (current && current->stBasicData.iNaviStatus == NAVI_STATE_FINISH) {
@@ -381,9 +379,9 @@ int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
   if (!view) return 0;
   if (mode == NAVI_SHOW_DETOUR) {
     NaviEngineSetRouteDrawQueue(engine, engine->iDrawQueueTop, 1);
-    NaviView_DrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_DETOUR : NAVI_VIEW_FIRST_DETOUR);
+    NaviEngineGetViewPort()->pfnDrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_DETOUR : NAVI_VIEW_FIRST_DETOUR);
   } else {
-    NaviView_DrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI);
+    NaviEngineGetViewPort()->pfnDrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI);
   }
   if (NaviEngineNaviPrepareDataFinish(engine)) {
     if (!engine->bSimulation && fix && fix->dSpeed != 0)

@@ -12,8 +12,8 @@
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
-#include "navi/view/route_style.h"
-#include "navi/view/route_view.h"
+#include "navi/engine/route_line_style.h"
+#include "navi/engine/navi_view_port.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_time.h"
@@ -224,8 +224,8 @@ void sSetLinesAlpha(NaviDrawRoute* r, int32_t alpha) {
 int sGiveViewRoute(NaviEngine* e, uint8_t types) {
   MapControl* control = NaviEngineViewControl(e);
   auto* view = control ? static_cast<NaviViewWidget*>(control->owner) : nullptr;
-  if (!view || !NaviView_SetNaviRoute(view, e->ppDrawRouteList, types, NAVI_VIEW_ROUTE_NAVI)) return 0;
-  NaviView_DrawRouteType(view, types);
+  if (!view || !NaviEngineGetViewPort()->pfnSetNaviRoute(view, e->ppDrawRouteList, types, NAVI_VIEW_ROUTE_NAVI)) return 0;
+  NaviEngineGetViewPort()->pfnDrawRouteType(view, types);
   return 1;
 }
 
@@ -614,7 +614,7 @@ int NaviEngine_SetObviousGeneralRoute(NaviEngine* engine, int32_t route) {
   if (route != 0 && route != 1) return 0;
   NaviEngineSetRouteDrawQueue(engine, route == 1 ? NAVI_DRAW_SECOND_ROUTE : NAVI_DRAW_FIRST_ROUTE, 0);
   MapControl* control = NaviEngineViewControl(engine);
-  if (control) NaviView_StartDrawRoute(static_cast<NaviViewWidget*>(control->owner));
+  if (control) NaviEngineGetViewPort()->pfnStartDrawRoute(static_cast<NaviViewWidget*>(control->owner));
   return 1;
 }
 

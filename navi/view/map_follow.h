@@ -6,19 +6,13 @@
 #include <stdint.h>
 
 #include "mapcore/geo_types.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/guidance/navi_records.h"
 #include "navi/view/route_mapping.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// The fix map following takes.
-typedef struct NESmoothFix {
-  const _Position* pPos;
-  double dSpeed;
-  double dDirection;
-} NESmoothFix;
 
 // Starts a new run: restart 1, following 0, the previous mapping released.
 void NESmoothParameterInit(NaviEngine* engine);

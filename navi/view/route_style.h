@@ -1,31 +1,20 @@
-// Route styles filled by every producer of route lines, and the drawing the
-// route view runs on each draw event: the engine's route items cut to the
-// screen's meshes, joined into coloured lines and cached; the turn arrow; the
-// common (bus) route sections; debug marks. Lines reach the map options'
-// route painters in screen pixels.
+// Route line styles (their record and setters live with the engine, whose
+// producers fill them) and the drawing the route view runs on each draw event:
+// the engine's route items cut to the screen's meshes, joined into coloured
+// lines and cached; the turn arrow; the common (bus) route sections; debug
+// marks. Lines reach the map options' route painters in screen pixels.
 #pragma once
 #include <stdint.h>
 
 #include "mapcore/geo_types.h"
 #include "mapcore/map_options.h"
+#include "navi/engine/route_line_style.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct NaviViewWidget;
-
-// Colour components are 0.0 to 1.0, stored as byte / 255.
-typedef struct NaviRouteStyle {
-  int32_t iDrawStyle;  // 0 solid, any other value dashed
-  double dWidth;       // pixels (common route)
-  int32_t iJoin;       // stored for the producers
-  int32_t iCap;
-  double dBlue;
-  double dGreen;
-  double dRed;
-  double dAlpha;
-} NaviRouteStyle;
 
 // Read by nothing in this system; kept for the producers.
 typedef struct NaviDirectionArrowStyle {
@@ -84,16 +73,6 @@ typedef struct NaviViewArrowPoints {
   uint8_t uCount;
 } NaviViewArrowPoints;
 
-// Style operations: 1, or 0 for a null style or a refused value.
-NaviRouteStyle* NaviViewStyle_CreateRouteStyle(void);
-int NaviViewStyle_SetRouteDrawStyle(NaviRouteStyle* style, int32_t drawStyle);
-int NaviViewStyle_SetRouteWidth(NaviRouteStyle* style, double width);
-int NaviViewStyle_SetRouteJoin(NaviRouteStyle* style, int32_t join);
-int NaviViewStyle_SetRouteCap(NaviRouteStyle* style, int32_t cap);
-int NaviViewStyle_SetRouteRgb(NaviRouteStyle* style, int32_t first, int32_t second, int32_t third);
-int NaviViewStyle_SetRouteAlpha(NaviRouteStyle* style, int32_t alpha);
-// Copies every field; returns target.
-NaviRouteStyle* NaviViewStyle_CopyRouteStyle(const NaviRouteStyle* source, NaviRouteStyle* target);
 NaviDirectionArrowStyle* NaviViewStyle_CreateDirectionArrow(void);
 int NaviViewStyle_SetDirectionArrowWidth(NaviDirectionArrowStyle* arrow, double outer, double inner);
 int NaviViewStyle_SetDirectionArrowAlpha(NaviDirectionArrowStyle* arrow, uint8_t alpha);

@@ -10,6 +10,7 @@
 #include "glpainter/gl_objects.h"
 #include "mapcore/geo_types.h"
 #include "mapcore/map.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/view/route_style.h"
 
 #ifdef __cplusplus
@@ -19,16 +20,6 @@ extern "C" {
 struct NaviDrawRouteItem;
 struct NaviBusDrawRoute;
 
-// The view's copy of the engine's direction arrow.
-typedef struct NaviViewDirectArrow {
-  _Mercator stTurnPoint;
-  uint8_t uTurnKind;
-  int32_t iValue;  // copied, not read
-} NaviViewDirectArrow;
-
-// Asked for route items missing at a map level; non-zero when it loaded them.
-typedef int (*NaviViewRouteRequestFn)(void* user, uint8_t mapLevel);
-
 // Shown item types (bit set of NaviView_DrawRouteType); 200 and 201 always show.
 enum {
   NAVI_VIEW_SHOW_TYPE3 = 1,
@@ -36,9 +27,6 @@ enum {
   NAVI_VIEW_SHOW_TYPE10 = 4,
   NAVI_VIEW_SHOW_TRAVELLED = 8  // types 100 and 202
 };
-
-// Route types of the widget.
-enum { NAVI_VIEW_ROUTE_NAVI = 0, NAVI_VIEW_ROUTE_COMMON = 1 };
 
 enum { NAVI_VIEW_LAYER = 1, NAVI_VIEW_DRAW_ORDER = 6 };
 

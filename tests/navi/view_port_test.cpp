@@ -1,0 +1,45 @@
+// The engine's view table: the view's own functions once the library is
+// loaded, and an empty table that answers harmlessly when none is installed.
+#include "navi/engine/navi_view_port.h"
+
+#include <gtest/gtest.h>
+
+#include "navi/view/map_follow.h"
+#include "navi/view/route_mapping.h"
+#include "navi/view/route_view.h"
+
+namespace {
+
+TEST(ViewPort, TheViewIsInstalledAtLoad) {
+  const NaviEngineViewPort* port = NaviEngineGetViewPort();
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->pfnCreate, &NaviViewCreate);
+  EXPECT_EQ(port->pfnSetNaviRoute, &NaviView_SetNaviRoute);
+  EXPECT_EQ(port->pfnSmoothFn, &NESmoothFn);
+  EXPECT_EQ(port->pfnMappingDrawLine, &NEMappingDrawLine);
+  EXPECT_EQ(port->pfnGetEnlargePointInDrawRoute, &NEGetEnlargePointInDrawRoute);
+}
+
+TEST(ViewPort, TheEmptyTableShowsNothingAndAnswersZero) {
+  const NaviEngineViewPort* installed = NaviEngineGetViewPort();
+  ASSERT_EQ(NaviEngineSetViewPort(nullptr), 1);
+  const NaviEngineViewPort* empty = NaviEngineGetViewPort();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_NE(empty, installed);
+  EXPECT_EQ(empty->pfnCreate(nullptr, 1, 1), nullptr);
+  EXPECT_EQ(empty->pfnStartDrawRoute(nullptr), 0);
+  uint8_t count = 9, following = 9, found = 9;
+  EXPECT_EQ(empty->pfnSmoothAssignmentSmoothData(nullptr, nullptr, -1, &count, &following), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(following, 0);
+  const NaviSmoothPoint none = empty->pfnGetMappingHanle(nullptr, nullptr, &found);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(none.dDirection, -1.0);
+  EXPECT_EQ(empty->pfnMappingDrawLine(nullptr, nullptr, 0, 0, -1, 1), nullptr);
+  empty->pfnSmoothParameterInit(nullptr);
+  empty->pfnDrawRouteType(nullptr, 3);
+  NaviEngineSetViewPort(installed);
+  EXPECT_EQ(NaviEngineGetViewPort(), installed);
+}
+
+}  // namespace
