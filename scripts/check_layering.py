@@ -24,8 +24,9 @@ import tempfile
 
 # The layers from the bottom; a unit may include the units listed for it and,
 # through them, everything below those. Units of one rank (slotcache and
-# mapdata; basemap, labels, traffic and buildings)
-# do not include each other.
+# mapdata; basemap, labels, traffic and buildings; the planner and guidance)
+# do not include each other. The navigation's rooms stand on the route
+# records at the top of navi/ itself.
 BELOW = {
     "platform": [],
     "glpainter": ["platform"],
@@ -39,11 +40,19 @@ BELOW = {
     "maplayers/buildings": ["maplayers/vectorsource"],
     "scripthost": ["platform"],
     "navi": ["maplayers/basemap", "maplayers/labels", "maplayers/traffic", "maplayers/buildings", "scripthost"],
+    "navi/plan": ["navi"],
+    "navi/guidance": ["navi"],
+    "navi/engine": ["navi/plan", "navi/guidance"],
+    "navi/view": ["navi/engine"],
     "services": ["maplayers/vectorsource", "scripthost"],
-    "controller": ["navi", "scripthost", "services"],
+    "controller": ["navi/view", "scripthost", "services"],
     "scriptlibs": ["controller"],
     "jni": ["scriptlibs"],
 }
+
+# Folders whose subfolders are units of their own (files at the top of navi/
+# belong to the unit "navi").
+ROOMED = ("maplayers", "navi")
 
 # Folders outside the library: they may include anything, the library none of them.
 OUTSIDE = ("host", "tools", "tests", "bench", "fuzz")
@@ -65,8 +74,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 def unit_of(path):
     """The layering unit of a repository path, or None outside the library."""
     parts = path.split("/")
-    if parts[0] == "maplayers" and len(parts) > 2:
-        return "maplayers/" + parts[1]
+    if parts[0] in ROOMED and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
     if parts[0] in BELOW and parts[0] != "maplayers" and len(parts) > 1:
         return parts[0]
     return None
@@ -192,6 +201,19 @@ def self_test():
 
     base = {"platform/a.h": "", "glpainter/b.h": '#include "platform/a.h"\n'}
     base_targets = [("platform", "platform", []), ("glpainter", "glpainter", ["platform"])]
+    rooms = {
+        "navi/route_records.h": '#include "platform/a.h"\n',
+        "navi/plan/p.h": '#include "navi/route_records.h"\n#include "platform/a.h"\n',
+        "navi/guidance/g.h": '#include "navi/route_records.h"\n#include "platform/a.h"\n',
+        "navi/engine/e.h": '#include "navi/plan/p.h"\n#include "navi/guidance/g.h"\n',
+        "navi/view/v.h": '#include "navi/engine/e.h"\n#include "glpainter/b.h"\n',
+    }
+    room_targets = [
+        ("navi_plan", "navi/plan", ["platform"]),
+        ("navi_guidance", "navi/guidance", ["platform"]),
+        ("navi_engine", "navi/engine", ["navi_plan", "navi_guidance"]),
+        ("navi_view", "navi/view", ["navi_engine", "glpainter"]),
+    ]
     cases = [
         ("sound tree", {}, [], 0),
         ("upward include", {"platform/c.cpp": '#include "glpainter/b.h"\n'}, [], 1),
@@ -206,6 +228,17 @@ def self_test():
          [("controller", "controller", []), ("jnibinding", "jni", [])], 0),
         ("hook header used elsewhere", {"mapcore/i.cpp": '#include "maplayers/labels/labels.h"\n'},
          [("mapcore", "mapcore", [])], 1),
+        ("navigation rooms one way", rooms, room_targets, 0),
+        ("guidance includes the planner", {**rooms, "navi/guidance/j.cpp": '#include "navi/plan/p.h"\n'},
+         room_targets, 1),
+        ("the planner includes guidance", {**rooms, "navi/plan/k.cpp": '#include "navi/guidance/g.h"\n'},
+         room_targets, 1),
+        ("the engine includes the view", {**rooms, "navi/engine/l.cpp": '#include "navi/view/v.h"\n'},
+         room_targets, 1),
+        ("the route records include the engine", {**rooms, "navi/m.h": '#include "navi/engine/e.h"\n'},
+         room_targets, 1),
+        ("the view does not link the engine", rooms,
+         [t if t[0] != "navi_view" else ("navi_view", "navi/view", ["platform"]) for t in room_targets], 1),
     ]
     failed = 0
     for title, files, targets, want in cases:
