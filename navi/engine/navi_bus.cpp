@@ -2,7 +2,6 @@
 // the plan answer into the summary and the bus lines, and the drawn routes and
 // stop sites of one chosen plan.
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_plan.h"
 
 #include <jansson.h>
 
@@ -13,6 +12,7 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "navi/plan/navi_common.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/file/base_file.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
@@ -54,7 +54,6 @@ uint32_t sMappedState(uint32_t state) {
       return state;
   }
 }
-
 
 char* sCopy(const std::string& text) {
   auto* out = static_cast<char*>(ov_malloc(static_cast<int32_t>(text.size()) + 1));

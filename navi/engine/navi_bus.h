@@ -8,8 +8,8 @@
 
 #include "mapcore/geo_types.h"
 #include "mapcore/map.h"
-#include "navi/plan/navi_plan.h"
 #include "navi/engine/route_line_style.h"
+#include "navi/plan/navi_plan.h"
 #include "platform/http/http_resume.h"
 #include "platform/ov_thread.h"
 

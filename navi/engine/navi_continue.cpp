@@ -7,10 +7,10 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/engine/navi_view_port.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/engine/navi_view_port.h"
+#include "navi/plan/navi_common.h"
 #include "platform/file/base_file.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
@@ -380,10 +380,9 @@ uint32_t NaviEngineGetNaviRemainTimeNew(NaviEngine* e, double speed, uint32_t me
   // The planned route's own pace, where the plan gave a time: the first fixes'
   // speeds (a car pulling away) say little of the trip, and the figure at the
   // start then equals the plan's. The samples serve a plan without a time.
-  const double average = e->dwPlanSeconds && e->dRouteLength > 0
-                             ? e->dRouteLength / e->dwPlanSeconds
-                         : n ? static_cast<double>(sum) / static_cast<double>(n)
-                             : kNoSampleSpeed;
+  const double average = e->dwPlanSeconds && e->dRouteLength > 0 ? e->dRouteLength / e->dwPlanSeconds
+                         : n                                     ? static_cast<double>(sum) / static_cast<double>(n)
+                                                                 : kNoSampleSpeed;
   // Read in place: the getter would clear the planner's update flag.
   const RTTrfficData* traffic = e->pNaviPlan ? e->pNaviPlan->rttData : nullptr;
   const uint32_t kind = static_cast<uint32_t>(e->iRouteType + 3);

@@ -6,8 +6,8 @@
 
 #include "mapcore/geo_types.h"
 #include "navi/engine/navi_engine.h"
-#include "navi/plan/navi_plan.h"
 #include "navi/guidance/navi_records.h"
+#include "navi/plan/navi_plan.h"
 
 #ifdef __cplusplus
 extern "C" {

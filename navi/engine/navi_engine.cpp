@@ -6,12 +6,12 @@
 #include <string.h>
 
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/engine/navi_view_port.h"
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/engine/navi_view_port.h"
+#include "navi/plan/navi_common.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 
@@ -512,7 +512,8 @@ NaviBusSite* NaviEngine_SetBusRouteById(NaviEngine* e, const int16_t* resultId, 
   if (!view || !e->pNaviBus) return nullptr;
   const NaviBusDrawRoute* route = NaviBusGetRouteById(e->pNaviBus, resultId, lineId);
   NaviBusSite* sites = NaviBusGetSite(e->pNaviBus);
-  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
+  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1))
+    return nullptr;
   return sites;
 }
 
@@ -521,7 +522,8 @@ NaviBusSite* NaviEngine_SetBusRouteByJsonData(NaviEngine* e, const char* text) {
   if (!view || !e->pNaviBus) return nullptr;
   const NaviBusDrawRoute* route = NaviBusGetRouteByJsonBusLine(e->pNaviBus, text);
   NaviBusSite* sites = NaviBusGetSite(e->pNaviBus);
-  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1)) return nullptr;
+  if (!route || !sites || !NaviEngineGetViewPort()->pfnSetCommonRoute(view, &e->pNaviBus->drawRoutes, 1))
+    return nullptr;
   return sites;
 }
 

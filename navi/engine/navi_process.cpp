@@ -9,11 +9,11 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/engine/navi_view_port.h"
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/engine/navi_view_port.h"
+#include "navi/plan/navi_common.h"
 #include "platform/ov_time.h"
 
 namespace {
@@ -56,7 +56,8 @@ int sAddWidget(NaviEngine* e) {
     return 0;
   }
   e->iViewControlID = static_cast<int32_t>(id);
-  NaviEngineGetViewPort()->pfnRequestRouteNotify(static_cast<NaviViewWidget*>(control->owner), NaviEngine_GetBrowseRoute, e);
+  NaviEngineGetViewPort()->pfnRequestRouteNotify(static_cast<NaviViewWidget*>(control->owner),
+                                                 NaviEngine_GetBrowseRoute, e);
   e->bWidgetAdded = 1;
   return 1;
 }
@@ -316,28 +317,87 @@ int NaviEngineAddGeneralViewWidget(NaviEngine* engine) {
   return 1;
 }
 
+// The general routes: the view set to show them and their data requested.
+static int sStartGeneralShow(NaviEngine* engine) {
+  if (!engine->bBasicSet || engine->bNaviRunning) return 0;
+  NaviEngineAddGeneralViewWidget(engine);
+  if (NaviViewWidget* view = sEnableView(engine)) {
+    NaviEngineGetViewPort()->pfnDrawRouteType(view, NAVI_VIEW_GENERAL);
+    NaviEngineGetViewPort()->pfnStartDrawRoute(view);
+  }
+  NaviEngineRequestGeneralData(engine);
+  return 1;
+}
+
+// The bus plan: the view made and the plan requested.
+static int sStartBusShow(NaviEngine* engine) {
+  NaviEngineAddGeneralViewWidget(engine);
+  sEnableView(engine);
+  if (engine->pNaviBus && NaviBusRequest(engine->pNaviBus, 10000)) {
+    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 1);
+    engine->iRequestKind = NAVI_REQUEST_BUS;
+  }
+  return 1;
+}
+
+// A simulated run: a paused one goes on (1), a running one refuses (0); else
+// the run starts over from the start point and the show goes on (-1).
+static int sStartSimulatedShow(NaviEngine* engine, const _NaviMatchInfo* current) {
+  if (engine->bNaviRunning) return 0;
+  if (engine->bSimulatePaused) {
+    NaviEngineRouteShowOrHide(engine, 1);
+    if (current) {
+      engine->bSimulatePaused = 0;
+      engine->bNaviRunning = 1;
+      sStartTimer(engine->pSimulateTimer, kStepMs, NaviEngineSimulatorNaviTimerFn, engine);
+    }
+    return 1;
+  }
+  engine->stCurPos = NaviMatchFix{};
+  engine->stCurPos.stPos = engine->stStart;
+  engine->stCurPos.dDirection = -1.0;
+  return -1;
+}
+
+// A real run: the fix becomes the current position; false without one.
+static bool sTakeRealFix(NaviEngine* engine, const NaviGpsFix* fix) {
+  if (!fix) return false;
+  engine->stCurPos.stPos = fix->stPos;
+  engine->stCurPos.dSpeed = fix->dSpeed;
+  engine->stCurPos.dDirection = fix->dDirection;
+  engine->stCurPos.uFlag = 0;
+  if (engine->bNaviRunning) sCountDriven(engine, fix->stPos);
+  if (engine->pRTTPlan) NaviRTTPlan_SaveGPS(engine->pRTTPlan, fix);
+  return true;
+}
+
+// The navigation or the detour route on the view, and the first step once its
+// data is ready.
+static int sShowRoute(NaviEngine* engine, const NaviGpsFix* fix, bool detour) {
+  if (!NaviEngineAddNormalNaviWidget(engine)) return 0;
+  NaviViewWidget* view = sEnableView(engine);
+  if (!view) return 0;
+  if (detour) {
+    NaviEngineSetRouteDrawQueue(engine, engine->iDrawQueueTop, 1);
+    NaviEngineGetViewPort()->pfnDrawRouteType(
+        view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_DETOUR : NAVI_VIEW_FIRST_DETOUR);
+  } else {
+    NaviEngineGetViewPort()->pfnDrawRouteType(view,
+                                              engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI);
+  }
+  if (NaviEngineNaviPrepareDataFinish(engine)) {
+    if (!engine->bSimulation && fix && fix->dSpeed != 0)
+      sStartTimer(engine->pStartShowTimer, kStaleMs, NaviEngineStartShowTimerFn, engine);
+    NaviEngineNaviProcess(engine);
+  }
+  return 1;
+}
+
 int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
   if (!engine || !engine->pfnResponse) return 0;
   const int32_t mode = engine->iShowMode;
-  if (mode == NAVI_SHOW_GENERAL_ROUTE) {
-    if (!engine->bBasicSet || engine->bNaviRunning) return 0;
-    NaviEngineAddGeneralViewWidget(engine);
-    if (NaviViewWidget* view = sEnableView(engine)) {
-      NaviEngineGetViewPort()->pfnDrawRouteType(view, NAVI_VIEW_GENERAL);
-      NaviEngineGetViewPort()->pfnStartDrawRoute(view);
-    }
-    NaviEngineRequestGeneralData(engine);
-    return 1;
-  }
-  if (mode == NAVI_SHOW_BUS) {
-    NaviEngineAddGeneralViewWidget(engine);
-    sEnableView(engine);
-    if (engine->pNaviBus && NaviBusRequest(engine->pNaviBus, 10000)) {
-      NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 1);
-      engine->iRequestKind = NAVI_REQUEST_BUS;
-    }
-    return 1;
-  }
+  if (mode == NAVI_SHOW_GENERAL_ROUTE) return sStartGeneralShow(engine);
+  if (mode == NAVI_SHOW_BUS) return sStartBusShow(engine);
   if (!(mode >= NAVI_SHOW_NAVI && mode <= NAVI_SHOW_NAVI_THIRD) && mode != NAVI_SHOW_DETOUR) return 0;
   if (!engine->bBasicSet || !engine->bNaviSet) return 0;
   if (!engine->pNaviSmooth) {
@@ -352,43 +412,12 @@ int NaviEngineStartShow(NaviEngine* engine, const NaviGpsFix* fix) {
     return 0;
   }
   if (engine->bSimulation) {
-    if (engine->bNaviRunning) return 0;
-    if (engine->bSimulatePaused) {
-      NaviEngineRouteShowOrHide(engine, 1);
-      if (current) {
-        engine->bSimulatePaused = 0;
-        engine->bNaviRunning = 1;
-        sStartTimer(engine->pSimulateTimer, kStepMs, NaviEngineSimulatorNaviTimerFn, engine);
-      }
-      return 1;
-    }
-    engine->stCurPos = NaviMatchFix{};
-    engine->stCurPos.stPos = engine->stStart;
-    engine->stCurPos.dDirection = -1.0;
-  } else {
-    if (!fix) return 0;
-    engine->stCurPos.stPos = fix->stPos;
-    engine->stCurPos.dSpeed = fix->dSpeed;
-    engine->stCurPos.dDirection = fix->dDirection;
-    engine->stCurPos.uFlag = 0;
-    if (engine->bNaviRunning) sCountDriven(engine, fix->stPos);
-    if (engine->pRTTPlan) NaviRTTPlan_SaveGPS(engine->pRTTPlan, fix);
+    const int resumed = sStartSimulatedShow(engine, current);
+    if (resumed >= 0) return resumed;
+  } else if (!sTakeRealFix(engine, fix)) {
+    return 0;
   }
-  if (!NaviEngineAddNormalNaviWidget(engine)) return 0;
-  NaviViewWidget* view = sEnableView(engine);
-  if (!view) return 0;
-  if (mode == NAVI_SHOW_DETOUR) {
-    NaviEngineSetRouteDrawQueue(engine, engine->iDrawQueueTop, 1);
-    NaviEngineGetViewPort()->pfnDrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_DETOUR : NAVI_VIEW_FIRST_DETOUR);
-  } else {
-    NaviEngineGetViewPort()->pfnDrawRouteType(view, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI);
-  }
-  if (NaviEngineNaviPrepareDataFinish(engine)) {
-    if (!engine->bSimulation && fix && fix->dSpeed != 0)
-      sStartTimer(engine->pStartShowTimer, kStaleMs, NaviEngineStartShowTimerFn, engine);
-    NaviEngineNaviProcess(engine);
-  }
-  return 1;
+  return sShowRoute(engine, fix, mode == NAVI_SHOW_DETOUR);
 }
 
 int NaviEngineNaviProcess(NaviEngine* engine) {

@@ -8,12 +8,12 @@
 
 #include "mapcore/geo_convert.h"
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
-#include "navi/engine/route_line_style.h"
 #include "navi/engine/navi_view_port.h"
+#include "navi/engine/route_line_style.h"
+#include "navi/plan/navi_common.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_time.h"
@@ -224,7 +224,8 @@ void sSetLinesAlpha(NaviDrawRoute* r, int32_t alpha) {
 int sGiveViewRoute(NaviEngine* e, uint8_t types) {
   MapControl* control = NaviEngineViewControl(e);
   auto* view = control ? static_cast<NaviViewWidget*>(control->owner) : nullptr;
-  if (!view || !NaviEngineGetViewPort()->pfnSetNaviRoute(view, e->ppDrawRouteList, types, NAVI_VIEW_ROUTE_NAVI)) return 0;
+  if (!view || !NaviEngineGetViewPort()->pfnSetNaviRoute(view, e->ppDrawRouteList, types, NAVI_VIEW_ROUTE_NAVI))
+    return 0;
   NaviEngineGetViewPort()->pfnDrawRouteType(view, types);
   return 1;
 }
@@ -643,34 +644,188 @@ double sNaviEngineGetPixelsAngle(Map* map, const _Mercator* a, const _Mercator* 
   return std::fmod(std::fmod(360 - options->screenOptions.rotation + bearing, 360.0) + 360.0, 360.0);
 }
 
+// A failed request: the first error of a run is retried, the second reported
+// (once a run for the traffic re-planning).
+static void sResponseFailure(NaviEngine* engine, int32_t code) {
+  if (code == 1800 || engine->iRequestKind == NAVI_REQUEST_TRAFFIC_NOTICE ||
+      engine->iRequestKind == NAVI_REQUEST_TWO_POINT_TIME)
+    return;
+  engine->bRequestPending = 0;
+  if (code == NAVIPLAN_STATUS_OK) return;
+  if (engine->iRequestKind == NAVI_REQUEST_RTT_REPLAN) {
+    // Signed: a route shorter than 100 m must not wrap the bound.
+    const int64_t bound = static_cast<int64_t>(engine->pMatchSource ? engine->pMatchSource->dwRouteDistance : 0) - 100;
+    if (engine->dSimulateDistance > static_cast<double>(bound)) {
+      // One report and one retry per run of errors; the 300 s update tries again after that.
+      engine->bRetryNet = engine->uRTTErrorCount == 0 ? 1 : 0;
+      if (engine->uRTTErrorCount == 0) NaviEngineResponseError(engine->pfnResponse, engine->pUserData, code);
+      if (engine->uRTTErrorCount < 255) ++engine->uRTTErrorCount;
+    }
+  } else if (engine->bNetErrorOnce) {
+    engine->bNetErrorOnce = 0;
+    engine->bRetryNet = 0;  // reported: no second retry
+    NaviEngineResponseError(engine->pfnResponse, engine->pUserData, code);
+  } else {
+    engine->bNetErrorOnce = 1;
+    engine->bRetryNet = 1;
+  }
+  NaviEngineRetryUnsuccesfulNet(engine);
+}
+
+// Traffic news on the running route: the detour offer, and the re-planned route.
+static void sResponseTrafficUpdate(NaviEngine* engine, NaviPlan* plan) {
+  if (plan && NaviPlanHaveDetourTip(plan) && !engine->bSimulation) {
+    NaviEngineDelDrawRouteByType(engine, NAVI_DRAW_DETOUR_ROUTE, 0);
+    uint32_t count = 0;
+    DrvBrowRoute* detour =
+        NaviPlanGetDrvBrowseRouteMesh(plan, Public_GetMapLevel(engine->pMap), NAVI_FETCH_DETOUR, 1, &count);
+    if (detour) NaviEngineArrangementDrawRoute(detour);
+    int32_t found = 0;
+    NaviDrawRouteItem* tail = nullptr;
+    NaviDrawRouteItem* head = NaviEngineRouteMeshToDrawRoute(engine, detour, 0, &found, &tail);
+    NaviEngineFreeDrvBrowRouteMesh(&detour);
+    if (head && engine->pRouteListHead) {
+      sAppendSource(engine, head, tail);
+    } else {
+      NaviEngineReinstateWidgetRouteData(head);
+      head = nullptr;
+    }
+    NaviEngineRTTHandle(engine);
+    engine->bDetourPending = 1;
+    const DrvDetourPlanTipInfo* tip = GetDrvDetourPlanTipInfo(plan);
+    _NaviMatchInfo* r = sNewRecord();
+    if (r) r->pNaviDetour = static_cast<NaviDetourInfo*>(ov_calloc(1, sizeof(NaviDetourInfo)));
+    if (r && r->pNaviDetour) {
+      NaviDetourInfo* d = r->pNaviDetour;
+      if (tip) d->pDetourMsg = sCopyText(tip->text, tip->textLength);
+      d->pDetourVoice = static_cast<NaviCueVoicePoint*>(ov_calloc(1, sizeof(NaviCueVoicePoint)));
+      if (d->pDetourVoice && tip) {
+        d->pDetourVoice->iCueType = 2;
+        d->pDetourVoice->dwNaviSizeWavData = tip->textLength;
+        d->pDetourVoice->pNaviWavData = sCopyText(tip->text, tip->textLength);
+        d->pDetourVoice->uPriority = 255;
+      }
+      const NaviDrawLine* first = head ? sActiveLines(head->pDrawRoute) : nullptr;
+      const NaviDrawLine* last = tail ? sLastLine(sActiveLines(tail->pDrawRoute)) : nullptr;
+      if (first && first->uCount) d->stDetourStart = first->pPoints[0];
+      if (last && last->uCount) d->stDetourEnd = last->pPoints[last->uCount - 1];
+      NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_DETOUR);
+    }
+    sFreeRecord(r);
+  }
+  if (plan && NaviPlanHaveRTTRouteUpdate(plan)) NaviEngineRTTUpdateHandle(engine);
+}
+
+// A route to navigate: the drawn route and the match source once each, then
+// the guidance start, the start report, the first step and the tip points.
+static void sResponseNavigation(NaviEngine* engine, NaviPlan* plan) {
+  const NaviMatchInfoNode* current = engine->pMatchInfoList;
+  if (current && current->pMatchInfo && current->pMatchInfo->stBasicData.iNaviStatus == NAVI_STATE_FINISH) {
+    // The answer to the request sent at the destination starts nothing.
+    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
+    return;
+  }
+  engine->qwRespMinMeshID = engine->qwMinMeshID;
+  engine->qwRespMaxMeshID = engine->qwMaxMeshID;
+  if (!engine->bNaviRouteReady) {
+    if (engine->bContinueNavi) {
+      engine->bNaviRouteReady = 1;
+    } else {
+      if (!NaviEngineBuildRouteLists(engine)) return;
+      if (!sGiveViewRoute(engine, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI)) return;
+      engine->bNaviRouteReady = 1;
+      engine->bStartLineDrawn = 1;
+    }
+  }
+  if (!engine->bMatchDataReady) engine->bMatchDataReady = NaviEngineFillMatchSource(engine) ? 1 : 0;
+  if (!engine->bMatchDataReady || !engine->bNaviRouteReady) return;
+
+  const DrvInfo* info = NaviPlanGetDrvInfo(plan);
+  const uint32_t length = info ? info->value0 : 0;
+  if (!engine->bSimulation && info) {
+    const _Position first{static_cast<int32_t>(info->value1), static_cast<int32_t>(info->value2)};
+    const _Position last{static_cast<int32_t>(info->value3), static_cast<int32_t>(info->value4)};
+    NaviAlgo_SettingStart(engine->pNaviAlgo, length, &engine->stRequestStart, &engine->stEnd, &first, &last, 0, info,
+                          engine->iNaviVoiceType);
+  }
+  engine->dRouteLength = length;
+  _NaviMatchInfo* r = sNewRecord();
+  if (r) r->pNaviStartEndInfo = static_cast<NaviStartEndInfo*>(ov_calloc(1, sizeof(NaviStartEndInfo)));
+  if (r && r->pNaviStartEndInfo) {
+    NaviStartEndInfo* s = r->pNaviStartEndInfo;
+    s->uType = engine->iRequestKind == NAVI_REQUEST_DETOUR_ACCEPTED ? 2
+               : engine->iRequestKind == NAVI_REQUEST_OFF_ROUTE     ? 3
+                                                                    : 1;
+    s->wDir = static_cast<int16_t>(engine->dRequestDirection);
+    s->stStartPosition = engine->stRequestStart;
+    s->stEndPosition = engine->stEnd;
+    BrowRouteInfo* route = NaviPlanGetBrowseRouteInfo(plan, static_cast<uint32_t>(engine->iRouteType));
+    s->dwTime = route ? route->sum : length / 8;
+    if (route) engine->dwPlanSeconds = route->sum;  // an answer without its time keeps the pace known
+    NaviPlanFreeBrowRouteInfo(route);
+    s->uNaviType = NaviGetNaviType(engine);
+    s->pVoiceText = NaviEngineFilterVoiceData(engine);
+    NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_START_END);
+  }
+  sFreeRecord(r);
+
+  if (engine->bContinueNavi) {
+    engine->bContinueNavi = 0;
+    engine->uRTTErrorCount = 0;
+  } else {
+    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
+    if (engine->iRequestKind == NAVI_REQUEST_NAVI_ROUTE) {
+      _DateTime now{};
+      ov_time(&now);
+      engine->tNaviStart = ov_mktime(&now);
+      engine->dwNaviStartClock = ov_clock();
+      engine->dDrivenDistance = 0;
+      engine->stDrivenLast = engine->stCurPos.stPos;
+    }
+    NaviEngineNaviProcess(engine);
+  }
+  if (!engine->bSimulation && !engine->bRTTLoggedIn) {
+    NaviEngineLoginRTTUpdate(engine);
+    engine->bRTTLoggedIn = 1;
+  }
+  _NaviMatchInfo* tips = sNewRecord();
+  if (tips) tips->pTipPoints = sTipPoints(engine);
+  if (tips && tips->pTipPoints) NaviEngineResponseMatchFinish(engine, tips, NAVI_NOTIFY_TIP_POINTS);
+  sFreeRecord(tips);
+}
+
+// The general routes to show: drawn once, then reported with their data.
+static void sResponseGeneralRoute(NaviEngine* engine) {
+  if (engine->bGeneralRouteShown) return;
+  if (!NaviEngineBuildRouteLists(engine)) return;
+  if (!sGiveViewRoute(engine, NAVI_VIEW_GENERAL)) return;
+  engine->bGeneralRouteShown = 1;
+  NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
+  engine->bRequestPending = 0;
+  NaviEngineResetMatchInfo(&engine->pMatchInfoList, 1);
+  NaviMatchInfoNode* node = NaviEngineAddCreateMatchInfo(engine);
+  if (node && node->pMatchInfo) {
+    node->pMatchInfo->pRouteData = sGeneralRouteData(engine);
+    NaviEngineResponseMatchFinish(engine, node->pMatchInfo, NAVI_NOTIFY_GENERAL_ROUTES);
+  }
+}
+
+// The bus plan: its summary reported.
+static void sResponseBus(NaviEngine* engine) {
+  NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
+  _NaviMatchInfo* r = sNewRecord();
+  if (!r) return;
+  r->pBusSummary = const_cast<char*>(NaviBusGetSummary(engine->pNaviBus));
+  NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_BUS_ROUTES);
+  r->pBusSummary = nullptr;  // the bus client's
+  sFreeRecord(r);
+}
+
 void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
   auto* engine = static_cast<NaviEngine*>(user);
   if (!engine) return;
   if (kind == NAVIPLAN_KIND_FAILED) {
-    if (code == 1800 || engine->iRequestKind == NAVI_REQUEST_TRAFFIC_NOTICE ||
-        engine->iRequestKind == NAVI_REQUEST_TWO_POINT_TIME)
-      return;
-    engine->bRequestPending = 0;
-    if (code == NAVIPLAN_STATUS_OK) return;
-    if (engine->iRequestKind == NAVI_REQUEST_RTT_REPLAN) {
-      // Signed: a route shorter than 100 m must not wrap the bound.
-      const int64_t bound =
-          static_cast<int64_t>(engine->pMatchSource ? engine->pMatchSource->dwRouteDistance : 0) - 100;
-      if (engine->dSimulateDistance > static_cast<double>(bound)) {
-        // One report and one retry per run of errors; the 300 s update tries again after that.
-        engine->bRetryNet = engine->uRTTErrorCount == 0 ? 1 : 0;
-        if (engine->uRTTErrorCount == 0) NaviEngineResponseError(engine->pfnResponse, engine->pUserData, code);
-        if (engine->uRTTErrorCount < 255) ++engine->uRTTErrorCount;
-      }
-    } else if (engine->bNetErrorOnce) {
-      engine->bNetErrorOnce = 0;
-      engine->bRetryNet = 0;  // reported: no second retry
-      NaviEngineResponseError(engine->pfnResponse, engine->pUserData, code);
-    } else {
-      engine->bNetErrorOnce = 1;
-      engine->bRetryNet = 1;
-    }
-    NaviEngineRetryUnsuccesfulNet(engine);
+    sResponseFailure(engine, code);
     return;
   }
   if (kind != NAVIPLAN_KIND_READY) return;
@@ -678,46 +833,7 @@ void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
   NaviPlan* plan = engine->pNaviPlan;
 
   if (code == NAVIPLAN_TRAFFIC_UPDATED) {
-    if (plan && NaviPlanHaveDetourTip(plan) && !engine->bSimulation) {
-      NaviEngineDelDrawRouteByType(engine, NAVI_DRAW_DETOUR_ROUTE, 0);
-      uint32_t count = 0;
-      DrvBrowRoute* detour =
-          NaviPlanGetDrvBrowseRouteMesh(plan, Public_GetMapLevel(engine->pMap), NAVI_FETCH_DETOUR, 1, &count);
-      if (detour) NaviEngineArrangementDrawRoute(detour);
-      int32_t found = 0;
-      NaviDrawRouteItem* tail = nullptr;
-      NaviDrawRouteItem* head = NaviEngineRouteMeshToDrawRoute(engine, detour, 0, &found, &tail);
-      NaviEngineFreeDrvBrowRouteMesh(&detour);
-      if (head && engine->pRouteListHead) {
-        sAppendSource(engine, head, tail);
-      } else {
-        NaviEngineReinstateWidgetRouteData(head);
-        head = nullptr;
-      }
-      NaviEngineRTTHandle(engine);
-      engine->bDetourPending = 1;
-      const DrvDetourPlanTipInfo* tip = GetDrvDetourPlanTipInfo(plan);
-      _NaviMatchInfo* r = sNewRecord();
-      if (r) r->pNaviDetour = static_cast<NaviDetourInfo*>(ov_calloc(1, sizeof(NaviDetourInfo)));
-      if (r && r->pNaviDetour) {
-        NaviDetourInfo* d = r->pNaviDetour;
-        if (tip) d->pDetourMsg = sCopyText(tip->text, tip->textLength);
-        d->pDetourVoice = static_cast<NaviCueVoicePoint*>(ov_calloc(1, sizeof(NaviCueVoicePoint)));
-        if (d->pDetourVoice && tip) {
-          d->pDetourVoice->iCueType = 2;
-          d->pDetourVoice->dwNaviSizeWavData = tip->textLength;
-          d->pDetourVoice->pNaviWavData = sCopyText(tip->text, tip->textLength);
-          d->pDetourVoice->uPriority = 255;
-        }
-        const NaviDrawLine* first = head ? sActiveLines(head->pDrawRoute) : nullptr;
-        const NaviDrawLine* last = tail ? sLastLine(sActiveLines(tail->pDrawRoute)) : nullptr;
-        if (first && first->uCount) d->stDetourStart = first->pPoints[0];
-        if (last && last->uCount) d->stDetourEnd = last->pPoints[last->uCount - 1];
-        NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_DETOUR);
-      }
-      sFreeRecord(r);
-    }
-    if (plan && NaviPlanHaveRTTRouteUpdate(plan)) NaviEngineRTTUpdateHandle(engine);
+    sResponseTrafficUpdate(engine, plan);
     return;
   }
   if (code != NAVIPLAN_OK) return;
@@ -743,109 +859,12 @@ void NaviEngineResponseRouteData(void* user, int kind, int32_t code) {
   }
 
   const int32_t mode = engine->iShowMode;
-  const NaviMatchInfoNode* current = engine->pMatchInfoList;
-  if (sNaviMode(mode) && current && current->pMatchInfo &&
-      current->pMatchInfo->stBasicData.iNaviStatus == NAVI_STATE_FINISH) {
-    // The answer to the request sent at the destination starts nothing.
-    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
-    return;
-  }
-  if (sNaviMode(mode)) {
-    engine->qwRespMinMeshID = engine->qwMinMeshID;
-    engine->qwRespMaxMeshID = engine->qwMaxMeshID;
-    if (!engine->bNaviRouteReady) {
-      if (engine->bContinueNavi) {
-        engine->bNaviRouteReady = 1;
-      } else {
-        if (!NaviEngineBuildRouteLists(engine)) return;
-        if (!sGiveViewRoute(engine, engine->iRouteType == 1 ? NAVI_VIEW_SECOND_NAVI : NAVI_VIEW_FIRST_NAVI)) return;
-        engine->bNaviRouteReady = 1;
-        engine->bStartLineDrawn = 1;
-      }
-    }
-    if (!engine->bMatchDataReady) engine->bMatchDataReady = NaviEngineFillMatchSource(engine) ? 1 : 0;
-    if (!engine->bMatchDataReady || !engine->bNaviRouteReady) return;
-
-    const DrvInfo* info = NaviPlanGetDrvInfo(plan);
-    const uint32_t length = info ? info->value0 : 0;
-    if (!engine->bSimulation && info) {
-      const _Position first{static_cast<int32_t>(info->value1), static_cast<int32_t>(info->value2)};
-      const _Position last{static_cast<int32_t>(info->value3), static_cast<int32_t>(info->value4)};
-      NaviAlgo_SettingStart(engine->pNaviAlgo, length, &engine->stRequestStart, &engine->stEnd, &first, &last, 0, info,
-                            engine->iNaviVoiceType);
-    }
-    engine->dRouteLength = length;
-    _NaviMatchInfo* r = sNewRecord();
-    if (r) r->pNaviStartEndInfo = static_cast<NaviStartEndInfo*>(ov_calloc(1, sizeof(NaviStartEndInfo)));
-    if (r && r->pNaviStartEndInfo) {
-      NaviStartEndInfo* s = r->pNaviStartEndInfo;
-      s->uType = engine->iRequestKind == NAVI_REQUEST_DETOUR_ACCEPTED ? 2
-                 : engine->iRequestKind == NAVI_REQUEST_OFF_ROUTE     ? 3
-                                                                      : 1;
-      s->wDir = static_cast<int16_t>(engine->dRequestDirection);
-      s->stStartPosition = engine->stRequestStart;
-      s->stEndPosition = engine->stEnd;
-      BrowRouteInfo* route = NaviPlanGetBrowseRouteInfo(plan, static_cast<uint32_t>(engine->iRouteType));
-      s->dwTime = route ? route->sum : length / 8;
-      if (route) engine->dwPlanSeconds = route->sum;  // an answer without its time keeps the pace known
-      NaviPlanFreeBrowRouteInfo(route);
-      s->uNaviType = NaviGetNaviType(engine);
-      s->pVoiceText = NaviEngineFilterVoiceData(engine);
-      NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_START_END);
-    }
-    sFreeRecord(r);
-
-    if (engine->bContinueNavi) {
-      engine->bContinueNavi = 0;
-      engine->uRTTErrorCount = 0;
-    } else {
-      NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
-      if (engine->iRequestKind == NAVI_REQUEST_NAVI_ROUTE) {
-        _DateTime now{};
-        ov_time(&now);
-        engine->tNaviStart = ov_mktime(&now);
-        engine->dwNaviStartClock = ov_clock();
-        engine->dDrivenDistance = 0;
-        engine->stDrivenLast = engine->stCurPos.stPos;
-      }
-      NaviEngineNaviProcess(engine);
-    }
-    if (!engine->bSimulation && !engine->bRTTLoggedIn) {
-      NaviEngineLoginRTTUpdate(engine);
-      engine->bRTTLoggedIn = 1;
-    }
-    _NaviMatchInfo* tips = sNewRecord();
-    if (tips) tips->pTipPoints = sTipPoints(engine);
-    if (tips && tips->pTipPoints) NaviEngineResponseMatchFinish(engine, tips, NAVI_NOTIFY_TIP_POINTS);
-    sFreeRecord(tips);
-    return;
-  }
-
-  if (mode == NAVI_SHOW_GENERAL_ROUTE) {
-    if (engine->bGeneralRouteShown) return;
-    if (!NaviEngineBuildRouteLists(engine)) return;
-    if (!sGiveViewRoute(engine, NAVI_VIEW_GENERAL)) return;
-    engine->bGeneralRouteShown = 1;
-    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
-    engine->bRequestPending = 0;
-    NaviEngineResetMatchInfo(&engine->pMatchInfoList, 1);
-    NaviMatchInfoNode* node = NaviEngineAddCreateMatchInfo(engine);
-    if (node && node->pMatchInfo) {
-      node->pMatchInfo->pRouteData = sGeneralRouteData(engine);
-      NaviEngineResponseMatchFinish(engine, node->pMatchInfo, NAVI_NOTIFY_GENERAL_ROUTES);
-    }
-    return;
-  }
-
-  if (mode == NAVI_SHOW_BUS) {
-    NaviEngineResponseNetRequest(engine->pfnResponse, engine->pUserData, 0);
-    _NaviMatchInfo* r = sNewRecord();
-    if (!r) return;
-    r->pBusSummary = const_cast<char*>(NaviBusGetSummary(engine->pNaviBus));
-    NaviEngineResponseMatchFinish(engine, r, NAVI_NOTIFY_BUS_ROUTES);
-    r->pBusSummary = nullptr;  // the bus client's
-    sFreeRecord(r);
-  }
+  if (sNaviMode(mode))
+    sResponseNavigation(engine, plan);
+  else if (mode == NAVI_SHOW_GENERAL_ROUTE)
+    sResponseGeneralRoute(engine);
+  else if (mode == NAVI_SHOW_BUS)
+    sResponseBus(engine);
 }
 
 }  // extern "C"

@@ -10,12 +10,12 @@
 #include "mapcore/geometry.h"
 #include "mapcore/map_options.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/engine/navi_view_port.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_route_data.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/engine/route_line_style.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "platform/util/field_codec.h"
 
 namespace {

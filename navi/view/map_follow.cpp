@@ -5,9 +5,9 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_process.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "platform/ov_stdlib.h"
 
 namespace {

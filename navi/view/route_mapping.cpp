@@ -8,9 +8,9 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_process.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_style.h"
 #include "platform/ov_stdlib.h"
 

@@ -13,9 +13,9 @@
 #include "mapcore/map_options_route.h"
 #include "mapcore/saturate.h"
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_engine.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
 #include "platform/ov_stdlib.h"
 

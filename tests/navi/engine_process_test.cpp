@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "mapcore/geometry.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_process.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "platform/ov_time.h"
 #include "tests/navi/engine_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_style.h"
 #include "scripthost/lua_config.h"
 #include "tests/navi/engine_fixture.h"

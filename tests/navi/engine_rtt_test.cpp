@@ -12,15 +12,15 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
 #include "maplayers/traffic/rc_provider.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_engine.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_style.h"
 #include "platform/service_settings.h"
-#include "tests/mapcore/map_fixture.h"
 #include "tests/http/http_fixture.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 
 namespace {

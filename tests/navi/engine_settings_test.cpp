@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/plan/navi_common.h"
 #include "navi/engine/navi_continue.h"
 #include "navi/engine/navi_engine.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
 #include "platform/ov_file.h"
 #include "platform/service_settings.h"
-#include "tests/mapcore/map_fixture.h"
 #include "tests/http/http_fixture.h"
+#include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
-#include "navi/plan/navi_common.h"
 #include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_engine.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"

@@ -18,13 +18,13 @@
 #include "glpainter/gl_painter.h"
 #include "mapcore/geo_convert.h"
 #include "navi/engine/navi_bus.h"
-#include "navi/plan/navi_common.h"
-#include "navi/guidance/mercator_line.h"
 #include "navi/engine/navi_engine.h"
+#include "navi/guidance/mercator_line.h"
+#include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
-#include "tests/support/image_io.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
+#include "tests/support/image_io.h"
 
 namespace {
 

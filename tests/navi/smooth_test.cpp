@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "mapcore/geo_convert.h"
-#include "navi/plan/navi_common.h"
 #include "navi/guidance/mercator_line.h"
 #include "navi/guidance/navi_smooth.h"
+#include "navi/plan/navi_common.h"
 #include "tests/navi/guidance_fixture.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // The engine's view table: the view's own functions once the library is
 // loaded, and an empty table that answers harmlessly when none is installed.
-#include "navi/engine/navi_view_port.h"
-
 #include <gtest/gtest.h>
 
+#include "navi/engine/navi_view_port.h"
 #include "navi/view/map_follow.h"
 #include "navi/view/route_mapping.h"
 #include "navi/view/route_view.h"
