@@ -32,7 +32,8 @@ const NaviEngineViewPort kEmptyPort = {
     [](NaviEngine*) { return 0; },
 };
 
-const NaviEngineViewPort* sPort = &kEmptyPort;
+// Set before any dynamic initialiser runs, so the view's install at load is never overwritten.
+constinit const NaviEngineViewPort* sPort = &kEmptyPort;
 
 }  // namespace
 
