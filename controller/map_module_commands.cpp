@@ -16,6 +16,7 @@
 #include "maplayers/traffic/road_condition.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 
 namespace {
@@ -280,29 +281,15 @@ int MNCMap_ShowRoadCondition(MNCMap* m, uint8_t on) {
 
 void MNCMap_Set_Voicecenter_RoadCondition(MNCMap*) {}
 
-void sMNCMap_SaveRoadConditionType(int value) {
-  MNCScript_Run("dofile('lua/settingconfig.lua');orvax.settingconfig.settingconfig_open();");
-  if (char* text = ScriptFormat(
-          "dofile('lua/settingconfig.lua');  orvax.settingconfig.settingconfig_setinfo('mapMapRoadConditionType',%d)",
-          value)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
-  MNCScript_Run("orvax.settingconfig.settingconfig_close();");
-}
+void sMNCMap_SaveRoadConditionType(int value) { ScriptGateway_SaveMapSetting("mapMapRoadConditionType", value); }
 
 void sMNCMap_NotifyWebRoadCondition(MNCMap* m, int value) {
   if (!m) return;
   if (!m->webNotifyRead) {
     int present = 0;
-    double function = MNCScript_RunNumber(
-        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'pfunction'); return "
-        "ret",
-        &present);
+    double function = ScriptGateway_FrameworkNumber("pfunction", &present);
     if (!present) return;
-    double user = MNCScript_RunNumber(
-        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'puser'); return ret",
-        nullptr);
+    double user = ScriptGateway_FrameworkNumber("puser", nullptr);
     // Handle-table ids of the scheduler's web-to-native entry and its user.
     m->webNotifyFunction = static_cast<MNCWord>(static_cast<uint32_t>(function));
     m->webNotifyUser = static_cast<MNCWord>(static_cast<uint32_t>(user));

@@ -4,6 +4,7 @@
 
 #include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 
 namespace {
@@ -188,10 +189,8 @@ void PromptManager_DeleteEntry(PromptManager* q, PromptEntry* entry) {
 }
 
 int PromptManager_GetPromptType(void) {
-  const int g = static_cast<int>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_usergender(); return ret;", nullptr));
-  const int t = static_cast<int>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;", nullptr));
+  const int g = ScriptGateway_UserGender();
+  const int t = ScriptGateway_PromptType();
   return (g != 0 ? 4 * g - 5 : 3) + (t != 0 ? t : 2);
 }
 

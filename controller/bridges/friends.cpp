@@ -5,9 +5,6 @@
 #include <jansson.h>
 #include <string.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "controller/bridges/snippet_args.h"
 #include "controller/map_navi_ctrl.h"
 #include "controller/module_manager.h"
@@ -34,11 +31,6 @@ enum { kEventUpdate = 0, kEventSms = 3, kEventInfo = 4, kEventQueryPhone = 5, kE
 constexpr const char* kCommands[] = {"friendupdate", "addFriend",  "deleteFriend", "smsmessage",
                                      "friendinfo",   "queryPhone", "addrbook",     "downloadheadimg"};
 
-struct ManagerId {
-  MNCManager* manager;
-  uint32_t userId;
-};
-std::vector<ManagerId> gManagerIds;
 uint32_t gCallbackId = 0;
 
 char* sCopyString(json_t* object, const char* key) {
@@ -94,12 +86,8 @@ _FriendUpdate* sUpdateFromText(const char* text) {
 
 // The manager's id for scripts, registered on first use.
 uint32_t sManagerId(MNCManager* manager) {
-  auto it =
-      std::find_if(gManagerIds.begin(), gManagerIds.end(), [&](const ManagerId& m) { return m.manager == manager; });
-  if (it != gManagerIds.end()) return it->userId;
-  const uint32_t id = ScriptUserRegister(manager);
-  if (id) gManagerIds.push_back({manager, id});
-  return id;
+  if (!manager->friendsUserId) manager->friendsUserId = ScriptUserRegister(manager);
+  return manager->friendsUserId;
 }
 
 }  // namespace
@@ -285,11 +273,9 @@ void sFriendRequestCallback(const char* name, void* user, int32_t code, int32_t 
 }
 
 void MNCFriends_Release(MNCManager* manager) {
-  auto it =
-      std::find_if(gManagerIds.begin(), gManagerIds.end(), [&](const ManagerId& m) { return m.manager == manager; });
-  if (it == gManagerIds.end()) return;
-  ScriptUserRelease(it->userId);
-  gManagerIds.erase(it);
+  if (!manager || !manager->friendsUserId) return;
+  ScriptUserRelease(manager->friendsUserId);
+  manager->friendsUserId = 0;
 }
 
 }  // extern "C"

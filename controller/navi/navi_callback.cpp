@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "controller/hub_messages.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
@@ -15,6 +16,7 @@
 #include "platform/json/json_output.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 
 namespace {
@@ -158,24 +160,18 @@ json_t* sRouteJson(const NaviRouteDataItem& item) {
 }
 
 // Number script results as the settings record reads them (truncated).
-int32_t sSettingNumber(const char* script) { return static_cast<int32_t>(MNCScript_RunNumber(script, nullptr)); }
-
 _NaviEnvironment* sBubbleEnvironment() {
   auto* env = static_cast<_NaviEnvironment*>(ov_calloc(1, sizeof(_NaviEnvironment)));
   if (!env) return nullptr;
-  env->iPlanType = sSettingNumber("local ret = orvax.settingconfig.get_configinfo('naviNaviPriority'); return ret;");
-  env->bAvoidTollRoad =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('navibAvoidTollRoad'); return ret;") == 1;
+  env->iPlanType = ScriptGateway_ConfigInfo("naviNaviPriority");
+  env->bAvoidTollRoad = ScriptGateway_ConfigInfo("navibAvoidTollRoad") == 1;
   env->bAvoidTrafficLights = 0;
-  env->bVoiceCueSimple =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('navibVoiceCueSimple'); return ret;") == 1;
+  env->bVoiceCueSimple = ScriptGateway_ConfigInfo("navibVoiceCueSimple") == 1;
   env->iNaviVoiceType = 0;
-  env->iNaviBypassPromptType =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('naviNaviTrafficRecRoute'); return ret");
+  env->iNaviBypassPromptType = ScriptGateway_ConfigInfo("naviNaviTrafficRecRoute");
   env->iNaviMode = 0;
   env->uUserGender = static_cast<uint8_t>(env->iNaviBypassPromptType);
-  env->VoiceType =
-      static_cast<uint8_t>(sSettingNumber("local ret = orvax.settingconfig.get_prompttype('prompttype'); return ret"));
+  env->VoiceType = static_cast<uint8_t>(ScriptGateway_NaviPromptType());
   return env;
 }
 
@@ -288,6 +284,7 @@ void sMNCNavi_NaviCallback(void* user, int kind, void* record, int extra) {
     default:
       break;
   }
+  const MNCNaviReport report{kind, record, extra};
   if (m->naviRunning) {
     if (kind == NAVI_NOTIFY_DETOUR && info && info->pNaviDetour) sCuePrompt(m, info->pNaviDetour->pDetourVoice, 0);
     if (kind == NAVI_NOTIFY_STATE_CUE && info) {
@@ -295,9 +292,9 @@ void sMNCNavi_NaviCallback(void* user, int kind, void* record, int extra) {
       if (cue && !cue->uFlag1)
         sCuePrompt(m, cue, cue->iCueType == MNCNAVI_SPECIAL_CUE_TYPE ? MNCNAVI_SPECIAL_VOICE_TYPE : 0);
     }
-    sMessage(m, MNCNAVI_MSG_RESPONSE, kind, reinterpret_cast<MNCWord>(record), extra);
+    MNCHub_SendNaviReport(&m->header, &report);
   } else if (kind == NAVI_NOTIFY_GENERAL_ROUTES) {
-    sMessage(m, MNCNAVI_MSG_RESPONSE, kind, reinterpret_cast<MNCWord>(record), extra);
+    MNCHub_SendNaviReport(&m->header, &report);
   }
   NaviPromptNotify(m, kind, record, extra);
 }
@@ -321,9 +318,7 @@ int TTSManagerNotify(PromptEntry* entry, int status, void* /*argument*/) {
     case PROMPT_STATUS_INTERRUPTED:
       // The special voice ends: back to the user's own prompt type.
       if (entry->voiceType) {
-        const int type = static_cast<int>(MNCScript_RunNumber(
-            "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;", nullptr));
-        PromptManager_SetVoiceKeyByVoiceType(sQueue(m), type);
+        PromptManager_SetVoiceKeyByVoiceType(sQueue(m), ScriptGateway_PromptType());
       }
       break;
     case PROMPT_STATUS_START:
@@ -344,12 +339,7 @@ int TTSManagerOverviewNotify(PromptEntry* entry, int status, void* /*argument*/)
 
 void sMNCNavi_RouteOverviewPrompt(MNCNavi* module, uint8_t index) {
   if (!module) return;
-  MNCScript_Run("dofile('lua/settingconfig.lua'); orvax.settingconfig.settingconfig_open(); ");
-  const auto setting = static_cast<uint32_t>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.settingconfig_getinfo('routeoverviewprompt'); "
-      "return ret;",
-      nullptr));
-  MNCScript_Run("dofile('lua/settingconfig.lua'); orvax.settingconfig.settingconfig_close(); ");
+  const uint32_t setting = ScriptGateway_SettingInfo("routeoverviewprompt");
   if (setting == 1 && (index != module->lastAnnounced || module->announceAgain)) {
     PromptEntry entry{};
     strcpy(entry.name, MNCNAVI_OVERVIEW_PROMPT_NAME);

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "controller/hub_messages.h"
 #include "controller/map_module.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
@@ -88,11 +89,6 @@ void sOut(MNCWord address, T value) {
 // A live fix from the platform: kept, and while navigating handed to the engine.
 int sLiveFix(MNCNavi* m, const _GpsDetailInfo* info) {
   if (!info) return 0;
-  if (!isfinite(info->lon) || !isfinite(info->lat) || !isfinite(info->speed) || !isfinite(info->course) ||
-      fabs(info->lon) > 2147483647.0 || fabs(info->lat) > 2147483647.0) {
-    ov_dbgprintf("navi: live fix refused, its position, speed or course is not a usable number");
-    return 0;
-  }
   m->gpsInfo = *info;
   m->hasGpsInfo = 1;
   if (!m->naviRunning || !m->handle) return 1;
@@ -172,7 +168,7 @@ int MNCNavi_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2,
   int r = 0;
   switch (command) {
     case MNCNAVI_CMD_LIVE_FIX:
-      return sLiveFix(m, reinterpret_cast<const _GpsDetailInfo*>(a2));
+      return sLiveFix(m, MNCHub_LiveFixOf(a1, a2));
     case MNCNAVI_CMD_CREATE:
       r = MNCNavi_NaviCreate(m);
       sOut<uint8_t>(a1, static_cast<uint8_t>(r));
@@ -500,7 +496,7 @@ int MNCNavi_NaviIsOver(MNCNavi* m, uint8_t over) {
   if (over) {
     m->browseState = 0;
     sSend(m, MNCNAVI_MSG_LOCATION_VALUE, 3);
-    if (m->hasGpsInfo) sSend(m, MNCNAVI_MSG_GPS, 3, W(&m->gpsInfo));
+    if (m->hasGpsInfo) MNCHub_SendGpsDetail(&m->header, MNCNAVI_MSG_GPS, &m->gpsInfo);
     sSend(m, MNCNAVI_MSG_SENSOR, 1, 1);
     sSend(m, MNCNAVI_MSG_RESET_LOCATION);
   }
@@ -666,7 +662,7 @@ int sMNCNavi_FollowPosition(MNCNavi* m, const _Mercator* position, double headin
   vehicle.lat = where.latitude;
   vehicle.course = m->iconCourse;
   vehicle.radius = m->accuracy;
-  sSend(m, MNCNAVI_MSG_VEHICLE, 3, W(&vehicle));
+  MNCHub_SendGpsDetail(&m->header, MNCNAVI_MSG_VEHICLE, &vehicle);
   if (m->wholeRoute) {
     sWholeRouteMove(m);
     return 1;

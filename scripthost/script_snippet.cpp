@@ -1,4 +1,4 @@
-#include "controller/script_snippet.h"
+#include "scripthost/script_snippet.h"
 
 #include <string.h>
 

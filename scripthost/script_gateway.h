@@ -1,0 +1,43 @@
+// The script gateway: what the native side asks of the app's scripts, one
+// named function a question. Callers say what they want (a setting, a module
+// data value, a notice to the scripts); the Lua each question runs, the
+// escaping of its text arguments and the reading of its result live here and
+// nowhere else. Built on the snippet runner (script_snippet.h), so every
+// question runs in the scheduler's script state and leaves its stack as found.
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Settings ("lua/settingconfig.lua") ----
+// The user's prompt type and gender (0 when the script gives none).
+int ScriptGateway_PromptType(void);
+int ScriptGateway_UserGender(void);
+// The prompt type as the navigation settings keep it under 'prompttype'.
+int32_t ScriptGateway_NaviPromptType(void);
+// A navigation setting by key (get_configinfo); 0 when the script gives none.
+int32_t ScriptGateway_ConfigInfo(const char* key);
+// A stored setting by key, read between the store's open and close.
+uint32_t ScriptGateway_SettingInfo(const char* key);
+// Stores a map setting by key, between the store's open and close.
+void ScriptGateway_SaveMapSetting(const char* key, int value);
+
+// ---- Module data ("lua/moduledata.lua") ----
+// A value under 'logic' (the answers scripts read back from the bridge).
+void ScriptGateway_SetLogicValue(const char* key, unsigned value);
+// A handle-table id under 'framework' (the bridge's published ids).
+void ScriptGateway_PublishFrameworkId(const char* key, uint32_t id);
+// A number under 'framework'; *present tells whether a non-nil value came back (may be null).
+double ScriptGateway_FrameworkNumber(const char* key, int* present);
+// The text under 'web' as a new ov_malloc copy; null when there is none.
+char* ScriptGateway_WebText(const char* key);
+
+// ---- Notices to the scripts ----
+// Stores text under 'web' key, then tells the bus script (event kind) where it lies.
+void ScriptGateway_NotifyBus(int kind, const char* key, const char* text);
+
+#ifdef __cplusplus
+}
+#endif
