@@ -9,7 +9,6 @@
 #include "controller/map_gestures.h"
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
-#include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
 #include "maplayers/basemap/base_map.h"
@@ -18,7 +17,6 @@
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
 #include "scripthost/script_gateway.h"
-#include "scripthost/script_text.h"
 
 namespace {
 

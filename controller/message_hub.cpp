@@ -22,12 +22,10 @@
 #include "controller/mypos_module.h"
 #include "controller/navi/navi_module.h"
 #include "controller/prompt_queue.h"
-#include "controller/script_snippet.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
 #include "scripthost/script_gateway.h"
-#include "scripthost/script_text.h"
 
 namespace {
 

@@ -2,10 +2,8 @@
 
 #include <string.h>
 
-#include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_gateway.h"
-#include "scripthost/script_text.h"
 
 namespace {
 
@@ -196,12 +194,7 @@ int PromptManager_GetPromptType(void) {
 
 const char* PromptManager_SetVoiceKeyByVoiceType(PromptManager* q, int voiceType) {
   if (!q) return nullptr;
-  char* text = ScriptFormat(
-      "dofile('lua/quilmarshop.lua'); local ret = orvax.quilmarshop.audiogoods.GetVoiceKey('%d');return ret; ",
-      voiceType);
-  // The script's text lives on its stack only until the next call: keep a copy.
-  char* key = text ? MNCScript_RunText(text) : nullptr;
-  ov_free(text);
+  char* key = ScriptGateway_VoiceKey(voiceType);
   if (!key) return nullptr;
   ov_free(q->voiceKey);
   q->voiceKey = key;

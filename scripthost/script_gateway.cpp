@@ -123,4 +123,89 @@ void ScriptGateway_NotifyBus(int kind, const char* key, const char* text) {
   ov_free(literalKey);
 }
 
+void ScriptGateway_NaviRouteSettings(const char* json) {
+  sRunOwned(sWithText("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteMoreInfoData('%s');", json));
+}
+
+void ScriptGateway_NaviRouteEnds(const char* json) {
+  sRunOwned(sWithText("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteStartAndEndPointData('%s');", json));
+}
+
+void ScriptGateway_NaviRouteLines(const char* json) {
+  sRunOwned(sWithText("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteLineData('%s');", json));
+}
+
+void ScriptGateway_NaviCurrentLine(unsigned line) {
+  sRunOwned(ScriptFormat("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteCurrentLine(%u);", line));
+}
+
+void ScriptGateway_NaviWebSwitchRoute(unsigned line) {
+  sRunOwned(ScriptFormat("dofile('lua/navi.lua') orvax.navi.SendWebSwitchRouteEvent(%u);", line));
+}
+
+void ScriptGateway_BubbleNaviTime(int source, const char* name, unsigned seconds, int32_t lon, int32_t lat) {
+  char* literal = MNCScript_Escape(name ? name : "");
+  sRunOwned(literal ? ScriptFormat("dofile('lua/bubble.lua') orvax.bubble.bubblenavitimedata(%d,'%s',%u,%d,%d)", source,
+                                   literal, seconds, lon, lat)
+                    : nullptr);
+  ov_free(literal);
+}
+
+char* ScriptGateway_VoiceKey(int voiceType) {
+  char* text = ScriptFormat(
+      "dofile('lua/quilmarshop.lua'); local ret = orvax.quilmarshop.audiogoods.GetVoiceKey('%d');return ret; ",
+      voiceType);
+  // The script's text lives on its stack only until the next call: the runner copies it.
+  char* key = text ? MNCScript_RunText(text) : nullptr;
+  ov_free(text);
+  return key;
+}
+
+int ScriptGateway_CityMapOffered(int code, int subCode) {
+  int offered = 0;
+  char* text =
+      ScriptFormat("dofile('lua/citymap.lua') local ret = orvax.citymap.CheckDownloadMapNotify('%d','%d'); return ret;",
+                   code, subCode);
+  if (text) MNCScript_RunTruth(text, &offered);
+  ov_free(text);
+  return offered;
+}
+
+int ScriptGateway_RealSceneOffered(int code) {
+  int offered = 0;
+  char* text = ScriptFormat(
+      "dofile('lua/navirealscene.lua') local ret = orvax.navirealscene.CheckDownloadNotify('%d'); return ret;", code);
+  if (text) MNCScript_RunTruth(text, &offered);
+  ov_free(text);
+  return offered;
+}
+
+void ScriptGateway_SaveOfferDates(int cityCode, int realSceneCode) {
+  sRunOwned(ScriptFormat("dofile('lua/citymap.lua') orvax.citymap.SaveNoticeDate('%d');", cityCode));
+  sRunOwned(ScriptFormat("dofile('lua/navirealscene.lua')  orvax.navirealscene.SaveNoticeDate('%d');", realSceneCode));
+}
+
+int ScriptGateway_ReportResourceError(void) {
+  return MNCScript_Run("dofile('lua/udpreport.lua');orvax.udpreport.UdpReport_ResUpdateError('1001');");
+}
+
+void ScriptGateway_ModifyResourceConfig(const char* path, int category) {
+  char* literal = MNCScript_Escape(path ? path : "");
+  sRunOwned(literal ? ScriptFormat("dofile('lua/commfunc.lua');orvax.commfunc.modifyResCFGFile('%s','%d');", literal,
+                                   category)
+                    : nullptr);
+  ov_free(literal);
+}
+
+void ScriptGateway_DescribePosition(uint32_t answerId, int32_t lon, int32_t lat, uint32_t userId) {
+  sRunOwned(
+      ScriptFormat("dofile('lua/positiondescription.lua')  "
+                   "orvax.PSTdescription.positiondescriptionforc('logic',%u,'%d','%d',%u)",
+                   answerId, lon, lat, userId));
+}
+
+void ScriptGateway_AbortPositionDescription(void) {
+  MNCScript_Run("dofile('lua/positiondescription.lua') orvax.PSTdescription.positiondescriptionabort('logic')");
+}
+
 }  // extern "C"

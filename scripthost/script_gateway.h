@@ -38,6 +38,35 @@ char* ScriptGateway_WebText(const char* key);
 // Stores text under 'web' key, then tells the bus script (event kind) where it lies.
 void ScriptGateway_NotifyBus(int kind, const char* key, const char* text);
 
+// ---- Navigation ("lua/navi.lua", "lua/bubble.lua", "lua/quilmarshop.lua") ----
+// The general route's settings, start and end, and lines, each a JSON text.
+void ScriptGateway_NaviRouteSettings(const char* json);
+void ScriptGateway_NaviRouteEnds(const char* json);
+void ScriptGateway_NaviRouteLines(const char* json);
+// The general route's current line, and a switch the web page asked for.
+void ScriptGateway_NaviCurrentLine(unsigned line);
+void ScriptGateway_NaviWebSwitchRoute(unsigned line);
+// The travel time the engine answered for the bubble of source, to its end (lon, lat).
+void ScriptGateway_BubbleNaviTime(int source, const char* name, unsigned seconds, int32_t lon, int32_t lat);
+// The voice key of a voice type, as a new ov_malloc text; null when the shop gives none.
+char* ScriptGateway_VoiceKey(int voiceType);
+
+// ---- Downloads and resources ----
+// Whether the city map (code, sub code) or the junction pictures (code) may be offered.
+int ScriptGateway_CityMapOffered(int code, int subCode);
+int ScriptGateway_RealSceneOffered(int code);
+// Notes today as the day both offers were made.
+void ScriptGateway_SaveOfferDates(int cityCode, int realSceneCode);
+// Reports a failed resource update; the runner's result.
+int ScriptGateway_ReportResourceError(void);
+// Rewrites a resource category in the resource configuration file path.
+void ScriptGateway_ModifyResourceConfig(const char* path, int category);
+
+// ---- Position descriptions ("lua/positiondescription.lua") ----
+// Asks for the description of (lon, lat), answered through the ids given.
+void ScriptGateway_DescribePosition(uint32_t answerId, int32_t lon, int32_t lat, uint32_t userId);
+void ScriptGateway_AbortPositionDescription(void);
+
 #ifdef __cplusplus
 }
 #endif

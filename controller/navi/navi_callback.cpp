@@ -10,7 +10,6 @@
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
 #include "controller/navi/navi_realscene.h"
-#include "controller/script_snippet.h"
 #include "glpainter/gl_objects.h"
 #include "mapcore/geo_convert.h"
 #include "platform/json/json_output.h"
@@ -20,22 +19,6 @@
 #include "scripthost/script_text.h"
 
 namespace {
-
-// Runs a script text made from format with one text argument placed in a
-// single-quoted literal (escaped so that it cannot end the literal).
-void sRunWithText(const char* format, const char* text) {
-  char* literal = MNCScript_Escape(text ? text : "");
-  char* script = literal ? ScriptFormat(format, literal) : nullptr;
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-  ov_free(literal);
-}
-
-void sRunWithNumber(const char* format, unsigned value) {
-  char* script = ScriptFormat(format, value);
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-}
 
 // The compact JSON text of root (released with ov_free); root is released.
 char* sDumpJson(json_t* root) {
@@ -54,10 +37,10 @@ json_t* sJsonText(const char* text) {
   return value;
 }
 
-// Runs a script with the JSON text of root as its one text argument.
-void sRunWithJson(const char* format, json_t* root) {
+// Hands the JSON text of root to a gateway question; root is released.
+void sSendJson(void (*send)(const char*), json_t* root) {
   char* text = sDumpJson(root);
-  if (text) sRunWithText(format, text);
+  if (text) send(text);
   ov_free(text);
 }
 
@@ -179,14 +162,8 @@ _NaviEnvironment* sBubbleEnvironment() {
 void sBubbleTime(MNCNavi* m, const _NaviMatchInfo* info) {
   const NaviRouteData* data = info ? info->pRouteData : nullptr;
   if (!data || !data->uCount || !data->pItems || !m->bubbleSource) return;
-  char* name = MNCScript_Escape(m->bubbleName ? m->bubbleName : "");
-  char* script =
-      name ? ScriptFormat("dofile('lua/bubble.lua') orvax.bubble.bubblenavitimedata(%d,'%s',%u,%d,%d)", m->bubbleSource,
-                          name, data->pItems[0].dwTotalDuration, m->bubbleEnd.longitude, m->bubbleEnd.latitude)
-           : nullptr;
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-  ov_free(name);
+  ScriptGateway_BubbleNaviTime(m->bubbleSource, m->bubbleName, data->pItems[0].dwTotalDuration, m->bubbleEnd.longitude,
+                               m->bubbleEnd.latitude);
 }
 
 // Kind 3: the overview slots, the route data to the script, the map restarted and redrawn.
@@ -229,7 +206,7 @@ void sPositionUpdate(MNCNavi* m, _NaviMatchInfo* info) {
 void sSwitchRoute(MNCNavi* m, uint8_t line, bool web) {
   m->currentLine = line;
   MNCNavi_WriteGeneralRouteCurrentLineToLua(m);
-  if (web) sRunWithNumber("dofile('lua/navi.lua') orvax.navi.SendWebSwitchRouteEvent(%u);", line);
+  if (web) ScriptGateway_NaviWebSwitchRoute(line);
   MNCNavi_ShowMapRightPlace(m);
   if (web) sMessage(m, MNCNAVI_MSG_MAP_START_NOW);
   m->lineChanged = 0;
@@ -365,7 +342,7 @@ void MapNavi_SaveGeneralRouteData(MNCNavi* module, const _NaviEnvironment* envir
                         json_integer(static_cast<uint16_t>(environment->iNaviBypassPromptType)));
     json_object_set_new(settings, "navimode", json_integer(static_cast<uint16_t>(environment->iNaviMode)));
   }
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteMoreInfoData('%s');", settings);
+  sSendJson(ScriptGateway_NaviRouteSettings, settings);
   json_t* ends = json_object();
   if (ends) {
     json_object_set_new(ends, "startlat", json_integer(points->stStart.latitude));
@@ -375,7 +352,7 @@ void MapNavi_SaveGeneralRouteData(MNCNavi* module, const _NaviEnvironment* envir
     json_object_set_new(ends, "startgid", sJsonText(points->pstStartGid));
     json_object_set_new(ends, "endgid", sJsonText(points->pstEndGid));
   }
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteStartAndEndPointData('%s');", ends);
+  sSendJson(ScriptGateway_NaviRouteEnds, ends);
 }
 
 void MNCNavi_SetGeneralRouteData(MNCNavi* module, const _NaviMatchInfo* record) {
@@ -404,7 +381,7 @@ void MNCNavi_SetGeneralRouteData(MNCNavi* module, const _NaviMatchInfo* record) 
   }
   json_decref(common);
   json_decref(approved);
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteLineData('%s');", root);
+  sSendJson(ScriptGateway_NaviRouteLines, root);
   MNCNavi_WriteGeneralRouteCurrentLineToLua(module);
 }
 
@@ -418,7 +395,7 @@ void MNCNavi_UpdateRouteData(MNCNavi* module) {
 }
 
 void MNCNavi_WriteGeneralRouteCurrentLineToLua(MNCNavi* module) {
-  if (module) sRunWithNumber("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteCurrentLine(%u);", module->currentLine);
+  if (module) ScriptGateway_NaviCurrentLine(module->currentLine);
 }
 
 void MapNavi_NotifyWebSwitchRouteEvent(MNCNavi* module, uint8_t line) {

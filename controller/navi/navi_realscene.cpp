@@ -9,7 +9,6 @@
 
 #include <cstddef>
 
-#include "controller/script_snippet.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_gateway.h"

@@ -66,6 +66,37 @@ TEST_F(Gateway, ModuleDataAndNotices) {
   EXPECT_EQ(ScriptGateway_WebText("nothing here"), nullptr);
 }
 
+// Each navigation question lands where the sample's scripts keep it; JSON
+// texts with quotes, backslashes and line breaks arrive unchanged.
+TEST_F(Gateway, NavigationDataReachesItsScripts) {
+  const char* json = "{\"name\":\"O'Brien \\\\ Road\nNorth\"}";
+  ScriptGateway_NaviRouteSettings(json);
+  ScriptGateway_NaviRouteEnds("[1,2]");
+  ScriptGateway_NaviRouteLines(json);
+  ScriptGateway_NaviCurrentLine(2);
+  ScriptGateway_NaviWebSwitchRoute(1);
+  ScriptGateway_BubbleNaviTime(4, "it's", 600, -1200, 5100);
+  struct Row {
+    const char* group;
+    const char* key;
+    std::string value;
+  };
+  for (const Row& r : {Row{"navi", "generalroutemoreinfo", json}, Row{"navi", "generalroutestartend", "[1,2]"},
+                       Row{"navi", "generalroutelinedata", json}, Row{"navi", "generalroutecurrentline", "2"},
+                       Row{"navi", "webswitchroute", "1"}, Row{"bubble", "navitime_4", "4|it's|600|-1200|5100"}}) {
+    const std::string script =
+        std::string("return orvax.moduledata.moduledata_get('") + r.group + "', '" + r.key + "')";
+    EXPECT_EQ(text(script.c_str()), r.value) << r.key;
+  }
+
+  EXPECT_EQ(ScriptGateway_VoiceKey(7), nullptr);
+  MNCScript_Run("require'lua/moduledata'; orvax.moduledata.moduledata_set('quilmarshop', 'voicekey_7', 'shop7')");
+  char* key = ScriptGateway_VoiceKey(7);
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key, "shop7");
+  ov_free(key);
+}
+
 // A key or text with quotes is a value, never script text.
 TEST_F(Gateway, TextArgumentsCannotBreakOutOfTheirLiterals) {
   const char* hostile = "x'); _G.broken = 1; --";
