@@ -1,5 +1,7 @@
 #include "scripthost/script_gateway.h"
 
+#include <stdio.h>
+
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_snippet.h"
 #include "scripthost/script_text.h"
@@ -19,6 +21,17 @@ void sRunOwned(char* text) {
   if (text) MNCScript_Run(text);
   ov_free(text);
 }
+
+int sRunTexts(const char* format, const char* first, const char* second) {
+  char* text = ScriptGateway_FormatTexts(format, first, second);
+  if (!text) return -1;
+  const int status = MNCScript_Run(text);
+  ov_free(text);
+  return status;
+}
+
+#define VOX "require'lua/voxmerlemgr'; "
+#define FRIEND "dofile('lua/friend.lua');"
 
 double sNumberOwned(char* text, int* present) {
   if (present) *present = 0;
@@ -206,6 +219,168 @@ void ScriptGateway_DescribePosition(uint32_t answerId, int32_t lon, int32_t lat,
 
 void ScriptGateway_AbortPositionDescription(void) {
   MNCScript_Run("dofile('lua/positiondescription.lua') orvax.PSTdescription.positiondescriptionabort('logic')");
+}
+
+char* ScriptGateway_FormatTexts(const char* format, const char* first, const char* second) {
+  char* a = MNCScript_Escape(first);
+  char* b = MNCScript_Escape(second);
+  char* text = nullptr;
+  if (a && b) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int length = snprintf(nullptr, 0, format, a, b);
+    text = length >= 0 ? static_cast<char*>(ov_malloc(length + 1)) : nullptr;
+    if (text) snprintf(text, static_cast<size_t>(length) + 1, format, a, b);
+#pragma GCC diagnostic pop
+  }
+  ov_free(a);
+  ov_free(b);
+  return text;
+}
+
+void ScriptGateway_FriendsUpdate(const char* text) {
+  sRunTexts(FRIEND "orvax.friendmanger.friendlist_update('logic_friend','friendupdate','%s');", text, nullptr);
+}
+
+void ScriptGateway_AddFriend(const char* first, const char* second) {
+  sRunTexts(FRIEND "orvax.friendmanger.addFriend('logic_friend','addFriend', '%s', '%s');", first, second);
+}
+
+void ScriptGateway_DeleteFriend(const char* first, const char* second) {
+  sRunTexts(FRIEND "orvax.friendmanger.deleteFriend('logic_friend','deleteFriend','%s','%s');", first, second);
+}
+
+void ScriptGateway_FriendInfo(const char* text) {
+  sRunTexts(FRIEND "orvax.friendmanger.friendlist_friendinfo('logic_friend','friendinfo', '%s');", text, nullptr);
+}
+
+void ScriptGateway_SearchFriend(const char* text) {
+  sRunTexts(FRIEND "orvax.friendmanger.queryPhone('logic_friend','queryPhone', '%s');", text, nullptr);
+}
+
+void ScriptGateway_AddrbookUpload(const char* text, uint32_t callbackId, unsigned source, uint32_t managerId) {
+  char* escaped = MNCScript_Escape(text);
+  sRunOwned(escaped ? ScriptFormat(FRIEND "orvax.addbook.addressbookuploadforc('addrbook','%s', %u,%u,%u)", escaped,
+                                   callbackId, source, managerId)
+                    : nullptr);
+  ov_free(escaped);
+}
+
+void ScriptGateway_StopAddrbookUpload(void) {
+  MNCScript_Run("dofile('lua/friend.lua') orvax.addbook.addressbookabort('addrbook')");
+}
+
+int ScriptGateway_FriendsSms(void) {
+  return MNCScript_Run(FRIEND "orvax.friendmanger.friendlist_sms('logic_friend','smsmessage');");
+}
+
+int ScriptGateway_InitAddrbook(void) { return MNCScript_Run(FRIEND "orvax.friendmanger.InitLocalAddrBook();"); }
+
+int ScriptGateway_FriendRequestCancel(void) {
+  return MNCScript_Run(FRIEND "orvax.friendmanger.friendRequestCancel();");
+}
+
+int ScriptGateway_FriendHeadImageCancel(void) {
+  return MNCScript_Run(FRIEND "orvax.friendmanger.friendheadimgupdateCancel();");
+}
+
+char* ScriptGateway_StoredFriendInfo(const char* text) {
+  char* script = ScriptGateway_FormatTexts(
+      FRIEND "local ret = orvax.friendmanger.friend_dbquery_friendinfo('%s');return ret;", text, nullptr);
+  char* reply = script ? MNCScript_RunText(script) : nullptr;
+  ov_free(script);
+  return reply;
+}
+
+char* ScriptGateway_FriendList(void) {
+  return MNCScript_RunText(FRIEND "local ret = orvax.friendmanger.friendlist_get();return ret");
+}
+
+void ScriptGateway_VoxCreateGroup(const char* group, unsigned value) {
+  char* escaped = MNCScript_Escape(group);
+  sRunOwned(escaped ? ScriptFormat(VOX "orvax.voxmerlemgr.CreateGroup('%s',%u);", escaped, value) : nullptr);
+  ov_free(escaped);
+}
+
+void ScriptGateway_VoxAppendFriend(const char* text) {
+  sRunTexts(VOX "orvax.voxmerlemgr.AppendNewFriend('%s');", text, nullptr);
+}
+
+void ScriptGateway_VoxGroupAccept(int value) {
+  sRunOwned(ScriptFormat(VOX "orvax.voxmerlemgr.GroupAccept(%d);", value));
+}
+
+void ScriptGateway_VoxEditGroup(const char* text) {
+  sRunTexts(VOX "orvax.voxmerlemgr.EditGroupInfo('%s');", text, nullptr);
+}
+
+void ScriptGateway_VoxExitGroup(void) { MNCScript_Run(VOX "orvax.voxmerlemgr.ExitGroup();"); }
+
+void ScriptGateway_VoxUploadPosition(int on) {
+  MNCScript_Run(on == 1 ? " " VOX "orvax.voxmerlemgr.UploadPositionInfo(1);"
+                        : " " VOX "orvax.voxmerlemgr.UploadPositionInfo(2);");
+}
+
+void ScriptGateway_VoxTalkRequest(int value) {
+  sRunOwned(ScriptFormat(VOX "orvax.voxmerlemgr.TalkRequest(%d);", value));
+}
+
+void ScriptGateway_VoxNetworkChanged(int up) {
+  MNCScript_Run(up ? " " VOX "orvax.voxmerlemgr.NetworkChanged(1);" : " " VOX "orvax.voxmerlemgr.NetworkChanged(0);");
+}
+
+void ScriptGateway_VoxStopNavi(void) { MNCScript_Run(VOX "orvax.voxmerlemgr.StopNavi();"); }
+
+char* ScriptGateway_VoxMessageSend(const char* text, const char* extra) {
+  char* script = extra
+                     ? ScriptGateway_FormatTexts(VOX "return orvax.voxmerlemgr.MessageSend('%s', '%s');", text, extra)
+                     : ScriptGateway_FormatTexts(VOX "return orvax.voxmerlemgr.MessageSend('%s', nil);", text, nullptr);
+  char* reply = script ? MNCScript_RunReply(script) : nullptr;
+  ov_free(script);
+  return reply;
+}
+
+void ScriptGateway_VoxRecordStart(const char* text) {
+  if (text)
+    sRunTexts(VOX "return orvax.voxmerlemgr.VoiceRecordStart( '%s' );", text, nullptr);
+  else
+    MNCScript_Run(VOX "return orvax.voxmerlemgr.VoiceRecordStart( nil );");
+}
+
+void ScriptGateway_VoxRecordResend(const char* text, const char* extra) {
+  if (extra)
+    sRunTexts(VOX "return orvax.voxmerlemgr.VoiceRecordResend('%s', '%s');", text, extra);
+  else
+    sRunTexts(VOX "return orvax.voxmerlemgr.VoiceRecordResend('%s', nil);", text, nullptr);
+}
+
+void ScriptGateway_VoxRecordStop(int keep) {
+  MNCScript_Run(keep == 1 ? VOX "return orvax.voxmerlemgr.VoiceRecordStop( false );"
+                          : VOX "return orvax.voxmerlemgr.VoiceRecordStop( true );");
+}
+
+void ScriptGateway_VoxRecordPlay(const char* text) {
+  sRunTexts(VOX "return orvax.voxmerlemgr.VoiceRecordPlay('%s');", text, nullptr);
+}
+
+void ScriptGateway_VoxStop(void) { MNCScript_Run(VOX "orvax.voxmerlemgr.VoiceStop();"); }
+
+void ScriptGateway_SetFrameworkText(const char* key, const char* value) {
+  sRunOwned(ScriptGateway_FormatTexts(
+      "dofile('lua/moduledata.lua'); orvax.moduledata.moduledata_set('framework','%s','%s');", key, value));
+}
+
+void ScriptGateway_AddFavourite(const char* const* keys, const char* const* values, int count) {
+  char* snippet = ov_strdup("require('lua/poi_favorites'); local poi = {};");
+  for (int i = 0; i < count && snippet; ++i) {
+    char* escaped = MNCScript_Escape(values[i] ? values[i] : "");
+    char* next = escaped ? ScriptFormat("%s poi.%s = '%s';", snippet, keys[i], escaped) : nullptr;
+    ov_free(escaped);
+    ov_free(snippet);
+    snippet = next;
+  }
+  sRunOwned(snippet ? ScriptFormat("%s orvax.poifavorites.poifav_add_single(poi);", snippet) : nullptr);
+  ov_free(snippet);
 }
 
 }  // extern "C"

@@ -67,6 +67,56 @@ void ScriptGateway_ModifyResourceConfig(const char* path, int category);
 void ScriptGateway_DescribePosition(uint32_t answerId, int32_t lon, int32_t lat, uint32_t userId);
 void ScriptGateway_AbortPositionDescription(void);
 
+// ---- Friends ("lua/friend.lua") ----
+void ScriptGateway_FriendsUpdate(const char* text);
+void ScriptGateway_AddFriend(const char* first, const char* second);
+void ScriptGateway_DeleteFriend(const char* first, const char* second);
+void ScriptGateway_FriendInfo(const char* text);
+void ScriptGateway_SearchFriend(const char* text);
+// The address book upload, answered through the ids given.
+void ScriptGateway_AddrbookUpload(const char* text, uint32_t callbackId, unsigned source, uint32_t managerId);
+void ScriptGateway_StopAddrbookUpload(void);
+// These four give the runner's result.
+int ScriptGateway_FriendsSms(void);
+int ScriptGateway_InitAddrbook(void);
+int ScriptGateway_FriendRequestCancel(void);
+int ScriptGateway_FriendHeadImageCancel(void);
+// New ov_malloc texts of the scripts' answers, or null.
+char* ScriptGateway_StoredFriendInfo(const char* text);
+char* ScriptGateway_FriendList(void);
+
+// ---- Group voice chat ("lua/voxmerlemgr") ----
+void ScriptGateway_VoxCreateGroup(const char* group, unsigned value);
+void ScriptGateway_VoxAppendFriend(const char* text);
+void ScriptGateway_VoxGroupAccept(int value);
+void ScriptGateway_VoxEditGroup(const char* text);
+void ScriptGateway_VoxExitGroup(void);
+// on 1 uploads the position; any other value stops it.
+void ScriptGateway_VoxUploadPosition(int on);
+void ScriptGateway_VoxTalkRequest(int value);
+void ScriptGateway_VoxNetworkChanged(int up);
+void ScriptGateway_VoxStopNavi(void);
+// The script's reply (its last result, or the error), a new ov_malloc text; null when no text could be made.
+char* ScriptGateway_VoxMessageSend(const char* text, const char* extra);
+void ScriptGateway_VoxRecordStart(const char* text);                      // null: nil
+void ScriptGateway_VoxRecordResend(const char* text, const char* extra);  // extra null: nil
+// keep 1 keeps the recording.
+void ScriptGateway_VoxRecordStop(int keep);
+void ScriptGateway_VoxRecordPlay(const char* text);
+void ScriptGateway_VoxStop(void);
+
+// ---- Old data ("lua/moduledata.lua", "lua/poi_favorites") ----
+// A text under 'framework' (old user records).
+void ScriptGateway_SetFrameworkText(const char* key, const char* value);
+// One favourite from count fields (keys[i] = values[i], null values empty).
+void ScriptGateway_AddFavourite(const char* const* keys, const char* const* values, int count);
+
+// ---- Formats of up to two text arguments ----
+// The format with its "%s" (at most two, no other conversion) filled with the
+// texts, each escaped for a single-quoted literal (null: empty); a new
+// ov_malloc text, or null when memory runs out.
+char* ScriptGateway_FormatTexts(const char* format, const char* first, const char* second);
+
 #ifdef __cplusplus
 }
 #endif
