@@ -86,6 +86,31 @@ void ScriptGateway_SaveMapSetting(const char* key, int value) {
   MNCScript_Run("orvax.settingconfig.settingconfig_close();");
 }
 
+void ScriptGateway_SetUserGender(int variant) {
+  sRunOwned(ScriptFormat("dofile('lua/settingconfig.lua'); orvax.settingconfig.set_usergender('%d')", variant));
+}
+
+int ScriptGateway_StoredUserGender(void) {
+  return static_cast<int>(MNCScript_RunNumber(
+      "dofile('lua/settingconfig.lua') local ret = orvax.settingconfig.get_usergender(); return ret;", nullptr));
+}
+
+void ScriptGateway_EnableOnlineRealScene(void) {
+  MNCScript_Run("dofile('lua/settingconfig.lua'); orvax.settingconfig.set_configinfo('onlinerealsensemap',1);");
+}
+
+void ScriptGateway_RunStart(void) { MNCScript_Run("dofile('lua/start.lua')"); }
+
+void ScriptGateway_RunExit(void) {
+  MNCScript_Run("dofile'lua/location.lua'; orvax.location.lkstop();dofile'lua/exit.lua'");
+}
+
+void ScriptGateway_MergeAfterInstall(void) {
+  MNCScript_Run("dofile('lua/config_file_merge.lua');");
+  MNCScript_Run(" require'lua/together'");
+  MNCScript_Run(" orvax.together.ShowRedIconAfterCoverInstallation()");
+}
+
 void ScriptGateway_SetLogicValue(const char* key, unsigned value) {
   MNCScript_Run("require'lua/moduledata'");
   char* literal = MNCScript_Escape(key ? key : "");
@@ -94,9 +119,13 @@ void ScriptGateway_SetLogicValue(const char* key, unsigned value) {
 }
 
 void ScriptGateway_PublishFrameworkId(const char* key, uint32_t id) {
-  char* literal = MNCScript_Escape(key ? key : "");
-  char* text = literal ? ScriptFormat("orvax.moduledata.moduledata_set('framework','%s','%u');", literal, id) : nullptr;
-  ov_free(literal);
+  char* value = ScriptFormat("%u", id);
+  if (value) ScriptGateway_PublishFrameworkValue(key, value);
+  ov_free(value);
+}
+
+void ScriptGateway_PublishFrameworkValue(const char* key, const char* value) {
+  char* text = ScriptGateway_FormatTexts("orvax.moduledata.moduledata_set('framework','%s','%s');", key, value);
   if (!text) return;
   MNCScript_Run("require'lua/moduledata'");
   sRunOwned(text);

@@ -23,12 +23,27 @@ int32_t ScriptGateway_ConfigInfo(const char* key);
 uint32_t ScriptGateway_SettingInfo(const char* key);
 // Stores a map setting by key, between the store's open and close.
 void ScriptGateway_SaveMapSetting(const char* key, int value);
+// Stores the web-resource variant (1 "man", 2 "woman"), and reads it back
+// (0 when the script gives no number).
+void ScriptGateway_SetUserGender(int variant);
+int ScriptGateway_StoredUserGender(void);
+// Turns the online junction pictures on (first install of the second variant).
+void ScriptGateway_EnableOnlineRealScene(void);
+
+// ---- Life cycle ----
+// The app's start script; its exit scripts (location stopped first).
+void ScriptGateway_RunStart(void);
+void ScriptGateway_RunExit(void);
+// After a covering installation: merges the configuration files and shows the red icon.
+void ScriptGateway_MergeAfterInstall(void);
 
 // ---- Module data ("lua/moduledata.lua") ----
 // A value under 'logic' (the answers scripts read back from the bridge).
 void ScriptGateway_SetLogicValue(const char* key, unsigned value);
 // A handle-table id under 'framework' (the bridge's published ids).
 void ScriptGateway_PublishFrameworkId(const char* key, uint32_t id);
+// A value under 'framework' the scheduler hands the scripts (device and ids).
+void ScriptGateway_PublishFrameworkValue(const char* key, const char* value);
 // A number under 'framework'; *present tells whether a non-nil value came back (may be null).
 double ScriptGateway_FrameworkNumber(const char* key, int* present);
 // The text under 'web' as a new ov_malloc copy; null when there is none.
