@@ -29,6 +29,11 @@ int MNCHub_SendGpsDetail(MNCModule* from, uint16_t message, const _GpsDetailInfo
   return Module_Callback(from, message, MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(fix), 0, 0, 0);
 }
 
+int MNCHub_CommandGpsDetail(MNCManager* manager, int type, uint16_t command, const _GpsDetailInfo* fix) {
+  if (!manager) return 0;
+  return MNCManager_Command(manager, type, command, MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(fix), 0, 0, 0);
+}
+
 // The first word names the record kind; senders always give MNC_WORD_GPS_DETAIL
 // and readers have never refused another, so only the record is checked.
 const _GpsDetailInfo* MNCHub_GpsDetailOf(MNCWord, MNCWord a2) { return reinterpret_cast<const _GpsDetailInfo*>(a2); }

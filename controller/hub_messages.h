@@ -49,8 +49,10 @@ int MNCHub_SendLiveFix(MNCManager* manager, const _GpsDetailInfo* fix);
 // position, speed or course is not a usable number (logged).
 const _GpsDetailInfo* MNCHub_LiveFixOf(MNCWord a1, MNCWord a2);
 
-// A report carrying a fix (the navi module's vehicle and GPS messages).
+// A report carrying a fix (the navi module's vehicle and GPS messages), and
+// a command carrying one (the application's own fix to the my-position module).
 int MNCHub_SendGpsDetail(MNCModule* from, uint16_t message, const _GpsDetailInfo* fix);
+int MNCHub_CommandGpsDetail(MNCManager* manager, int type, uint16_t command, const _GpsDetailInfo* fix);
 // The fix such a report or command carries; null when there is none.
 const _GpsDetailInfo* MNCHub_GpsDetailOf(MNCWord a1, MNCWord a2);
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "controller/hub_messages.h"
 #include "controller/map_module.h"
 #include "controller/mypos_module.h"
 #include "controller/prompt_queue.h"
@@ -253,7 +254,7 @@ void* MapNaviCtrl_CurrentGpsInfo(_MapNaviCtrl* h) {
 }
 
 int MapNaviCtrl_MyGpsDetailInfo(_MapNaviCtrl* h, const _GpsDetailInfo* info) {
-  return sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3, W(info));
+  return MNCHub_CommandGpsDetail(sMgr(h), MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, info);
 }
 
 _Position MapNaviCtrl_PositionOfMyPosIcon(_MapNaviCtrl* h) {

@@ -215,6 +215,12 @@ TEST_F(Hub, TypedHandOffsCarryTheirRecords) {
   c = rc.recorder.last(MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
+  rc.recorder.log.clear();
+  EXPECT_EQ(MNCHub_CommandGpsDetail(rc.manager(), MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, &fix), 5);
+  c = rc.recorder.last(MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
+  EXPECT_EQ(MNCHub_CommandGpsDetail(nullptr, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, &fix), 0);
 }
 
 // The script bridge on the scheduler's state, with the sample app's module data script.
