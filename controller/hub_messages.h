@@ -23,6 +23,18 @@ enum {
   MNC_LOCATION_MSG_NOTICE = 4,    // to the my-position module
 };
 
+// Commands to the location module (type 2); with no such module they answer 1.
+enum {
+  MNC_LOCATION_CMD_STOP = 0,         // drawing stops
+  MNC_LOCATION_CMD_LOCATE = 1,       // locate now
+  MNC_LOCATION_CMD_CURRENT_FIX = 2,  // a1 out pointer to the current fix
+  MNC_LOCATION_CMD_CANCEL = 3,       // (a1) automatic locating ends
+  MNC_LOCATION_CMD_START = 4,        // the application listens
+  MNC_LOCATION_CMD_VALUE = 6,        // (a1) from the navi module
+  MNC_LOCATION_CMD_COURSE_QUERY = 7,
+  MNC_LOCATION_CMD_BUBBLE_QUERY = 8,  // (uint8_t* flag)
+};
+
 // The first word of a report or command whose second word is a _GpsDetailInfo*.
 enum { MNC_WORD_GPS_DETAIL = 3 };
 
