@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_snippet.h"
 #include "scripthost/script_text.h"
@@ -144,6 +145,25 @@ char* ScriptGateway_WebText(const char* key) {
   char* value = text ? MNCScript_RunText(text) : nullptr;
   ov_free(text);
   return value;
+}
+
+void ScriptGateway_NotifyScripts(const char* module, uint32_t callbackId, uint32_t userId, const char* text) {
+  // The name goes into the script text unquoted: it must not be able to end it.
+  bool name = module && *module;
+  for (const char* c = module; name && *c; ++c)
+    name = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_';
+  if (!name) {
+    ov_dbgprintf("script gateway: \"%s\" is no script module name", module ? module : "");
+    return;
+  }
+  sRunOwned(ScriptFormat("require'lua/%s'", module));
+  char* quoted = ScriptQuoteLua(text);
+  sRunOwned(quoted ? ScriptFormat("orvax.%s.%s(%u,%u,%s);", module, module, callbackId, userId, quoted) : nullptr);
+  ov_free(quoted);
+}
+
+void ScriptGateway_CheckVersion(uint32_t callbackId, uint32_t userId) {
+  sRunOwned(ScriptFormat("orvax.login.%s(%u,%u);", "checkVersion", callbackId, userId));
 }
 
 void ScriptGateway_NotifyBus(int kind, const char* key, const char* text) {

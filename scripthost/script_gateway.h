@@ -50,6 +50,12 @@ double ScriptGateway_FrameworkNumber(const char* key, int* present);
 char* ScriptGateway_WebText(const char* key);
 
 // ---- Notices to the scripts ----
+// Tells the script module "lua/<module>" of an event with text: its function
+// orvax.<module>.<module>(callbackId, userId, text). The module is a name
+// (letters, digits, '_'); any other is refused.
+void ScriptGateway_NotifyScripts(const char* module, uint32_t callbackId, uint32_t userId, const char* text);
+// Asks the login script to check the version, answering through the ids given.
+void ScriptGateway_CheckVersion(uint32_t callbackId, uint32_t userId);
 // Stores text under 'web' key, then tells the bus script (event kind) where it lies.
 void ScriptGateway_NotifyBus(int kind, const char* key, const char* text);
 

@@ -108,6 +108,11 @@ TEST_F(Gateway, TextArgumentsCannotBreakOutOfTheirLiterals) {
   ScriptGateway_FrameworkNumber(hostile, nullptr);
   ov_free(ScriptGateway_WebText(hostile));
   ScriptGateway_NotifyBus(1, hostile, hostile);
+  ScriptGateway_NotifyScripts(hostile, 1, 2, hostile);
+  ScriptGateway_NotifyScripts("shorturl' _G.broken = 1 --", 1, 2, "text");
+  ScriptGateway_NotifyScripts("shorturl", 1, 2, hostile);
+  ScriptGateway_NotifyScripts("", 1, 2, "text");
+  ScriptGateway_NotifyScripts(nullptr, 1, 2, "text");
   EXPECT_EQ(text("return tostring(_G.broken)"), "nil");
   EXPECT_EQ(ScriptGateway_SettingInfo(hostile), 1u);
 }
