@@ -38,6 +38,14 @@ int MNCHub_CommandGpsDetail(MNCManager* manager, int type, uint16_t command, con
 // and readers have never refused another, so only the record is checked.
 const _GpsDetailInfo* MNCHub_GpsDetailOf(MNCWord, MNCWord a2) { return reinterpret_cast<const _GpsDetailInfo*>(a2); }
 
+int MNCHub_SendBubble(MNCModule* myposition, uint16_t message, PoiBubbleInfo* info, uint16_t offset) {
+  uint8_t zero = 0;
+  const MNCWord record = reinterpret_cast<MNCWord>(info);
+  if (message == MCMYPOS_MSG_BUBBLE_AT)
+    return Module_Callback(myposition, message, record, reinterpret_cast<MNCWord>(&offset), 0, 0, 0);
+  return Module_Callback(myposition, message, record, offset, reinterpret_cast<MNCWord>(&zero), 0, 0);
+}
+
 int MNCHub_SendNaviReport(MNCModule* navi, const MNCNaviReport* report) {
   if (!report) return 0;
   return Module_Callback(navi, MNCNAVI_MSG_RESPONSE, report->kind, reinterpret_cast<MNCWord>(report->record),

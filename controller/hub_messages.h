@@ -1,7 +1,7 @@
 // The hand-offs of the hot path, typed. Every module report still travels as
 // the manager callback's five words; for the reports that carry records (the
 // location module's live fix, the navi module's position and response
-// reports) one function here packs the
+// reports, the own-position bubbles) one function here packs the
 // record into the words and one reads it back, so the words are checked in
 // one place and callers never cast them.
 #pragma once
@@ -12,6 +12,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+typedef struct PoiBubbleInfo PoiBubbleInfo;
 
 // Reports of the location module (source 2). The manager creates no location
 // module: the platform's fixes come in as its reports.
@@ -67,6 +69,12 @@ int MNCHub_SendGpsDetail(MNCModule* from, uint16_t message, const _GpsDetailInfo
 int MNCHub_CommandGpsDetail(MNCManager* manager, int type, uint16_t command, const _GpsDetailInfo* fix);
 // The fix such a report or command carries; null when there is none.
 const _GpsDetailInfo* MNCHub_GpsDetailOf(MNCWord a1, MNCWord a2);
+
+// A bubble of the own position (MCMYPOS_MSG_BUBBLE_NEAR or _AT): the first
+// carries the offset by value with the address of a zero byte, the second the
+// offset's address; both live only for the call, and the hub hands the words
+// on to the POI bubble as they are.
+int MNCHub_SendBubble(MNCModule* myposition, uint16_t message, PoiBubbleInfo* info, uint16_t offset);
 
 // The navi module's response report (message MNCNAVI_MSG_RESPONSE).
 int MNCHub_SendNaviReport(MNCModule* navi, const MNCNaviReport* report);

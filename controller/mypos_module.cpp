@@ -81,10 +81,7 @@ bool sFillBubble(MCMyposition* m, PoiBubbleInfo* info) {
 // Message 3 (a bubble at the tapped icon) carries the offset by address;
 // message 2 carries it by value, with the address of a zero byte.
 int sSendBubble(MCMyposition* m, uint16_t message, PoiBubbleInfo* info, uint16_t offset) {
-  uint8_t zero = 0;
-  const MNCWord record = reinterpret_cast<MNCWord>(info);
-  if (message == kMsgBubbleAt) return sSend(m, message, record, reinterpret_cast<MNCWord>(&offset));
-  return sSend(m, message, record, offset, reinterpret_cast<MNCWord>(&zero));
+  return MNCHub_SendBubble(&m->header, message, info, offset);
 }
 
 // Updates the accuracy circle's pixel radius; the GL buffer is rebuilt only

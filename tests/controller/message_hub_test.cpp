@@ -221,6 +221,25 @@ TEST_F(Hub, TypedHandOffsCarryTheirRecords) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
   EXPECT_EQ(MNCHub_CommandGpsDetail(nullptr, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, &fix), 0);
+
+  // The own-position bubbles reach the POI bubble with the record and the constant 2.
+  MNCModule mypos = navi;
+  mypos.type = MNC_MODULE_MYPOSITION;
+  PoiBubbleInfo bubble{};
+  MNCHub_SendBubble(&mypos, MCMYPOS_MSG_BUBBLE_NEAR, &bubble, 7);
+  c = rc.recorder.last(MNC_MODULE_POIBUBBLE, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a[0], reinterpret_cast<MNCWord>(&bubble));
+  EXPECT_EQ(c->a[1], 2);
+  EXPECT_NE(c->a[2], 0);  // the zero byte's address
+  EXPECT_NE(c->a[3], 0);  // the offset's copy
+  MNCHub_SendBubble(&mypos, MCMYPOS_MSG_BUBBLE_AT, &bubble, 7);
+  c = rc.recorder.last(MNC_MODULE_POIBUBBLE, 3);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a[0], reinterpret_cast<MNCWord>(&bubble));
+  EXPECT_EQ(c->a[1], 2);
+  EXPECT_EQ(c->a[2], 0);
+  EXPECT_NE(c->a[3], 0);  // the offset's address
 }
 
 // The script bridge on the scheduler's state, with the sample app's module data script.
