@@ -4,11 +4,10 @@
 
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
-#include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
 #include "maplayers/basemap/base_map.h"
 #include "platform/ov_stdlib.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -38,30 +37,11 @@ void sBrowseEvent(MNCMap* m, int event, void* data = nullptr) {
 // Both download checks of notification 7, then the offer in the main view.
 void sDownloadCheck(MNCMap* m, const MNCMapDownloadCheck* check) {
   if (!check || check->cityCode == 0) return;
-  int cityOffered = 0, sceneOffered = 0;
-  if (char* text = ScriptFormat(
-          "dofile('lua/citymap.lua') local ret = orvax.citymap.CheckDownloadMapNotify('%d','%d'); return ret;",
-          check->cityCode, check->citySubCode)) {
-    MNCScript_RunTruth(text, &cityOffered);
-    ov_free(text);
-  }
-  if (char* text = ScriptFormat(
-          "dofile('lua/navirealscene.lua') local ret = orvax.navirealscene.CheckDownloadNotify('%d'); return ret;",
-          check->realSceneCode)) {
-    MNCScript_RunTruth(text, &sceneOffered);
-    ov_free(text);
-  }
+  const int cityOffered = ScriptGateway_CityMapOffered(check->cityCode, check->citySubCode);
+  const int sceneOffered = ScriptGateway_RealSceneOffered(check->realSceneCode);
   if (!(cityOffered || sceneOffered) || m->currentView != 1) return;
   if (check->offer) sBrowseEvent(m, MNC_BROWSE_DOWNLOAD_OFFER, check->offerData);
-  if (char* text = ScriptFormat("dofile('lua/citymap.lua') orvax.citymap.SaveNoticeDate('%d');", check->cityCode)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
-  if (char* text = ScriptFormat("dofile('lua/navirealscene.lua')  orvax.navirealscene.SaveNoticeDate('%d');",
-                                check->realSceneCode)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
+  ScriptGateway_SaveOfferDates(check->cityCode, check->realSceneCode);
 }
 
 }  // namespace

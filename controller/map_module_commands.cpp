@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "controller/map_gestures.h"
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
-#include "controller/script_snippet.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_options.h"
 #include "maplayers/basemap/base_map.h"
@@ -16,7 +16,7 @@
 #include "maplayers/traffic/road_condition.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -143,13 +143,34 @@ void sResetTo(MNCMap* m, int flagsWithFix, const _Point& pixelWithFix, bool pixe
   }
 }
 
-}  // namespace
+// Commands that answer through an out word; each then answers 1.
+bool sQueryCommand(MNCMap* m, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a5) {
+  switch (command) {
+    case MNC_MAP_CMD_RECT_NAME:
+      sStore<const ov_wchar*>(a3, MNCMap_GetRectName(m, static_cast<uint16_t>(a1), reinterpret_cast<_Point*>(a2)));
+      return true;
+    case MNC_MAP_CMD_GET_APP_STOPPED:
+      sStore<uint8_t>(a1, m->appStopped);
+      return true;
+    case MNC_MAP_CMD_GET_LOCATION_MODE_BYTE:
+      sStore<uint8_t>(a1, 0);
+      return true;
+    case MNC_MAP_CMD_ROAD_CONDITION_PROVIDE:
+      sStore<uint8_t>(a1, (m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
+      return true;
+    case MNC_MAP_CMD_GET_LOCATION_MODE:
+      sStore<int>(a1, m->locationMode);
+      return true;
+    case MNC_MAP_CMD_IS_STOPPED:
+      sStore<uint8_t>(a5, m->header.map ? MapIsStop(m->header.map) : 0);
+      return true;
+    default:
+      return false;
+  }
+}
 
-extern "C" {
-
-int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
-  MNCMap* m = sMap(module);
-  if (!m) return 0;
+// Commands whose answer is the outcome of the step they run; nothing when the command is not one of them.
+std::optional<int> sOutcomeCommand(MNCMap* m, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4) {
   switch (command) {
     case MNC_MAP_CMD_SHOW_ROAD_CONDITION:
       return MNCMap_ShowRoadCondition(m, static_cast<uint8_t>(a1));
@@ -159,70 +180,72 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
       return MNCMap_MapRedraw(m);
     case MNC_MAP_CMD_GPS_UPDATE:
       return sGpsUpdate(m, static_cast<int>(a1), reinterpret_cast<const double*>(a2), static_cast<uint8_t>(a3));
-    case MNC_MAP_CMD_FLING_DIVISOR:
-      m->flingDivisor = static_cast<int>(a1);
-      return 1;
     case MNC_MAP_CMD_DRAW:
       return sDrawCommand(m, a1, a2, a3, a4);
-    case MNC_MAP_CMD_START:
-      MNCMap_MapStart(m);
-      return 1;
-    case MNC_MAP_CMD_START_NOW:
-      MNCMap_MapStartNow(m);
-      return 1;
-    case MNC_MAP_CMD_STOP:
-      MNCMap_MapStop(m);
-      return 1;
-    case MNC_MAP_CMD_APP_START:
-      MNCMap_AppMapStart(m);
-      return 1;
-    case MNC_MAP_CMD_APP_STOP:
-      MNCMap_AppMapStop(m);
-      return 1;
     case MNC_MAP_CMD_FIRST_DRAW:
       MNCMap_FirtDrawMap(m);
       return sDrawCommand(m, a1, a2, a3, a4);
-    case MNC_MAP_CMD_RECT_NAME:
-      sStore<const ov_wchar*>(a3, MNCMap_GetRectName(m, static_cast<uint16_t>(a1), reinterpret_cast<_Point*>(a2)));
-      return 1;
-    case MNC_MAP_CMD_CENTRE_TO_POINT:
-    case MNC_MAP_CMD_CENTRE_TO_POINT_TOO:
-      sMoveCentreTo(m, reinterpret_cast<const _Point*>(a1));
-      return 1;
     case MNC_MAP_CMD_HEADING:
       if (m->animating) return 0;
       m->heading = static_cast<int>(a1);
       return 1;
+    case MNC_MAP_CMD_SIZE:
+      return MNCMap_MapSize(m, static_cast<uint16_t>(a1), static_cast<uint16_t>(a2));
+    default:
+      return std::nullopt;
+  }
+}
+
+// Commands that change the module or the map and always answer 1.
+void sChangeCommand(MNCMap* m, uint16_t command, MNCWord a1) {
+  switch (command) {
+    case MNC_MAP_CMD_FLING_DIVISOR:
+      m->flingDivisor = static_cast<int>(a1);
+      break;
+    case MNC_MAP_CMD_START:
+      MNCMap_MapStart(m);
+      break;
+    case MNC_MAP_CMD_START_NOW:
+      MNCMap_MapStartNow(m);
+      break;
+    case MNC_MAP_CMD_STOP:
+      MNCMap_MapStop(m);
+      break;
+    case MNC_MAP_CMD_APP_START:
+      MNCMap_AppMapStart(m);
+      break;
+    case MNC_MAP_CMD_APP_STOP:
+      MNCMap_AppMapStop(m);
+      break;
+    case MNC_MAP_CMD_CENTRE_TO_POINT:
+    case MNC_MAP_CMD_CENTRE_TO_POINT_TOO:
+      sMoveCentreTo(m, reinterpret_cast<const _Point*>(a1));
+      break;
     case MNC_MAP_CMD_TRAFFIC_TOGGLE:
       sTrafficToggle(m);
-      return 1;
+      break;
     case MNC_MAP_CMD_ROTATE:
       m->targetRotation = static_cast<int16_t>(a1);
       MNCMap_MapstatusRotate(m);
-      return 1;
-    case MNC_MAP_CMD_SIZE:
-      return MNCMap_MapSize(m, static_cast<uint16_t>(a1), static_cast<uint16_t>(a2));
+      break;
     case MNC_MAP_CMD_SET_LOCATION_STATE:
       m->reportedLocationState = static_cast<int>(a1);
-      return 1;
-    case MNC_MAP_CMD_GET_APP_STOPPED:
-      sStore<uint8_t>(a1, m->appStopped);
-      return 1;
+      break;
     case MNC_MAP_CMD_SET_APP_STOPPED:
       m->appStopped = static_cast<uint8_t>(a1);
-      return 1;
+      break;
     case MNC_MAP_CMD_INIT:
       MNCMap_MapInit(m);
-      return 1;
+      break;
     case MNC_MAP_CMD_UPDATE:
       MNCMap_MapUpdate(m);
-      return 1;
+      break;
     case MNC_MAP_CMD_FINI:
       MNCMap_MapFini(m);
-      return 1;
+      break;
     case MNC_MAP_CMD_RESET_LOCATION:
       MNCMap_ResetLocation(m);
-      return 1;
+      break;
     case MNC_MAP_CMD_LOCATE_CANCEL:
       sLocationStateReset(m);
       if (m->gestureTimer) {
@@ -230,37 +253,38 @@ int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, 
         ov_tmrcancel(m->gestureTimer);
       }
       MNCMap_Refresh(m);
-      return 1;
-    case MNC_MAP_CMD_GET_LOCATION_MODE_BYTE:
-      sStore<uint8_t>(a1, 0);
-      return 1;
+      break;
     case MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW:
       if (m->currentView == 1) m->reportedLocationState = 3;
-      return 1;
+      break;
     case MNC_MAP_CMD_LINE_PREVIEW:
       if (MapRoadCondition* layer = sTrafficLayerSelf(m))
         MapRoadConditionSetLinePreview(layer, static_cast<uint8_t>(a1));
-      return 1;
-    case MNC_MAP_CMD_ROAD_CONDITION_PROVIDE:
-      sStore<uint8_t>(a1, (m->trafficSource && RoadConditionProvide(m->trafficSource)) ? 1 : 0);
-      return 1;
+      break;
     case MNC_MAP_CMD_VOICE_CENTRE_ROAD_CONDITION:
       MNCMap_Set_Voicecenter_RoadCondition(m);
-      return 1;
-    case MNC_MAP_CMD_GET_LOCATION_MODE:
-      sStore<int>(a1, m->locationMode);
-      return 1;
-    case MNC_MAP_CMD_IS_STOPPED:
-      sStore<uint8_t>(a5, m->header.map ? MapIsStop(m->header.map) : 0);
-      return 1;
+      break;
     case MNC_MAP_CMD_END_ANIMATION:
       m->animating = 0;
       ov_tmrcancel(m->gestureTimer);
-      return 1;
+      break;
     default:
       // 1, 2, 5, 32 and numbers above 38 have no effect.
-      return 1;
+      break;
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+int MNCMap_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord a4, MNCWord a5) {
+  MNCMap* m = sMap(module);
+  if (!m) return 0;
+  if (sQueryCommand(m, command, a1, a2, a3, a5)) return 1;
+  if (const std::optional<int> outcome = sOutcomeCommand(m, command, a1, a2, a3, a4)) return *outcome;
+  sChangeCommand(m, command, a1);
+  return 1;
 }
 
 int MNCMap_ShowRoadCondition(MNCMap* m, uint8_t on) {
@@ -280,29 +304,15 @@ int MNCMap_ShowRoadCondition(MNCMap* m, uint8_t on) {
 
 void MNCMap_Set_Voicecenter_RoadCondition(MNCMap*) {}
 
-void sMNCMap_SaveRoadConditionType(int value) {
-  MNCScript_Run("dofile('lua/settingconfig.lua');orvax.settingconfig.settingconfig_open();");
-  if (char* text = ScriptFormat(
-          "dofile('lua/settingconfig.lua');  orvax.settingconfig.settingconfig_setinfo('mapMapRoadConditionType',%d)",
-          value)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
-  MNCScript_Run("orvax.settingconfig.settingconfig_close();");
-}
+void sMNCMap_SaveRoadConditionType(int value) { ScriptGateway_SaveMapSetting("mapMapRoadConditionType", value); }
 
 void sMNCMap_NotifyWebRoadCondition(MNCMap* m, int value) {
   if (!m) return;
   if (!m->webNotifyRead) {
     int present = 0;
-    double function = MNCScript_RunNumber(
-        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'pfunction'); return "
-        "ret",
-        &present);
+    double function = ScriptGateway_FrameworkNumber("pfunction", &present);
     if (!present) return;
-    double user = MNCScript_RunNumber(
-        "dofile('lua/moduledata.lua');local ret = orvax.moduledata.moduledata_get('framework', 'puser'); return ret",
-        nullptr);
+    double user = ScriptGateway_FrameworkNumber("puser", nullptr);
     // Handle-table ids of the scheduler's web-to-native entry and its user.
     m->webNotifyFunction = static_cast<MNCWord>(static_cast<uint32_t>(function));
     m->webNotifyUser = static_cast<MNCWord>(static_cast<uint32_t>(user));

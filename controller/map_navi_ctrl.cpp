@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "controller/hub_messages.h"
 #include "controller/map_module.h"
 #include "controller/mypos_module.h"
 #include "controller/prompt_queue.h"
@@ -84,7 +85,7 @@ int MapNaviCtrl_MapNotify(_MapNaviCtrl* h, MNCBrowseMapFn browseMap, MNCMapStatu
   if (!m || !MNCManager_AppBrowseMapNotify(m, browseMap, user)) return 0;
   MNCManager_Init(m);
   sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH);
-  sCmd(h, MNC_MODULE_LOCATION, 4);
+  sCmd(h, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_START);
   return 1;
 }
 
@@ -238,22 +239,22 @@ int MapNaviCtrl_FixLocation(_MapNaviCtrl* h) {
   sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_END_ANIMATION);
   sCmd(h, MNC_MODULE_POIBUBBLE, 6);
   sCmd(h, MNC_MODULE_NAVI, 54);
-  return sCmd(h, MNC_MODULE_LOCATION, 1);
+  return sCmd(h, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_LOCATE);
 }
 
 int MapNaviCtrl_AutoLocateCancel(_MapNaviCtrl* h) {
-  sCmd(h, MNC_MODULE_LOCATION, 3);
+  sCmd(h, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_CANCEL);
   sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_LOCATE_CANCELLED);
   return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_LOCATE_CANCEL);
 }
 
 void* MapNaviCtrl_CurrentGpsInfo(_MapNaviCtrl* h) {
   void* info = nullptr;
-  return sQuery<void*>(h, MNC_MODULE_LOCATION, 2, nullptr, W(&info), 0, 0, &info);
+  return sQuery<void*>(h, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_CURRENT_FIX, nullptr, W(&info), 0, 0, &info);
 }
 
 int MapNaviCtrl_MyGpsDetailInfo(_MapNaviCtrl* h, const _GpsDetailInfo* info) {
-  return sCmd(h, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3, W(info));
+  return MNCHub_CommandGpsDetail(sMgr(h), MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, info);
 }
 
 _Position MapNaviCtrl_PositionOfMyPosIcon(_MapNaviCtrl* h) {
@@ -499,7 +500,7 @@ int MapNaviCtrl_ShowWholeNaviRouteTenSecs(_MapNaviCtrl* h) { return sCmd(h, MNC_
 // Drawing stops: the location module and the map's timers follow the navi module's answer.
 static int sStopDrawing(_MapNaviCtrl* h, int answered) {
   if (!answered) return 0;
-  sCmd(h, MNC_MODULE_LOCATION, 0);
+  sCmd(h, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_STOP);
   return sCmd(h, MNC_MODULE_MAP, MNC_MAP_CMD_STOP);
 }
 

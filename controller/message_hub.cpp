@@ -11,20 +11,21 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <vector>
+#include <utility>
 
 #include "controller/bridges/friends.h"
 #include "controller/bridges/old_data.h"
+#include "controller/hub_messages.h"
 #include "controller/map_module.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
+#include "controller/navi/navi_module.h"
 #include "controller/prompt_queue.h"
-#include "controller/script_snippet.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -46,40 +47,43 @@ struct Route {
 // The plain routes. Messages with conditions or application pairs are handled in sSpecial.
 const Route kRoutes[] = {
     // Map module.
-    {MNC_MODULE_MAP, MNC_MAP_MSG_LOCATE, true, {{MNC_MODULE_LOCATION, 1, 0}}},
-    {MNC_MODULE_MAP, MNC_MAP_MSG_NAVI_BROWSE_STATE, true, {{MNC_MODULE_NAVI, 27, 1}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_LOCATE, true, {{MNC_MODULE_LOCATION, MNC_LOCATION_CMD_LOCATE, 0}}},
+    {MNC_MODULE_MAP, MNC_MAP_MSG_NAVI_BROWSE_STATE, true, {{MNC_MODULE_NAVI, MNCNAVI_CMD_IS_BROWSE, 1}}},
     {MNC_MODULE_MAP, MNC_MAP_MSG_MYPOSITION_SHOW, true, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_DRAW_TYPE, 1}}},
     {MNC_MODULE_MAP, MNC_MAP_MSG_SENSOR, true, {{MNC_MODULE_SENSOR, 2, 1}}},
     {MNC_MODULE_MAP, MNC_MAP_MSG_GPS_FIX, true, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 5}}},
     // Navi module.
-    {MNC_MODULE_NAVI, 0, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_NAVI_POSITION, 3}}},
-    {MNC_MODULE_NAVI, 1, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 3}}},
-    {MNC_MODULE_NAVI, 2, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}, {MNC_MODULE_LOCATION, 3, 1}}},
-    {MNC_MODULE_NAVI, 3, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER1, 1}}},
-    {MNC_MODULE_NAVI, 4, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER2, 1}}},
-    {MNC_MODULE_NAVI, 5, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3}}},
-    {MNC_MODULE_NAVI, 7, false, {{MNC_MODULE_LOCATION, 3, 1}}},
-    {MNC_MODULE_NAVI, 8, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_LOCATION_STATE, 1}}},
-    {MNC_MODULE_NAVI, 9, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
-    {MNC_MODULE_NAVI, 10, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_APP_STOPPED, 1}}},
-    {MNC_MODULE_NAVI, 11, false, {{MNC_MODULE_LOCATION, 6, 1}}},
-    {MNC_MODULE_NAVI, 12, false, {{MNC_MODULE_SENSOR, 1, 2}}},
-    {MNC_MODULE_NAVI, 13, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_RESET_LOCATION, 0}}},
-    {MNC_MODULE_NAVI, 14, false, {{MNC_MODULE_TRAFFICROUTE, 6, 1}}},
-    {MNC_MODULE_NAVI, 18, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_IS_STOPPED, 5}}},
-    {MNC_MODULE_NAVI, 19, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 5}}},
-    {MNC_MODULE_NAVI, 20, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_POSITION, 5}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_VEHICLE, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_NAVI_POSITION, 3}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_MAP_TARGET, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 3}}},
+    {MNC_MODULE_NAVI,
+     MNCNAVI_MSG_REFRESH,
+     false,
+     {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}, {MNC_MODULE_LOCATION, MNC_LOCATION_CMD_CANCEL, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_START_MARK, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER1, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_END_MARK, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_MARKER2, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_GPS, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, 3}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_LOCATION, false, {{MNC_MODULE_LOCATION, MNC_LOCATION_CMD_CANCEL, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_LOCATION_STATE, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_LOCATION_STATE, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_APP_STOPPED_QUERY, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_APP_STOPPED, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_SET_APP_STOPPED, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_LOCATION_VALUE, false, {{MNC_MODULE_LOCATION, MNC_LOCATION_CMD_VALUE, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_SENSOR, false, {{MNC_MODULE_SENSOR, 1, 2}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_RESET_LOCATION, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_RESET_LOCATION, 0}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_TRAFFIC_ROUTE, false, {{MNC_MODULE_TRAFFICROUTE, 6, 1}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_MAP_STOPPED, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_IS_STOPPED, 5}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_MAP_START_NOW, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, 5}}},
+    {MNC_MODULE_NAVI, MNCNAVI_MSG_POSITION, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_POSITION, 5}}},
     // Location.
-    {MNC_MODULE_LOCATION, 1, false, {{MNC_MODULE_NAVI, 1, 5}}},
-    {MNC_MODULE_LOCATION, 2, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_LOCATION_MODE, 5}}},
-    {MNC_MODULE_LOCATION, 4, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_LOCATION_NOTICE, 0}}},
+    {MNC_MODULE_LOCATION, MNC_LOCATION_MSG_LIVE_FIX, false, {{MNC_MODULE_NAVI, MNCNAVI_CMD_LIVE_FIX, 5}}},
+    {MNC_MODULE_LOCATION, MNC_LOCATION_MSG_MODE, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_LOCATION_MODE, 5}}},
+    {MNC_MODULE_LOCATION, MNC_LOCATION_MSG_NOTICE, false, {{MNC_MODULE_MYPOSITION, MCMYPOS_CMD_LOCATION_NOTICE, 0}}},
     // Sensor.
     {MNC_MODULE_SENSOR, 0, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_GET_APP_STOPPED, 1}}},
     {MNC_MODULE_SENSOR, 2, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_TRAFFIC_TOGGLE, 0}}},
     // My-position module.
-    {MNC_MODULE_MYPOSITION, 0, true, {{MNC_MODULE_LOCATION, 7, 0}}},
-    {MNC_MODULE_MYPOSITION, 1, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
-    {MNC_MODULE_MYPOSITION, 5, true, {{MNC_MODULE_LOCATION, 8, 1}}},
+    {MNC_MODULE_MYPOSITION, MCMYPOS_MSG_COURSE_QUERY, true, {{MNC_MODULE_LOCATION, MNC_LOCATION_CMD_COURSE_QUERY, 0}}},
+    {MNC_MODULE_MYPOSITION, MCMYPOS_MSG_REFRESH, true, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
+    {MNC_MODULE_MYPOSITION, MCMYPOS_MSG_BUBBLE_QUERY, true, {{MNC_MODULE_LOCATION, MNC_LOCATION_CMD_BUBBLE_QUERY, 1}}},
     // Map-click selection.
     {MNC_MODULE_MAPCLICKSELECT, 0, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_REFRESH, 0}}},
     {MNC_MODULE_MAPCLICKSELECT, 4, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, 4}}},
@@ -125,6 +129,9 @@ const Route kRoutes[] = {
     {MNC_MODULE_MYPOSITIONBUBBLE, 6, false, {{MNC_MODULE_MAP, MNC_MAP_CMD_FOLLOW_IN_MAIN_VIEW, 4}}},
 };
 
+// The one source type the hub answers with 0 for every message.
+constexpr int kSilentSource = 18;
+
 struct Args {
   MNCWord a[5];
 };
@@ -163,7 +170,7 @@ int sFromTrafficRoute(MNCManager* m, uint16_t message, const Args& x) {
       sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_DRAW, x, 5);
       return 1;
     case 2:
-      sCommand(m, MNC_MODULE_NAVI, 33, x, 5);
+      sCommand(m, MNC_MODULE_NAVI, MNCNAVI_CMD_TRAFFIC_ROUTE_LINE, x, 5);
       return 0;
     case 3:
       sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_START_NOW, x, 0);
@@ -184,6 +191,19 @@ int sFromTrafficRoute(MNCManager* m, uint16_t message, const Args& x) {
   }
 }
 
+// A location fix: the head list, then the navi module; while the navi module
+// does not take it, the sensor and the map. A set flag (the byte a4 points to)
+// keeps the fix from all but the navi module.
+int sLocationFix(MNCManager* m, const Args& x) {
+  const uint8_t flag = x.a[3] ? *reinterpret_cast<const uint8_t*>(x.a[3]) : 0;
+  if (!flag) sCommand(m, MNC_MODULE_HEADLIST, 3, x, 5);
+  if (!sCommand(m, MNC_MODULE_NAVI, 0, x, 5) && !flag) {
+    sCommand(m, MNC_MODULE_SENSOR, 0, x, 5);
+    sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_GPS_UPDATE, x, 5);
+  }
+  return 1;
+}
+
 // Messages with conditions, constants or application pairs; -1 when the message is not one of them.
 int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
   const MNCWord a1 = x.a[0], a2 = x.a[1], a3 = x.a[2];
@@ -201,20 +221,16 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
       }
       break;
     case MNC_MODULE_NAVI:
-      if (message == 6) return MNCManager_AppNaviRespone(m, static_cast<int>(a1), data2, static_cast<int>(a3)), 1;
-      if (message == 15) return MNCManager_AppNaviShow(m, static_cast<int>(a1), data2), 1;
+      if (message == MNCNAVI_MSG_RESPONSE) {
+        const MNCNaviReport report = MNCHub_NaviReportOf(a1, a2, a3);
+        return MNCManager_AppNaviRespone(m, report.kind, report.record, report.extra), 1;
+      }
+      if (message == MNCNAVI_MSG_SHOW) return MNCManager_AppNaviShow(m, static_cast<int>(a1), data2), 1;
       break;
     case MNC_MODULE_LOCATION:
-      if (message == 0) {
-        const uint8_t flag = x.a[3] ? *reinterpret_cast<const uint8_t*>(x.a[3]) : 0;
-        if (!flag) sCommand(m, MNC_MODULE_HEADLIST, 3, x, 5);
-        if (!sCommand(m, MNC_MODULE_NAVI, 0, x, 5) && !flag) {
-          sCommand(m, MNC_MODULE_SENSOR, 0, x, 5);
-          sCommand(m, MNC_MODULE_MAP, MNC_MAP_CMD_GPS_UPDATE, x, 5);
-        }
-        return 1;
-      }
-      if (message == 3) return MNCManager_Command(m, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_SHOW_BUBBLE, 0, 0, a3, 0, 0), 1;
+      if (message == MNC_LOCATION_MSG_FIX) return sLocationFix(m, x);
+      if (message == MNC_LOCATION_MSG_BUBBLE)
+        return MNCManager_Command(m, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_SHOW_BUBBLE, 0, 0, a3, 0, 0), 1;
       break;
     case MNC_MODULE_SENSOR:
       if (message == 1) {
@@ -223,11 +239,11 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
       }
       break;
     case MNC_MODULE_MYPOSITION:
-      if (message == 2) {
+      if (message == MCMYPOS_MSG_BUBBLE_NEAR) {
         MNCWord copy = a2;  // the bubble reads the word through its own address
         return MNCManager_Command(m, MNC_MODULE_POIBUBBLE, 0, a1, 2, a3, reinterpret_cast<MNCWord>(&copy), 0);
       }
-      if (message == 3) return MNCManager_Command(m, MNC_MODULE_POIBUBBLE, 3, a1, 2, 0, a2, 0);
+      if (message == MCMYPOS_MSG_BUBBLE_AT) return MNCManager_Command(m, MNC_MODULE_POIBUBBLE, 3, a1, 2, 0, a2, 0);
       break;
     case MNC_MODULE_MAPCLICKSELECT:
       if (message == 1) return MNCManager_AppMapClick(m, static_cast<int>(a1), data2), 1;
@@ -268,14 +284,6 @@ int sSpecial(MNCManager* m, int source, uint16_t message, const Args& x) {
   return -1;
 }
 
-// Script bridge ids of each live manager.
-struct Bridge {
-  MNCManager* manager;
-  uint32_t callbackId;
-  uint32_t userId;
-};
-std::vector<Bridge> gBridges;
-
 json_int_t sJsonInt(json_t* object, const char* key) {
   json_t* v = json_object_get(object, key);
   if (json_is_integer(v)) return json_integer_value(v);
@@ -297,15 +305,6 @@ int32_t sJsonInt32(json_t* object, const char* key) {
 
 const char* sJsonText(json_t* object, const char* key) { return json_string_value(json_object_get(object, key)); }
 
-// Writes a value into the scripts' module data under 'logic'.
-void sSetLogicValue(const char* key, unsigned value) {
-  MNCScript_Run("require'lua/moduledata'");
-  if (char* text = ScriptFormat("orvax.moduledata.moduledata_set('logic','%s','%u');", key, value)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
-}
-
 // Kind 16: the screen distance of two positions, in pixels.
 void sDistance(MNCManager* m, const char* text) {
   json_t* root = text ? json_loads(text, 0, nullptr) : nullptr;
@@ -316,7 +315,7 @@ void sDistance(MNCManager* m, const char* text) {
   FPoint a = MNCCommon_PositionToFPoint(map, &from), b = MNCCommon_PositionToFPoint(map, &to);
   double d = MNCCommon_DistanceBetweenPoint(a.x, a.y, b.x, b.y);
   unsigned distance = d == d ? static_cast<unsigned>(std::clamp(d, 0.0, 4294967295.0)) : 0;
-  sSetLogicValue("logic_DistanceByTwoPosition", distance);
+  ScriptGateway_SetLogicValue("logic_DistanceByTwoPosition", distance);
 }
 
 // Kind 19: meeting points.
@@ -326,7 +325,8 @@ void sMeeting(MNCManager* m, int message, const char* text) {
   const char* gid = sJsonText(root, "gid");
   if (message == 0) {
     const double* here = nullptr;
-    MNCManager_Command(m, MNC_MODULE_LOCATION, 2, reinterpret_cast<MNCWord>(&here), 0, 0, 0, 0);
+    MNCManager_Command(m, MNC_MODULE_LOCATION, MNC_LOCATION_CMD_CURRENT_FIX, reinterpret_cast<MNCWord>(&here), 0, 0, 0,
+                       0);
     if (here) {
       _Position current{static_cast<int32_t>(here[0]), static_cast<int32_t>(here[1])};
       _Position place{sJsonInt32(root, "lon"), sJsonInt32(root, "lat")};
@@ -348,8 +348,7 @@ int sLogicPromptVoiceTypeFn(PromptEntry* item, int kind, void*) {
     PromptManager_SetVoiceKeyByVoiceType(queue, item->voiceType);
   } else if (kind == PROMPT_STATUS_FINISHED || kind == PROMPT_STATUS_INTERRUPTED) {
     // The user's prompt type again (the finished form's text ends in one blank more: the same script).
-    const char* text = "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;";
-    PromptManager_SetVoiceKeyByVoiceType(queue, static_cast<int>(MNCScript_RunNumber(text, nullptr)));
+    PromptManager_SetVoiceKeyByVoiceType(queue, ScriptGateway_PromptType());
   }
   return 0;
 }
@@ -375,7 +374,7 @@ void sPrompt(MNCManager* m, int message, const char* text) {
   item.user = queue;
   const int added = PromptManager_Add(queue, &item);
   json_decref(root);
-  sSetLogicValue("logic_PromptAddReult", static_cast<unsigned>(added));
+  ScriptGateway_SetLogicValue("logic_PromptAddReult", static_cast<unsigned>(added));
 }
 
 }  // namespace
@@ -387,7 +386,7 @@ int MNCManager_Callback(MNCManager* manager, int source, uint16_t message, MNCWo
   if (!manager) return 0;
   const Args x{{a1, a2, a3, a4, a5}};
   if (source == MNC_MODULE_TRAFFICROUTE) return sFromTrafficRoute(manager, message, x);
-  if (source == 18) return 0;
+  if (source == kSilentSource) return 0;
   const int special = sSpecial(manager, source, message, x);
   if (special >= 0) return special;
   for (const Route& r : kRoutes)
@@ -441,35 +440,31 @@ void sLogicModuleDataCallback(void* user, unsigned int kind, int message, void* 
 
 // Publishes the bridge: the callback and the manager as handle-table ids, never addresses.
 void sSetFunctionAndUserToModuledata(MNCManager* manager) {
-  auto it = std::find_if(gBridges.begin(), gBridges.end(), [&](const Bridge& b) { return b.manager == manager; });
-  if (it == gBridges.end()) {
-    Bridge b{manager, ScriptCallbackRegister(sLogicModuleDataCallback), ScriptUserRegister(manager)};
-    if (!b.callbackId || !b.userId) {
-      ScriptCallbackRelease(b.callbackId);
-      ScriptUserRelease(b.userId);
+  if (!manager->bridgeCallbackId || !manager->bridgeUserId) {
+    const uint32_t callbackId = ScriptCallbackRegister(sLogicModuleDataCallback);
+    const uint32_t userId = ScriptUserRegister(manager);
+    if (!callbackId || !userId) {
+      ScriptCallbackRelease(callbackId);
+      ScriptUserRelease(userId);
       return;
     }
-    gBridges.push_back(b);
-    it = gBridges.end() - 1;
+    manager->bridgeCallbackId = callbackId;
+    manager->bridgeUserId = userId;
   }
-  const std::pair<const char*, uint32_t> keys[] = {{"pLogicFunction", it->callbackId}, {"pLogicUser", it->userId}};
-  for (const auto& [key, id] : keys) {
-    if (char* text = ScriptFormat("orvax.moduledata.moduledata_set('framework','%s','%u');", key, id)) {
-      MNCScript_Run("require'lua/moduledata'");
-      MNCScript_Run(text);
-      ov_free(text);
-    }
-  }
+  const std::pair<const char*, uint32_t> keys[] = {{"pLogicFunction", manager->bridgeCallbackId},
+                                                   {"pLogicUser", manager->bridgeUserId}};
+  for (const auto& [key, id] : keys) ScriptGateway_PublishFrameworkId(key, id);
 }
 
 void MNCManager_ReleaseScriptBridge(MNCManager* manager) {
+  if (!manager) return;
   MNCFriends_Release(manager);
-  auto it = std::find_if(gBridges.begin(), gBridges.end(), [&](const Bridge& b) { return b.manager == manager; });
-  if (it == gBridges.end()) return;
+  if (!manager->bridgeCallbackId && !manager->bridgeUserId) return;
   // Scripts that still hold the ids reach nothing from now on.
-  ScriptCallbackRelease(it->callbackId);
-  ScriptUserRelease(it->userId);
-  gBridges.erase(it);
+  ScriptCallbackRelease(manager->bridgeCallbackId);
+  ScriptUserRelease(manager->bridgeUserId);
+  manager->bridgeCallbackId = 0;
+  manager->bridgeUserId = 0;
 }
 
 int MNCManager_ResetStyle(MNCManager* manager) {

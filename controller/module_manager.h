@@ -78,6 +78,11 @@ struct MNCManager {
   ov_tmr* touchTimer;
   _Point deferredPoint;
   void* promptMgr;  // the PromptManager made by MNCManager_CreateControls (null before)
+  // The script bridge's handle-table ids (0 until published): the hub's
+  // callback and this manager, and the manager as the friends scripts know it.
+  uint32_t bridgeCallbackId;
+  uint32_t bridgeUserId;
+  uint32_t friendsUserId;
 };
 
 // Life cycle and views.

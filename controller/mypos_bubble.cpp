@@ -7,7 +7,6 @@
 
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
-#include "controller/script_snippet.h"
 #include "glpainter/argb_pixels.h"
 #include "glpainter/gl_painter.h"
 #include "glpainter/gl_rect_primitive.h"
@@ -17,7 +16,7 @@
 #include "platform/ov_debug.h"
 #include "platform/resource/universal_tool_resource.h"
 #include "scripthost/script_callbacks.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -29,9 +28,6 @@ enum : int32_t { kStyleTitle = 102, kStyleDescription = 105, kStyleAccuracy = 10
 
 // Messages to the manager.
 enum : uint16_t { kMsgStartMap = 0, kMsgDrag = 1, kMsgAppStopped = 3, kMsgGlideEnd = 6 };
-
-constexpr const char* kAbortScript =
-    "dofile('lua/positiondescription.lua') orvax.PSTdescription.positiondescriptionabort('logic')";
 
 MCMypositionbubble* sSelf(MNCModule* module) { return reinterpret_cast<MCMypositionbubble*>(module); }
 
@@ -107,12 +103,7 @@ int sMCMypositionbubble_RequestDescription(MCMypositionbubble* b, const int32_t*
   b->describedLatitude = position[1];
   MCAbortMypositiondescription(b);
   // Ids, never addresses; the demo town lies at negative longitudes: signed.
-  if (char* text = ScriptFormat("dofile('lua/positiondescription.lua')  "
-                                "orvax.PSTdescription.positiondescriptionforc('logic',%u,'%d','%d',%u)",
-                                sAnswerId(), position[0], position[1], b->scriptUser)) {
-    MNCScript_Run(text);
-    ov_free(text);
-  }
+  ScriptGateway_DescribePosition(sAnswerId(), position[0], position[1], b->scriptUser);
   b->requestPending = 1;
   return 1;
 }
@@ -637,7 +628,7 @@ void MCClearMypositionbubbleStrData(MCMypositionbubble* b) {
 
 int MCAbortMypositiondescription(MCMypositionbubble* b) {
   if (!b) return 0;
-  if (b->requestPending) MNCScript_Run(kAbortScript);
+  if (b->requestPending) ScriptGateway_AbortPositionDescription();
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "controller/hub_messages.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "glpainter/gl_painter_draw.h"
@@ -20,8 +21,8 @@ constexpr int32_t kBubbleTitle = 2032;
 constexpr const char* kBubbleText = "点击查看详情";
 constexpr uint16_t kTextureIds[MCMYPOS_TEX_COUNT] = {3000, 3001, 3002, 3003, 2003, 2004, 2043, 0};
 
-// Messages to the manager.
-enum : uint16_t { kMsgCourseQuery = 0, kMsgBubbleNear = 2, kMsgBubbleAt = 3, kMsgBubbleQuery = 5 };
+constexpr uint16_t kMsgCourseQuery = MCMYPOS_MSG_COURSE_QUERY, kMsgBubbleNear = MCMYPOS_MSG_BUBBLE_NEAR,
+                   kMsgBubbleAt = MCMYPOS_MSG_BUBBLE_AT, kMsgBubbleQuery = MCMYPOS_MSG_BUBBLE_QUERY;
 
 MCMyposition* sSelf(MNCModule* module) { return reinterpret_cast<MCMyposition*>(module); }
 
@@ -80,10 +81,7 @@ bool sFillBubble(MCMyposition* m, PoiBubbleInfo* info) {
 // Message 3 (a bubble at the tapped icon) carries the offset by address;
 // message 2 carries it by value, with the address of a zero byte.
 int sSendBubble(MCMyposition* m, uint16_t message, PoiBubbleInfo* info, uint16_t offset) {
-  uint8_t zero = 0;
-  const MNCWord record = reinterpret_cast<MNCWord>(info);
-  if (message == kMsgBubbleAt) return sSend(m, message, record, reinterpret_cast<MNCWord>(&offset));
-  return sSend(m, message, record, offset, reinterpret_cast<MNCWord>(&zero));
+  return MNCHub_SendBubble(&m->header, message, info, offset);
 }
 
 // Updates the accuracy circle's pixel radius; the GL buffer is rebuilt only
@@ -409,7 +407,7 @@ int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord
       m->drawType = static_cast<uint32_t>(a);
       return 1;
     case MCMYPOS_CMD_GPS_INFO: {
-      const auto* info = reinterpret_cast<const _GpsDetailInfo*>(p);
+      const _GpsDetailInfo* info = MNCHub_GpsDetailOf(a, p);
       if (!info) return 0;
       // The caller keeps its record: the module holds a copy.
       m->gpsInfo = *info;
@@ -422,7 +420,7 @@ int MCMyposition_Command(MNCModule* module, uint16_t command, MNCWord a, MNCWord
       m->own.heading = static_cast<double>(static_cast<uint32_t>(a));
       return 1;
     case MCMYPOS_CMD_NAVI_POSITION:
-      return sUpdateAndMaybeBubble(m, reinterpret_cast<const _GpsDetailInfo*>(p), static_cast<uint8_t>(n));
+      return sUpdateAndMaybeBubble(m, MNCHub_GpsDetailOf(a, p), static_cast<uint8_t>(n));
     case MCMYPOS_CMD_MARKER1:
       return sSetMark(m, &m->marker1, a);
     case MCMYPOS_CMD_MARKER2:

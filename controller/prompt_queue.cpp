@@ -2,9 +2,8 @@
 
 #include <string.h>
 
-#include "controller/script_snippet.h"
 #include "platform/ov_stdlib.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -188,21 +187,14 @@ void PromptManager_DeleteEntry(PromptManager* q, PromptEntry* entry) {
 }
 
 int PromptManager_GetPromptType(void) {
-  const int g = static_cast<int>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_usergender(); return ret;", nullptr));
-  const int t = static_cast<int>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;", nullptr));
+  const int g = ScriptGateway_UserGender();
+  const int t = ScriptGateway_PromptType();
   return (g != 0 ? 4 * g - 5 : 3) + (t != 0 ? t : 2);
 }
 
 const char* PromptManager_SetVoiceKeyByVoiceType(PromptManager* q, int voiceType) {
   if (!q) return nullptr;
-  char* text = ScriptFormat(
-      "dofile('lua/quilmarshop.lua'); local ret = orvax.quilmarshop.audiogoods.GetVoiceKey('%d');return ret; ",
-      voiceType);
-  // The script's text lives on its stack only until the next call: keep a copy.
-  char* key = text ? MNCScript_RunText(text) : nullptr;
-  ov_free(text);
+  char* key = ScriptGateway_VoiceKey(voiceType);
   if (!key) return nullptr;
   ov_free(q->voiceKey);
   q->voiceKey = key;

@@ -6,15 +6,14 @@
 
 #include "controller/mnc_common.h"
 #include "controller/resource_update.h"
-#include "controller/script_snippet.h"
 #include "glpainter/argb_pixels.h"
 #include "platform/ov_debug.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
 constexpr const char* kLogicPackage = "res/logic/logic.rs";
 constexpr const char* kThemePackage = "res/logic/theme/theme.rs";
-constexpr const char* kResErrorScript = "dofile('lua/udpreport.lua');orvax.udpreport.UdpReport_ResUpdateError('1001');";
 
 MNCResourceMgr* gInstance = nullptr;
 
@@ -234,6 +233,6 @@ void* MNCResourceMgr_CloseResourceReader(MNCResourceMgr* manager) {
 
 uint16_t MNCResourceMgr_GetNewID(uint16_t) { return 0; }
 
-int MNCResourceMgr_UdpReportResError(void) { return MNCScript_Run(kResErrorScript); }
+int MNCResourceMgr_UdpReportResError(void) { return ScriptGateway_ReportResourceError(); }
 
 }  // extern "C"

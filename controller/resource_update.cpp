@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "controller/script_snippet.h"
 #include "platform/archive/archive_path.h"
 #include "platform/archive/unzip_extract.h"
 #include "platform/codec/md5.h"
@@ -16,6 +15,7 @@
 #include "platform/ov_stdlib.h"
 #include "platform/ov_thread.h"
 #include "scripthost/lua_config.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 
 namespace {
@@ -354,10 +354,7 @@ void MNCResourceMgr_CheckFileMd5(MNCWord* slot) {
 
 void MNCResourceMgr_ChangeCFGFile(MNCWord* slot) {
   if (!slot) return;
-  char* text = ScriptFormat("dofile('lua/commfunc.lua');orvax.commfunc.modifyResCFGFile('%s','%d');", kConfig,
-                            static_cast<int>(slot[MNC_RES_CATEGORY]));
-  if (text) MNCScript_Run(text);
-  ov_free(text);
+  ScriptGateway_ModifyResourceConfig(kConfig, static_cast<int>(slot[MNC_RES_CATEGORY]));
 }
 
 char* MNCResourceMgr_GetResTempPath(const char* path) { return path ? ScriptFormat("%s.temp", path) : nullptr; }

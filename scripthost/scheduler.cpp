@@ -6,8 +6,8 @@
 #include "platform/util/field_codec.h"
 #include "scripthost/scheduler_internal.h"
 #include "scripthost/script_callbacks.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_package.h"
-#include "scripthost/script_text.h"
 #include "scripthost/universal_tool.h"
 
 Scheduler4WebNative* gScheduler = nullptr;
@@ -98,10 +98,7 @@ void sRunModuleSet(const char* key, const char* format, ...) {
   va_start(args, format);
   ov_vsnprintf(value, sizeof value, format, args);
   va_end(args);
-  SchedulerRun("require'lua/moduledata'");
-  char* text = ScriptFormat("orvax.moduledata.moduledata_set('framework','%s','%s');", key, value);
-  if (text) SchedulerRun(text);
-  ov_free(text);
+  ScriptGateway_PublishFrameworkValue(key, value);
 }
 
 void sHandModuleData() {
@@ -115,24 +112,9 @@ void sHandModuleData() {
   sRunModuleSet("puser", "%u", s->eventUserId);
 }
 
-void sRunSetVariant(int variant) {
-  char* text = ScriptFormat("dofile('lua/settingconfig.lua'); orvax.settingconfig.set_usergender('%d')", variant);
-  if (text) SchedulerRun(text);
-  ov_free(text);
-}
+void sRunSetVariant(int variant) { ScriptGateway_SetUserGender(variant); }
 
-int sReadVariant() {
-  lua_State* L = SchedulerGetLuaState();
-  if (!L) return 0;
-  const int top = lua_gettop(L);
-  int variant = 0;
-  if (UniversalToolluaL_dostring(
-          L, "dofile('lua/settingconfig.lua') local ret = orvax.settingconfig.get_usergender(); return ret;") == 0 &&
-      lua_gettop(L) > top && lua_isnumber(L, -1))
-    variant = static_cast<int>(lua_tointeger(L, -1));
-  lua_settop(L, top);
-  return variant;
-}
+int sReadVariant() { return ScriptGateway_StoredUserGender(); }
 
 const char* sWebresFolder(int variant) { return variant == 2 ? "fs0:/webres-woman" : "fs0:/webres-man"; }
 const char* sWebresPrefix(int variant) { return variant == 2 ? "webres-woman/" : "webres-man/"; }
@@ -289,9 +271,7 @@ void SchedulerUnZipLuaFinished(void) {
   if (!gScheduler) return;
   if (ov_fexist(kNeedCopyFiles)) {
     ov_fremove(kNeedCopyFiles);
-    SchedulerRun("dofile('lua/config_file_merge.lua');");
-    SchedulerRun(" require'lua/together'");
-    SchedulerRun(" orvax.together.ShowRedIconAfterCoverInstallation()");
+    ScriptGateway_MergeAfterInstall();
   }
   uint8_t counter[4];
   writeuint32(counter, 1);
@@ -312,8 +292,7 @@ void SchedulerUnZipWebresFile(int kind, int variant) {
 void SchedulerUnZipWebresFinished(unsigned int variant) {
   Scheduler4WebNative* s = gScheduler;
   if (!s) return;
-  if (s->firstInstall && variant == 2)
-    SchedulerRun("dofile('lua/settingconfig.lua'); orvax.settingconfig.set_configinfo('onlinerealsensemap',1);");
+  if (s->firstInstall && variant == 2) ScriptGateway_EnableOnlineRealScene();
   sWriteUnzipFlag(variant == 2 ? 1 : 0, 1, true);
   if (!s->firstInstall) {
     SchedulerAfterUnzipFinish(static_cast<int>(variant));
@@ -321,7 +300,7 @@ void SchedulerUnZipWebresFinished(unsigned int variant) {
   }
   s->variant = static_cast<int>(variant);
   sRunSetVariant(s->variant);
-  SchedulerRun("dofile('lua/start.lua')");
+  ScriptGateway_RunStart();
   SchedulerSendEvent(SCHEDULER_EVENT_RESTARTED, static_cast<int>(variant), nullptr);
   s->firstInstall = 0;
 }
@@ -331,10 +310,10 @@ void SchedulerAfterUnzipFinish(int variant) {
   if (!s) return;
   s->variant = variant;
   sRunSetVariant(variant);
-  SchedulerRun("dofile'lua/location.lua'; orvax.location.lkstop();dofile'lua/exit.lua'");
+  ScriptGateway_RunExit();
   OrvaxWebLibResetLuaState(s->webLib);
   sHandModuleData();
-  SchedulerRun("dofile('lua/start.lua')");
+  ScriptGateway_RunStart();
   SchedulerSendEvent(SCHEDULER_EVENT_RESTARTED, variant, nullptr);
 }
 

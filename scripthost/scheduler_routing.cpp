@@ -3,7 +3,7 @@
 #include "platform/ov_stdlib.h"
 #include "scripthost/scheduler_internal.h"
 #include "scripthost/script_callbacks.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -25,18 +25,8 @@ void sStoreSpeech(const char* text, uint8_t fromWeb) {
   if (!s->waitingForWakeWord) sSpeech(5, s->speechText);
 }
 
-// require'lua/<module>' then orvax.<module>.<module>(callback, user, 'text').
 void sRunWithText(const char* module, const char* text) {
-  Scheduler4WebNative* s = gScheduler;
-  char* require = ScriptFormat("require'lua/%s'", module);
-  if (require) SchedulerRun(require);
-  ov_free(require);
-  char* quoted = ScriptQuoteLua(text);
-  char* call = quoted ? ScriptFormat("orvax.%s.%s(%u,%u,%s);", module, module, s->eventCallbackId, s->eventUserId, quoted)
-                      : nullptr;
-  if (call) SchedulerRun(call);
-  ov_free(call);
-  ov_free(quoted);
+  ScriptGateway_NotifyScripts(module, gScheduler->eventCallbackId, gScheduler->eventUserId, text);
 }
 
 }  // namespace
@@ -53,9 +43,7 @@ void SchedulerWeb2NativeEvent(void*, unsigned int code, int argument, void* text
   if (code == 102) {
     sStoreSpeech(static_cast<const char*>(text), 1);
   } else if (code == 121) {
-    char* call = ScriptFormat("orvax.login.%s(%u,%u);", "checkVersion", s->checkVersionId, s->eventUserId);
-    if (call) SchedulerRun(call);
-    ov_free(call);
+    ScriptGateway_CheckVersion(s->checkVersionId, s->eventUserId);
   } else {
     SchedulerSendEvent(code, argument, static_cast<const char*>(text));
   }

@@ -5,17 +5,12 @@
 #include <jansson.h>
 #include <string.h>
 
-#include <algorithm>
-#include <vector>
-
-#include "controller/bridges/snippet_args.h"
 #include "controller/map_navi_ctrl.h"
 #include "controller/module_manager.h"
-#include "controller/script_snippet.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "scripthost/script_callbacks.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -34,11 +29,6 @@ enum { kEventUpdate = 0, kEventSms = 3, kEventInfo = 4, kEventQueryPhone = 5, kE
 constexpr const char* kCommands[] = {"friendupdate", "addFriend",  "deleteFriend", "smsmessage",
                                      "friendinfo",   "queryPhone", "addrbook",     "downloadheadimg"};
 
-struct ManagerId {
-  MNCManager* manager;
-  uint32_t userId;
-};
-std::vector<ManagerId> gManagerIds;
 uint32_t gCallbackId = 0;
 
 char* sCopyString(json_t* object, const char* key) {
@@ -94,89 +84,54 @@ _FriendUpdate* sUpdateFromText(const char* text) {
 
 // The manager's id for scripts, registered on first use.
 uint32_t sManagerId(MNCManager* manager) {
-  auto it =
-      std::find_if(gManagerIds.begin(), gManagerIds.end(), [&](const ManagerId& m) { return m.manager == manager; });
-  if (it != gManagerIds.end()) return it->userId;
-  const uint32_t id = ScriptUserRegister(manager);
-  if (id) gManagerIds.push_back({manager, id});
-  return id;
+  if (!manager->friendsUserId) manager->friendsUserId = ScriptUserRegister(manager);
+  return manager->friendsUserId;
 }
 
 }  // namespace
 
 extern "C" {
 
-void MapNaviCtrl_FriendsUpdate(_MapNaviCtrl*, const char* text) {
-  MNCBridge_RunTexts(
-      "dofile('lua/friend.lua');orvax.friendmanger.friendlist_update('logic_friend','friendupdate','%s');", text,
-      nullptr);
-}
+void MapNaviCtrl_FriendsUpdate(_MapNaviCtrl*, const char* text) { ScriptGateway_FriendsUpdate(text); }
 
 void MapNaviCtrl_AddFriend(_MapNaviCtrl*, const char* first, const char* second) {
-  MNCBridge_RunTexts("dofile('lua/friend.lua');orvax.friendmanger.addFriend('logic_friend','addFriend', '%s', '%s');",
-                     first, second);
+  ScriptGateway_AddFriend(first, second);
 }
 
 void MapNaviCtrl_DeleteFriend(_MapNaviCtrl*, const char* first, const char* second) {
-  MNCBridge_RunTexts(
-      "dofile('lua/friend.lua');orvax.friendmanger.deleteFriend('logic_friend','deleteFriend','%s','%s');", first,
-      second);
+  ScriptGateway_DeleteFriend(first, second);
 }
 
-void MapNaviCtrl_GetFriendInfo(_MapNaviCtrl*, const char* text) {
-  MNCBridge_RunTexts(
-      "dofile('lua/friend.lua');orvax.friendmanger.friendlist_friendinfo('logic_friend','friendinfo', '%s');", text,
-      nullptr);
-}
+void MapNaviCtrl_GetFriendInfo(_MapNaviCtrl*, const char* text) { ScriptGateway_FriendInfo(text); }
 
-void MapNaviCtrl_SearchFriend(_MapNaviCtrl*, const char* text) {
-  MNCBridge_RunTexts("dofile('lua/friend.lua');orvax.friendmanger.queryPhone('logic_friend','queryPhone', '%s');", text,
-                     nullptr);
-}
+void MapNaviCtrl_SearchFriend(_MapNaviCtrl*, const char* text) { ScriptGateway_SearchFriend(text); }
 
 void MapNaviCtrl_AddrbookUpload(_MapNaviCtrl* handle, int source, const char* text) {
   MNCManager* manager = handle ? handle->manager : nullptr;
   if (!gCallbackId) gCallbackId = ScriptUniversalNotifyRegister(sFriendRequestCallback);
   const uint32_t managerId = manager ? sManagerId(manager) : 0;
-  char* escaped = MNCScript_Escape(text);
-  char* snippet =
-      escaped ? ScriptFormat("dofile('lua/friend.lua');orvax.addbook.addressbookuploadforc('addrbook','%s', %u,%u,%u)",
-                             escaped, gCallbackId, static_cast<unsigned>(source), managerId)
-              : nullptr;
-  if (snippet) MNCScript_Run(snippet);
-  ov_free(snippet);
-  ov_free(escaped);
+  ScriptGateway_AddrbookUpload(text, gCallbackId, static_cast<unsigned>(source), managerId);
 }
 
 int MapNaviCtrl_StopAddrbookUpload(_MapNaviCtrl* handle) {
   if (!handle) return 0;
-  MNCScript_Run("dofile('lua/friend.lua') orvax.addbook.addressbookabort('addrbook')");
+  ScriptGateway_StopAddrbookUpload();
   return 1;
 }
 
-int MapNaviCtrl_SMSMessage(_MapNaviCtrl*) {
-  return MNCScript_Run("dofile('lua/friend.lua');orvax.friendmanger.friendlist_sms('logic_friend','smsmessage');");
-}
+int MapNaviCtrl_SMSMessage(_MapNaviCtrl*) { return ScriptGateway_FriendsSms(); }
 
-int MapNaviCtrl_InitAddrbook(void) {
-  return MNCScript_Run("dofile('lua/friend.lua');orvax.friendmanger.InitLocalAddrBook();");
-}
+int MapNaviCtrl_InitAddrbook(void) { return ScriptGateway_InitAddrbook(); }
 
-int MapNaviCtrl_FriendRequestCancel(void) {
-  return MNCScript_Run("dofile('lua/friend.lua');orvax.friendmanger.friendRequestCancel();");
-}
+int MapNaviCtrl_FriendRequestCancel(void) { return ScriptGateway_FriendRequestCancel(); }
 
-int MapNaviCtrl_FriendHeadImgRequestCancel(void) {
-  return MNCScript_Run("dofile('lua/friend.lua');orvax.friendmanger.friendheadimgupdateCancel();");
-}
+int MapNaviCtrl_FriendHeadImgRequestCancel(void) { return ScriptGateway_FriendHeadImageCancel(); }
 
 void MapNaviCtrl_FriendNotifyToLua(void) {}
 
 _FriendInfo* MapNaviCtrl_QueryFriendInfo(const char* text) {
   if (!text) return nullptr;
-  char* reply = MNCBridge_RunTextsForText(
-      "dofile('lua/friend.lua');local ret = orvax.friendmanger.friend_dbquery_friendinfo('%s');return ret;", text,
-      nullptr);
+  char* reply = ScriptGateway_StoredFriendInfo(text);
   if (!reply) return nullptr;
   _FriendInfo* info = sInfoFromText(reply, kStored);
   ov_free(reply);
@@ -184,8 +139,7 @@ _FriendInfo* MapNaviCtrl_QueryFriendInfo(const char* text) {
 }
 
 _FriendList* MapNaviCtrl_GetFriends(_MapNaviCtrl*) {
-  char* reply =
-      MNCScript_RunText("dofile('lua/friend.lua');local ret = orvax.friendmanger.friendlist_get();return ret");
+  char* reply = ScriptGateway_FriendList();
   json_t* root = reply ? json_loads(reply, 0, nullptr) : nullptr;
   ov_free(reply);
   if (!root) return nullptr;
@@ -285,11 +239,9 @@ void sFriendRequestCallback(const char* name, void* user, int32_t code, int32_t 
 }
 
 void MNCFriends_Release(MNCManager* manager) {
-  auto it =
-      std::find_if(gManagerIds.begin(), gManagerIds.end(), [&](const ManagerId& m) { return m.manager == manager; });
-  if (it == gManagerIds.end()) return;
-  ScriptUserRelease(it->userId);
-  gManagerIds.erase(it);
+  if (!manager || !manager->friendsUserId) return;
+  ScriptUserRelease(manager->friendsUserId);
+  manager->friendsUserId = 0;
 }
 
 }  // extern "C"

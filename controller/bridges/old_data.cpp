@@ -3,13 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "controller/bridges/snippet_args.h"
-#include "controller/script_snippet.h"
 #include "platform/json/json_tree.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
-#include "scripthost/script_text.h"
+#include "scripthost/script_gateway.h"
 
 namespace {
 
@@ -155,13 +153,6 @@ UpGradeRecordPoiList* sReadWith(const char* path, Parser parse, int* count) {
   return list;
 }
 
-void sSetModuleData(const char* key, const char* value) {
-  char format[128];
-  snprintf(format, sizeof format,
-           "dofile('lua/moduledata.lua'); orvax.moduledata.moduledata_set('framework','%s','%%s');", key);
-  MNCBridge_RunTexts(format, value ? value : "", nullptr);
-}
-
 }  // namespace
 
 extern "C" {
@@ -276,18 +267,7 @@ void MNCRecord_getRecord(const char* userId) {
     const UpGradeRecordPoi* r = node->record;
     const char* values[] = {r->poiId, r->name, r->type, r->longitude, r->latitude, r->address, r->phone, r->remark};
     const char* keys[] = {"poigid", "name", "categoryId", "lon", "lat", "address", "tel", "remark"};
-    char* snippet = ov_strdup("require('lua/poi_favorites'); local poi = {};");
-    for (int i = 0; i < 8 && snippet; ++i) {
-      char* escaped = MNCScript_Escape(values[i] ? values[i] : "");
-      char* next = escaped ? ScriptFormat("%s poi.%s = '%s';", snippet, keys[i], escaped) : nullptr;
-      ov_free(escaped);
-      ov_free(snippet);
-      snippet = next;
-    }
-    char* whole = snippet ? upGradeStringandString(snippet, " orvax.poifavorites.poifav_add_single(poi);") : nullptr;
-    if (whole) MNCScript_Run(whole);
-    ov_free(whole);
-    ov_free(snippet);
+    ScriptGateway_AddFavourite(keys, values, 8);
   }
   UpGradeRecordPoiDBListFree(list);
   UpGradeRecordPoiDBDel();
@@ -296,8 +276,8 @@ void MNCRecord_getRecord(const char* userId) {
 void Record_getuserdata(void) {
   UpGradeUserInfor* info = UpGradeGetUserInfor();
   if (!info) return;
-  sSetModuleData("upgrade_uid", info->userId);
-  sSetModuleData("upgrade_pass", info->password);
+  ScriptGateway_SetFrameworkText("upgrade_uid", info->userId);
+  ScriptGateway_SetFrameworkText("upgrade_pass", info->password);
   UpGradeUserInforFree(info);
 }
 

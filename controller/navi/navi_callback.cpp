@@ -5,35 +5,20 @@
 
 #include <initializer_list>
 
+#include "controller/hub_messages.h"
 #include "controller/mnc_common.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
 #include "controller/navi/navi_realscene.h"
-#include "controller/script_snippet.h"
 #include "glpainter/gl_objects.h"
 #include "mapcore/geo_convert.h"
 #include "platform/json/json_output.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 
 namespace {
-
-// Runs a script text made from format with one text argument placed in a
-// single-quoted literal (escaped so that it cannot end the literal).
-void sRunWithText(const char* format, const char* text) {
-  char* literal = MNCScript_Escape(text ? text : "");
-  char* script = literal ? ScriptFormat(format, literal) : nullptr;
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-  ov_free(literal);
-}
-
-void sRunWithNumber(const char* format, unsigned value) {
-  char* script = ScriptFormat(format, value);
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-}
 
 // The compact JSON text of root (released with ov_free); root is released.
 char* sDumpJson(json_t* root) {
@@ -52,10 +37,10 @@ json_t* sJsonText(const char* text) {
   return value;
 }
 
-// Runs a script with the JSON text of root as its one text argument.
-void sRunWithJson(const char* format, json_t* root) {
+// Hands the JSON text of root to a gateway question; root is released.
+void sSendJson(void (*send)(const char*), json_t* root) {
   char* text = sDumpJson(root);
-  if (text) sRunWithText(format, text);
+  if (text) send(text);
   ov_free(text);
 }
 
@@ -158,24 +143,18 @@ json_t* sRouteJson(const NaviRouteDataItem& item) {
 }
 
 // Number script results as the settings record reads them (truncated).
-int32_t sSettingNumber(const char* script) { return static_cast<int32_t>(MNCScript_RunNumber(script, nullptr)); }
-
 _NaviEnvironment* sBubbleEnvironment() {
   auto* env = static_cast<_NaviEnvironment*>(ov_calloc(1, sizeof(_NaviEnvironment)));
   if (!env) return nullptr;
-  env->iPlanType = sSettingNumber("local ret = orvax.settingconfig.get_configinfo('naviNaviPriority'); return ret;");
-  env->bAvoidTollRoad =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('navibAvoidTollRoad'); return ret;") == 1;
+  env->iPlanType = ScriptGateway_ConfigInfo("naviNaviPriority");
+  env->bAvoidTollRoad = ScriptGateway_ConfigInfo("navibAvoidTollRoad") == 1;
   env->bAvoidTrafficLights = 0;
-  env->bVoiceCueSimple =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('navibVoiceCueSimple'); return ret;") == 1;
+  env->bVoiceCueSimple = ScriptGateway_ConfigInfo("navibVoiceCueSimple") == 1;
   env->iNaviVoiceType = 0;
-  env->iNaviBypassPromptType =
-      sSettingNumber("local ret = orvax.settingconfig.get_configinfo('naviNaviTrafficRecRoute'); return ret");
+  env->iNaviBypassPromptType = ScriptGateway_ConfigInfo("naviNaviTrafficRecRoute");
   env->iNaviMode = 0;
   env->uUserGender = static_cast<uint8_t>(env->iNaviBypassPromptType);
-  env->VoiceType =
-      static_cast<uint8_t>(sSettingNumber("local ret = orvax.settingconfig.get_prompttype('prompttype'); return ret"));
+  env->VoiceType = static_cast<uint8_t>(ScriptGateway_NaviPromptType());
   return env;
 }
 
@@ -183,14 +162,8 @@ _NaviEnvironment* sBubbleEnvironment() {
 void sBubbleTime(MNCNavi* m, const _NaviMatchInfo* info) {
   const NaviRouteData* data = info ? info->pRouteData : nullptr;
   if (!data || !data->uCount || !data->pItems || !m->bubbleSource) return;
-  char* name = MNCScript_Escape(m->bubbleName ? m->bubbleName : "");
-  char* script =
-      name ? ScriptFormat("dofile('lua/bubble.lua') orvax.bubble.bubblenavitimedata(%d,'%s',%u,%d,%d)", m->bubbleSource,
-                          name, data->pItems[0].dwTotalDuration, m->bubbleEnd.longitude, m->bubbleEnd.latitude)
-           : nullptr;
-  if (script) MNCScript_Run(script);
-  ov_free(script);
-  ov_free(name);
+  ScriptGateway_BubbleNaviTime(m->bubbleSource, m->bubbleName, data->pItems[0].dwTotalDuration, m->bubbleEnd.longitude,
+                               m->bubbleEnd.latitude);
 }
 
 // Kind 3: the overview slots, the route data to the script, the map restarted and redrawn.
@@ -233,7 +206,7 @@ void sPositionUpdate(MNCNavi* m, _NaviMatchInfo* info) {
 void sSwitchRoute(MNCNavi* m, uint8_t line, bool web) {
   m->currentLine = line;
   MNCNavi_WriteGeneralRouteCurrentLineToLua(m);
-  if (web) sRunWithNumber("dofile('lua/navi.lua') orvax.navi.SendWebSwitchRouteEvent(%u);", line);
+  if (web) ScriptGateway_NaviWebSwitchRoute(line);
   MNCNavi_ShowMapRightPlace(m);
   if (web) sMessage(m, MNCNAVI_MSG_MAP_START_NOW);
   m->lineChanged = 0;
@@ -288,6 +261,7 @@ void sMNCNavi_NaviCallback(void* user, int kind, void* record, int extra) {
     default:
       break;
   }
+  const MNCNaviReport report{kind, record, extra};
   if (m->naviRunning) {
     if (kind == NAVI_NOTIFY_DETOUR && info && info->pNaviDetour) sCuePrompt(m, info->pNaviDetour->pDetourVoice, 0);
     if (kind == NAVI_NOTIFY_STATE_CUE && info) {
@@ -295,9 +269,9 @@ void sMNCNavi_NaviCallback(void* user, int kind, void* record, int extra) {
       if (cue && !cue->uFlag1)
         sCuePrompt(m, cue, cue->iCueType == MNCNAVI_SPECIAL_CUE_TYPE ? MNCNAVI_SPECIAL_VOICE_TYPE : 0);
     }
-    sMessage(m, MNCNAVI_MSG_RESPONSE, kind, reinterpret_cast<MNCWord>(record), extra);
+    MNCHub_SendNaviReport(&m->header, &report);
   } else if (kind == NAVI_NOTIFY_GENERAL_ROUTES) {
-    sMessage(m, MNCNAVI_MSG_RESPONSE, kind, reinterpret_cast<MNCWord>(record), extra);
+    MNCHub_SendNaviReport(&m->header, &report);
   }
   NaviPromptNotify(m, kind, record, extra);
 }
@@ -321,9 +295,7 @@ int TTSManagerNotify(PromptEntry* entry, int status, void* /*argument*/) {
     case PROMPT_STATUS_INTERRUPTED:
       // The special voice ends: back to the user's own prompt type.
       if (entry->voiceType) {
-        const int type = static_cast<int>(MNCScript_RunNumber(
-            "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.get_prompttype(); return ret;", nullptr));
-        PromptManager_SetVoiceKeyByVoiceType(sQueue(m), type);
+        PromptManager_SetVoiceKeyByVoiceType(sQueue(m), ScriptGateway_PromptType());
       }
       break;
     case PROMPT_STATUS_START:
@@ -344,12 +316,7 @@ int TTSManagerOverviewNotify(PromptEntry* entry, int status, void* /*argument*/)
 
 void sMNCNavi_RouteOverviewPrompt(MNCNavi* module, uint8_t index) {
   if (!module) return;
-  MNCScript_Run("dofile('lua/settingconfig.lua'); orvax.settingconfig.settingconfig_open(); ");
-  const auto setting = static_cast<uint32_t>(MNCScript_RunNumber(
-      "dofile('lua/settingconfig.lua'); local ret = orvax.settingconfig.settingconfig_getinfo('routeoverviewprompt'); "
-      "return ret;",
-      nullptr));
-  MNCScript_Run("dofile('lua/settingconfig.lua'); orvax.settingconfig.settingconfig_close(); ");
+  const uint32_t setting = ScriptGateway_SettingInfo("routeoverviewprompt");
   if (setting == 1 && (index != module->lastAnnounced || module->announceAgain)) {
     PromptEntry entry{};
     strcpy(entry.name, MNCNAVI_OVERVIEW_PROMPT_NAME);
@@ -375,7 +342,7 @@ void MapNavi_SaveGeneralRouteData(MNCNavi* module, const _NaviEnvironment* envir
                         json_integer(static_cast<uint16_t>(environment->iNaviBypassPromptType)));
     json_object_set_new(settings, "navimode", json_integer(static_cast<uint16_t>(environment->iNaviMode)));
   }
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteMoreInfoData('%s');", settings);
+  sSendJson(ScriptGateway_NaviRouteSettings, settings);
   json_t* ends = json_object();
   if (ends) {
     json_object_set_new(ends, "startlat", json_integer(points->stStart.latitude));
@@ -385,7 +352,7 @@ void MapNavi_SaveGeneralRouteData(MNCNavi* module, const _NaviEnvironment* envir
     json_object_set_new(ends, "startgid", sJsonText(points->pstStartGid));
     json_object_set_new(ends, "endgid", sJsonText(points->pstEndGid));
   }
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteStartAndEndPointData('%s');", ends);
+  sSendJson(ScriptGateway_NaviRouteEnds, ends);
 }
 
 void MNCNavi_SetGeneralRouteData(MNCNavi* module, const _NaviMatchInfo* record) {
@@ -414,7 +381,7 @@ void MNCNavi_SetGeneralRouteData(MNCNavi* module, const _NaviMatchInfo* record) 
   }
   json_decref(common);
   json_decref(approved);
-  sRunWithJson("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteLineData('%s');", root);
+  sSendJson(ScriptGateway_NaviRouteLines, root);
   MNCNavi_WriteGeneralRouteCurrentLineToLua(module);
 }
 
@@ -428,7 +395,7 @@ void MNCNavi_UpdateRouteData(MNCNavi* module) {
 }
 
 void MNCNavi_WriteGeneralRouteCurrentLineToLua(MNCNavi* module) {
-  if (module) sRunWithNumber("dofile('lua/navi.lua') orvax.navi.SetGeneralRouteCurrentLine(%u);", module->currentLine);
+  if (module) ScriptGateway_NaviCurrentLine(module->currentLine);
 }
 
 void MapNavi_NotifyWebSwitchRouteEvent(MNCNavi* module, uint8_t line) {

@@ -3,6 +3,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <optional>
+
+#include "controller/hub_messages.h"
 #include "controller/map_module.h"
 #include "controller/module_manager.h"
 #include "controller/mypos_module.h"
@@ -88,11 +91,6 @@ void sOut(MNCWord address, T value) {
 // A live fix from the platform: kept, and while navigating handed to the engine.
 int sLiveFix(MNCNavi* m, const _GpsDetailInfo* info) {
   if (!info) return 0;
-  if (!isfinite(info->lon) || !isfinite(info->lat) || !isfinite(info->speed) || !isfinite(info->course) ||
-      fabs(info->lon) > 2147483647.0 || fabs(info->lat) > 2147483647.0) {
-    ov_dbgprintf("navi: live fix refused, its position, speed or course is not a usable number");
-    return 0;
-  }
   m->gpsInfo = *info;
   m->hasGpsInfo = 1;
   if (!m->naviRunning || !m->handle) return 1;
@@ -102,6 +100,156 @@ int sLiveFix(MNCNavi* m, const _GpsDetailInfo* info) {
   fix.dDirection = info->course;
   NaviStartShow(m->handle, &fix);
   return 1;
+}
+
+// Engine creation and the show-mode switches: the outcome is the answer and
+// goes into the caller's out byte too.
+std::optional<int> sShowCommand(MNCNavi* m, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3) {
+  int r = 0;
+  switch (command) {
+    case MNCNAVI_CMD_CREATE:
+      r = MNCNavi_NaviCreate(m);
+      sOut<uint8_t>(a1, static_cast<uint8_t>(r));
+      return r;
+    case MNCNAVI_CMD_GENERAL_ROUTE_VIEW: {
+      const auto* environment = reinterpret_cast<const _NaviEnvironment*>(a1);
+      const auto* points = reinterpret_cast<const _PosEnvironment*>(a2);
+      MapNavi_SaveGeneralRouteData(m, environment, points);
+      r = MNCNavi_ShowGeneralRouteView(m, environment, points);
+      sOut<uint8_t>(a3, static_cast<uint8_t>(r));
+      return r;
+    }
+    case MNCNAVI_CMD_NAVI_VIEW:
+      r = MNCNavi_ShowNaviView(m, reinterpret_cast<const _NaviAdditionalEnvironment*>(a1));
+      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
+      return r;
+    case MNCNAVI_CMD_HUD_VIEW:
+    case MNCNAVI_CMD_DETOUR_VIEW:
+    case MNCNAVI_CMD_CONTINUE_VIEW:
+      r = command == MNCNAVI_CMD_HUD_VIEW      ? MNCNavi_ShowHudView(m)
+          : command == MNCNAVI_CMD_DETOUR_VIEW ? MNCNavi_ShowDetourView(m)
+                                               : MNCNavi_ShowContinueView(m);
+      sOut<uint8_t>(a1, static_cast<uint8_t>(r));
+      return r;
+    case MNCNAVI_CMD_SHOW_MODE:
+      r = MNCNavi_ShowModeSetting(m, static_cast<int32_t>(a1));
+      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
+      return r;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Questions answered through an out word.
+std::optional<int> sQueryCommand(MNCNavi* m, uint16_t command, MNCWord a1, MNCWord a2) {
+  int r = 0;
+  switch (command) {
+    case MNCNAVI_CMD_HAVE_CONTINUE:
+      r = MNCNavi_NaviHaveContinueNavi(m);
+      sOut<uint8_t>(a1, static_cast<uint8_t>(r ? 1 : 0));
+      return r;
+    case MNCNAVI_CMD_LIMIT_SPEED:
+      sOut<uint16_t>(a1, MNCNavi_GetLimitSpeed());
+      return 1;
+    case MNCNAVI_CMD_RECORD_TRAJECTORY:
+    case MNCNAVI_CMD_USE_TRAJECTORY:
+      r = command == MNCNAVI_CMD_RECORD_TRAJECTORY ? MNCNavi_NaviRecordTrajectory(m, static_cast<uint8_t>(a1))
+                                                   : MNCNavi_NaviUseTrajectory(m, static_cast<uint8_t>(a1));
+      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
+      return r;
+    case MNCNAVI_CMD_IS_BROWSE:
+      sOut<uint8_t>(a1, MNCNavi_IsNaviBrowseMapState(m));
+      return 1;
+    case MNCNAVI_CMD_REALSCENE_DATA:
+      sOut<NaviRealScene*>(a1, MNCNavi_GetRealScene(m));
+      return 1;
+    case MNCNAVI_CMD_OVERSPEED_NUMBER:
+      sOut<int>(a1, static_cast<int>(MNCNavi_GetOverspeedNumber(m)));
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Commands whose answer is the outcome of the step they run.
+std::optional<int> sOutcomeCommand(MNCNavi* m, uint16_t command, MNCWord a1, MNCWord a2) {
+  switch (command) {
+    case MNCNAVI_CMD_LIVE_FIX:
+      return sLiveFix(m, MNCHub_LiveFixOf(a1, a2));
+    case MNCNAVI_CMD_STOP_NAVI:
+      return MNCNavi_StopNavi(m);
+    case MNCNAVI_CMD_NAVI_IS_OVER:
+      return MNCNavi_NaviIsOver(m, a1 ? 1 : 0);
+    case MNCNAVI_CMD_VOICE_BUSY:
+      return MNCNavi_SetVoiceBusy(m, static_cast<uint8_t>(a1));
+    case MNCNAVI_CMD_SIMULATE_SPEED:
+      return MNCNavi_SetSimulateSpeed(m, static_cast<int32_t>(a1));
+    case MNCNAVI_CMD_CIRCUMVENT:
+      return MNCNavi_CircumventUpdateOrNot(m, static_cast<uint8_t>(a1));
+    case MNCNAVI_CMD_PAUSE_SIMULATE:
+      return MNCNavi_NaviPauseSimulateShow(m);
+    case MNCNAVI_CMD_STOP_DRAW_KEEP_NAVI:
+      return MNCNavi_StopDrawKeepNavi(m, static_cast<uint8_t>(a1));
+    case MNCNAVI_CMD_STOP_DRAW_AND_NAVI:
+      return MNCNavi_StopDrawAndNavi(m);
+    case MNCNAVI_CMD_SET_BROWSE:
+      return MNCNavi_SetNaviBrowseMapState(m, static_cast<uint8_t>(a1));
+    case MNCNAVI_CMD_ROUTE_VIEW_RECT: {
+      const auto* rect = reinterpret_cast<const _Rectangle*>(a1);
+      if (!rect) return 0;
+      MNCNavi_RouteViewRect(
+          m, static_cast<uint16_t>(rect->x) | static_cast<uint32_t>(static_cast<uint16_t>(rect->y)) << 16,
+          rect->width | static_cast<uint32_t>(rect->height) << 16);
+      return 1;
+    }
+    case MNCNAVI_CMD_BUS_START:
+      return MNCNavi_BusStart(m, static_cast<int>(a1));
+    case MNCNAVI_CMD_BUS_DETAILS:
+      return MNCNavi_BusGetDetails(m, reinterpret_cast<const char*>(a1));
+    case MNCNAVI_CMD_TRAFFIC_ROUTE_LINE:
+      return MNCNavi_SendTrafficRouteLineData(m, reinterpret_cast<const char*>(a1));
+    case MNCNAVI_CMD_WEB_SWITCH_ROUTE:
+      if (!a1) return 0;
+      MapNavi_NotifyWebSwitchRouteEvent(m, *reinterpret_cast<const uint8_t*>(a1));
+      return 1;
+    case MNCNAVI_CMD_MAP_SIZE_CHANGED:
+      return MNCNavi_MapSizeChanged(m);
+    case MNCNAVI_CMD_BUTTON_CLICKED:
+      return MNCNavi_BTNClicked(m);
+    default:
+      return std::nullopt;
+  }
+}
+
+// Commands that change the module and answer 1; false for a number that is none of the module's.
+bool sChangeCommand(MNCNavi* m, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3) {
+  switch (command) {
+    case MNCNAVI_CMD_DESTROY:
+      MNCNavi_NaviDestroy(m);
+      return true;
+    case MNCNAVI_CMD_OBVIOUS_ROUTE:
+      MNCNavi_SetObviousGeneralRoute(m, static_cast<int32_t>(a1), static_cast<uint8_t>(a2));
+      return true;
+    case MNCNAVI_CMD_DIRECTION:
+      MNCNavi_SetNaviDirection(m, static_cast<uint8_t>(a1));
+      return true;
+    case MNCNAVI_CMD_RESUME_DRAW:
+      MNCNavi_ResumeDrawAndNavi(m);
+      return true;
+    case MNCNAVI_CMD_SHOW_REALSCENE:
+      if (a1) m->showRealScene = *reinterpret_cast<const uint8_t*>(a1);
+      if (a2) m->realSceneValue = *reinterpret_cast<const int*>(a2);
+      return true;
+    case MNCNAVI_CMD_BUBBLE_NAVI_TIME:
+      MNCNavi_BubbleNaviTime(m, reinterpret_cast<const char*>(a1), reinterpret_cast<const _Position*>(a2),
+                             reinterpret_cast<const _Position*>(a3));
+      return true;
+    case MNCNAVI_CMD_WHOLE_ROUTE:
+      MNCNavi_ShowWholeNaviRouteTenSecs(m);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -169,126 +317,11 @@ int MNCNavi_AddPromptListener(MNCNavi* m, MNCNaviListenerFn function, void* user
 int MNCNavi_Command(MNCModule* module, uint16_t command, MNCWord a1, MNCWord a2, MNCWord a3, MNCWord, MNCWord) {
   auto* m = reinterpret_cast<MNCNavi*>(module);
   if (!m) return 0;
-  int r = 0;
-  switch (command) {
-    case MNCNAVI_CMD_LIVE_FIX:
-      return sLiveFix(m, reinterpret_cast<const _GpsDetailInfo*>(a2));
-    case MNCNAVI_CMD_CREATE:
-      r = MNCNavi_NaviCreate(m);
-      sOut<uint8_t>(a1, static_cast<uint8_t>(r));
-      return r;
-    case MNCNAVI_CMD_DESTROY:
-      MNCNavi_NaviDestroy(m);
-      return 1;
-    case MNCNAVI_CMD_GENERAL_ROUTE_VIEW: {
-      const auto* environment = reinterpret_cast<const _NaviEnvironment*>(a1);
-      const auto* points = reinterpret_cast<const _PosEnvironment*>(a2);
-      MapNavi_SaveGeneralRouteData(m, environment, points);
-      r = MNCNavi_ShowGeneralRouteView(m, environment, points);
-      sOut<uint8_t>(a3, static_cast<uint8_t>(r));
-      return r;
-    }
-    case MNCNAVI_CMD_NAVI_VIEW:
-      r = MNCNavi_ShowNaviView(m, reinterpret_cast<const _NaviAdditionalEnvironment*>(a1));
-      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
-      return r;
-    case MNCNAVI_CMD_HUD_VIEW:
-    case MNCNAVI_CMD_DETOUR_VIEW:
-    case MNCNAVI_CMD_CONTINUE_VIEW:
-      r = command == MNCNAVI_CMD_HUD_VIEW      ? MNCNavi_ShowHudView(m)
-          : command == MNCNAVI_CMD_DETOUR_VIEW ? MNCNavi_ShowDetourView(m)
-                                               : MNCNavi_ShowContinueView(m);
-      sOut<uint8_t>(a1, static_cast<uint8_t>(r));
-      return r;
-    case MNCNAVI_CMD_SHOW_MODE:
-      r = MNCNavi_ShowModeSetting(m, static_cast<int32_t>(a1));
-      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
-      return r;
-    case MNCNAVI_CMD_STOP_NAVI:
-      return MNCNavi_StopNavi(m);
-    case MNCNAVI_CMD_NAVI_IS_OVER:
-      return MNCNavi_NaviIsOver(m, a1 ? 1 : 0);
-    case MNCNAVI_CMD_HAVE_CONTINUE:
-      r = MNCNavi_NaviHaveContinueNavi(m);
-      sOut<uint8_t>(a1, static_cast<uint8_t>(r ? 1 : 0));
-      return r;
-    case MNCNAVI_CMD_VOICE_BUSY:
-      return MNCNavi_SetVoiceBusy(m, static_cast<uint8_t>(a1));
-    case MNCNAVI_CMD_SIMULATE_SPEED:
-      return MNCNavi_SetSimulateSpeed(m, static_cast<int32_t>(a1));
-    case MNCNAVI_CMD_LIMIT_SPEED:
-      sOut<uint16_t>(a1, MNCNavi_GetLimitSpeed());
-      return 1;
-    case MNCNAVI_CMD_RECORD_TRAJECTORY:
-    case MNCNAVI_CMD_USE_TRAJECTORY:
-      r = command == MNCNAVI_CMD_RECORD_TRAJECTORY ? MNCNavi_NaviRecordTrajectory(m, static_cast<uint8_t>(a1))
-                                                   : MNCNavi_NaviUseTrajectory(m, static_cast<uint8_t>(a1));
-      sOut<uint8_t>(a2, static_cast<uint8_t>(r));
-      return r;
-    case MNCNAVI_CMD_OBVIOUS_ROUTE:
-      MNCNavi_SetObviousGeneralRoute(m, static_cast<int32_t>(a1), static_cast<uint8_t>(a2));
-      return 1;
-    case MNCNAVI_CMD_DIRECTION:
-      MNCNavi_SetNaviDirection(m, static_cast<uint8_t>(a1));
-      return 1;
-    case MNCNAVI_CMD_CIRCUMVENT:
-      return MNCNavi_CircumventUpdateOrNot(m, static_cast<uint8_t>(a1));
-    case MNCNAVI_CMD_PAUSE_SIMULATE:
-      return MNCNavi_NaviPauseSimulateShow(m);
-    case MNCNAVI_CMD_STOP_DRAW_KEEP_NAVI:
-      return MNCNavi_StopDrawKeepNavi(m, static_cast<uint8_t>(a1));
-    case MNCNAVI_CMD_STOP_DRAW_AND_NAVI:
-      return MNCNavi_StopDrawAndNavi(m);
-    case MNCNAVI_CMD_RESUME_DRAW:
-      MNCNavi_ResumeDrawAndNavi(m);
-      return 1;
-    case MNCNAVI_CMD_SET_BROWSE:
-      return MNCNavi_SetNaviBrowseMapState(m, static_cast<uint8_t>(a1));
-    case MNCNAVI_CMD_IS_BROWSE:
-      sOut<uint8_t>(a1, MNCNavi_IsNaviBrowseMapState(m));
-      return 1;
-    case MNCNAVI_CMD_ROUTE_VIEW_RECT: {
-      const auto* rect = reinterpret_cast<const _Rectangle*>(a1);
-      if (!rect) return 0;
-      MNCNavi_RouteViewRect(
-          m, static_cast<uint16_t>(rect->x) | static_cast<uint32_t>(static_cast<uint16_t>(rect->y)) << 16,
-          rect->width | static_cast<uint32_t>(rect->height) << 16);
-      return 1;
-    }
-    case MNCNAVI_CMD_BUS_START:
-      return MNCNavi_BusStart(m, static_cast<int>(a1));
-    case MNCNAVI_CMD_BUS_DETAILS:
-      return MNCNavi_BusGetDetails(m, reinterpret_cast<const char*>(a1));
-    case MNCNAVI_CMD_TRAFFIC_ROUTE_LINE:
-      return MNCNavi_SendTrafficRouteLineData(m, reinterpret_cast<const char*>(a1));
-    case MNCNAVI_CMD_REALSCENE_DATA:
-      sOut<NaviRealScene*>(a1, MNCNavi_GetRealScene(m));
-      return 1;
-    case MNCNAVI_CMD_SHOW_REALSCENE:
-      if (a1) m->showRealScene = *reinterpret_cast<const uint8_t*>(a1);
-      if (a2) m->realSceneValue = *reinterpret_cast<const int*>(a2);
-      return 1;
-    case MNCNAVI_CMD_BUBBLE_NAVI_TIME:
-      MNCNavi_BubbleNaviTime(m, reinterpret_cast<const char*>(a1), reinterpret_cast<const _Position*>(a2),
-                             reinterpret_cast<const _Position*>(a3));
-      return 1;
-    case MNCNAVI_CMD_OVERSPEED_NUMBER:
-      sOut<int>(a1, static_cast<int>(MNCNavi_GetOverspeedNumber(m)));
-      return 1;
-    case MNCNAVI_CMD_WEB_SWITCH_ROUTE:
-      if (!a1) return 0;
-      MapNavi_NotifyWebSwitchRouteEvent(m, *reinterpret_cast<const uint8_t*>(a1));
-      return 1;
-    case MNCNAVI_CMD_WHOLE_ROUTE:
-      MNCNavi_ShowWholeNaviRouteTenSecs(m);
-      return 1;
-    case MNCNAVI_CMD_MAP_SIZE_CHANGED:
-      return MNCNavi_MapSizeChanged(m);
-    case MNCNAVI_CMD_BUTTON_CLICKED:
-      return MNCNavi_BTNClicked(m);
-    default:
-      return 0;
-  }
+  if (const std::optional<int> shown = sShowCommand(m, command, a1, a2, a3)) return *shown;
+  if (const std::optional<int> answer = sQueryCommand(m, command, a1, a2)) return *answer;
+  if (const std::optional<int> outcome = sOutcomeCommand(m, command, a1, a2)) return *outcome;
+  // Any other number answers 0.
+  return sChangeCommand(m, command, a1, a2, a3) ? 1 : 0;
 }
 
 int MNCNavi_Event(MNCModule*, int, int, _Point*, MNCWord, MNCWord, MNCWord, MNCWord) { return 0; }
@@ -500,7 +533,7 @@ int MNCNavi_NaviIsOver(MNCNavi* m, uint8_t over) {
   if (over) {
     m->browseState = 0;
     sSend(m, MNCNAVI_MSG_LOCATION_VALUE, 3);
-    if (m->hasGpsInfo) sSend(m, MNCNAVI_MSG_GPS, 3, W(&m->gpsInfo));
+    if (m->hasGpsInfo) MNCHub_SendGpsDetail(&m->header, MNCNAVI_MSG_GPS, &m->gpsInfo);
     sSend(m, MNCNAVI_MSG_SENSOR, 1, 1);
     sSend(m, MNCNAVI_MSG_RESET_LOCATION);
   }
@@ -666,7 +699,7 @@ int sMNCNavi_FollowPosition(MNCNavi* m, const _Mercator* position, double headin
   vehicle.lat = where.latitude;
   vehicle.course = m->iconCourse;
   vehicle.radius = m->accuracy;
-  sSend(m, MNCNAVI_MSG_VEHICLE, 3, W(&vehicle));
+  MNCHub_SendGpsDetail(&m->header, MNCNAVI_MSG_VEHICLE, &vehicle);
   if (m->wholeRoute) {
     sWholeRouteMove(m);
     return 1;

@@ -32,7 +32,7 @@ typedef struct OnlineRealSceneMap OnlineRealSceneMap;
 // Navi module commands (MNCNavi_Command). Facade pairs and hub senders; any
 // other number answers 0.
 enum {
-  MNCNAVI_CMD_LIVE_FIX = 1,  // a1 3, a2 _GpsDetailInfo* (copied)
+  MNCNAVI_CMD_LIVE_FIX = 1,  // MNCHub_LiveFixOf(a1, a2), copied
   MNCNAVI_CMD_CREATE = 2,    // a1 out byte
   MNCNAVI_CMD_DESTROY = 3,
   MNCNAVI_CMD_GENERAL_ROUTE_VIEW = 4,  // a1 _NaviEnvironment*, a2 _PosEnvironment*, a3 out byte
@@ -74,21 +74,25 @@ enum {
 
 // Messages the module sends to the manager (source type 1).
 enum {
-  MNCNAVI_MSG_VEHICLE = 0,     // (3, _GpsDetailInfo*)
+  MNCNAVI_MSG_VEHICLE = 0,     // (MNC_WORD_GPS_DETAIL, _GpsDetailInfo*)
   MNCNAVI_MSG_MAP_TARGET = 1,  // (mask, MNCMapTarget*, 0)
+  MNCNAVI_MSG_REFRESH = 2,     // (value): the map refreshes, the location module hears the value
   MNCNAVI_MSG_START_MARK = 3,  // (MypositionMark*)
   MNCNAVI_MSG_END_MARK = 4,    // (MypositionMark*)
-  MNCNAVI_MSG_GPS = 5,         // (3, _GpsDetailInfo*)
-  MNCNAVI_MSG_RESPONSE = 6,    // (kind, _NaviMatchInfo*, extra)
+  MNCNAVI_MSG_GPS = 5,         // (MNC_WORD_GPS_DETAIL, _GpsDetailInfo*)
+  MNCNAVI_MSG_RESPONSE = 6,    // MNCNaviReport (controller/hub_messages.h)
   MNCNAVI_MSG_LOCATION = 7,
-  MNCNAVI_MSG_LOCATION_STATE = 8,   // (mode, record)
-  MNCNAVI_MSG_APP_STOPPED = 10,     // (flag)
-  MNCNAVI_MSG_LOCATION_VALUE = 11,  // (value)
-  MNCNAVI_MSG_SENSOR = 12,          // (value, value)
+  MNCNAVI_MSG_LOCATION_STATE = 8,     // (mode, record)
+  MNCNAVI_MSG_APP_STOPPED_QUERY = 9,  // (flag)
+  MNCNAVI_MSG_APP_STOPPED = 10,       // (flag)
+  MNCNAVI_MSG_LOCATION_VALUE = 11,    // (value)
+  MNCNAVI_MSG_SENSOR = 12,            // (value, value)
   MNCNAVI_MSG_RESET_LOCATION = 13,
   MNCNAVI_MSG_TRAFFIC_ROUTE = 14,  // (result)
+  MNCNAVI_MSG_SHOW = 15,           // (event, data): the application's navi-show pair
   MNCNAVI_MSG_MAP_STOPPED = 18,    // (..., uint8_t* flag) in a5
   MNCNAVI_MSG_MAP_START_NOW = 19,
+  MNCNAVI_MSG_POSITION = 20,  // (..): the my-position module's position
 };
 
 // Draw-target masks of message 1.
@@ -139,6 +143,13 @@ typedef struct NaviRealScene {
   uint32_t m_ArrowId;
   uint8_t m_Pending;
 } NaviRealScene;
+
+// The guide point the module last asked junction pictures for (all 0: none).
+typedef struct MNCNaviGuide {
+  uint32_t city;
+  uint32_t back;
+  uint32_t arrow;
+} MNCNaviGuide;
 
 // A route slot of the overview announcement (0 common, 1 approved).
 typedef struct MNCNaviRouteSlot {
@@ -209,6 +220,7 @@ typedef struct MNCNavi {
   // Junction pictures.
   ov_file* realSceneFile;  // the open local package, or null
   NaviRealScene scene;
+  MNCNaviGuide guide;
   OnlineRealSceneMap* onlineRealScene;
   uint8_t showRealScene;  // command 35
   int32_t realSceneValue;

@@ -8,11 +8,10 @@
 #include <string.h>
 
 #include <cstddef>
-#include <vector>
 
-#include "controller/script_snippet.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
+#include "scripthost/script_gateway.h"
 #include "scripthost/script_text.h"
 #include "services/realscene/realscene.h"
 
@@ -24,33 +23,7 @@ constexpr uint32_t kNaOffset = 17;
 constexpr uint32_t kBackgroundRecords = 21;  // record a at 21 + 12 a
 constexpr uint32_t kArrowRecords = 33;       // record b at 33 + 12 nb + 16 (b - 1)
 
-// The guide point each module last asked pictures for (city, back and arrow
-// id), kept beside the module record until it holds fields of its own.
-struct Guide {
-  const MNCNavi* module;
-  uint32_t city, back, arrow;
-};
-std::vector<Guide> sGuides;
-
-Guide* sGuideOf(const MNCNavi* m, bool make) {
-  for (Guide& g : sGuides)
-    if (g.module == m) return &g;
-  if (!make) return nullptr;
-  try {
-    sGuides.push_back(Guide{m, 0, 0, 0});
-  } catch (...) {
-    return nullptr;
-  }
-  return &sGuides.back();
-}
-
-void sForgetGuide(const MNCNavi* m) {
-  for (size_t i = 0; i < sGuides.size(); ++i)
-    if (sGuides[i].module == m) {
-      sGuides.erase(sGuides.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-}
+using Guide = MNCNaviGuide;
 
 bool sHasPictures(const Guide* g) { return g && g->city && (g->back || g->arrow); }
 
@@ -190,7 +163,7 @@ extern "C" {
 void sMNCNavi_ClearSceneData(MNCNavi* module) {
   if (!module) return;
   sClear(&module->scene);
-  sForgetGuide(module);
+  module->guide = MNCNaviGuide{0, 0, 0};
 }
 
 int MNCNavi_OpenRealSceneFile(MNCNavi* module, uint32_t id) {
@@ -252,8 +225,7 @@ void MNCNavi_GetRealSceneDataByOnlineRealSceneFile(MNCNavi* module, uint32_t id,
 
 void MNCNavi_RealSceneGuide(MNCNavi* module, const NaviCueGuidePoint* guide) {
   if (!module || !guide) return;
-  Guide* g = sGuideOf(module, true);
-  if (!g) return;
+  Guide* g = &module->guide;
   const bool same = guide->dwCityID == g->city && guide->dwBackID == g->back && guide->dwArrowID == g->arrow;
   if (same && !sEmpty(&module->scene)) return;
   g->city = guide->dwCityID;
@@ -265,7 +237,7 @@ void MNCNavi_RealSceneGuide(MNCNavi* module, const NaviCueGuidePoint* guide) {
 
 NaviRealScene* MNCNavi_GetRealScene(MNCNavi* module) {
   if (!module) return nullptr;
-  const Guide* g = sGuideOf(module, false);
+  const Guide* g = &module->guide;
   if (sEmpty(&module->scene) && sHasPictures(g)) sReadScene(module, *g, false);
   return sEmpty(&module->scene) ? nullptr : &module->scene;
 }
@@ -294,8 +266,7 @@ int MNCNavi_ReadBusSettings(const char* text, int32_t* planType, int32_t* time, 
 
 int MNCNavi_BusStart(MNCNavi* module, int start) {
   if (!sEnsureEngine(module) || !start) return 0;
-  char* text =
-      MNCScript_RunText("local ret = orvax.moduledata.moduledata_get('web','busplansetting_ptp'); return ret;");
+  char* text = ScriptGateway_WebText("busplansetting_ptp");
   int32_t planType = 0, time = 0, positions[4] = {0, 0, 0, 0};
   const int read = MNCNavi_ReadBusSettings(text, &planType, &time, positions);
   ov_free(text);
@@ -316,20 +287,7 @@ int MNCNavi_BusGetDetails(MNCNavi* module, const char* text) {
 
 void sSendBusDataToLua(int kind, const char* text) {
   const char* key = kind == 0 ? "busplandata_ptp" : kind == 1 ? "busplandetail_ptp" : nullptr;
-  if (!key) return;
-  char* literal = MNCScript_Escape(text ? text : "");
-  char* store = literal
-                    ? ScriptFormat(" dofile('lua/moduledata.lua');orvax.moduledata.moduledata_set('web','%s','%s');",
-                                   key, literal)
-                    : nullptr;
-  char* notify = ScriptFormat(" require\"lua/bus\"; orvax.bus.busNotify(%d,'%s')", kind, key);
-  if (store && notify) {
-    MNCScript_Run(store);
-    MNCScript_Run(notify);
-  }
-  ov_free(notify);
-  ov_free(store);
-  ov_free(literal);
+  if (key) ScriptGateway_NotifyBus(kind, key, text);
 }
 
 int MNCNavi_SendTrafficRouteLineData(MNCNavi* module, const char* json) {

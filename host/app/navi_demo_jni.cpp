@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "controller/hub_messages.h"
 #include "controller/map_navi_ctrl.h"
 #include "controller/navi/navi_module.h"
 #include "controller/script_snippet.h"
@@ -68,7 +69,7 @@ JNIEXPORT jint JNICALL Java_com_quorbel_sample_NaviDemo_nativeLocationReport(JNI
   info.lat = lat;
   info.course = -1;
   info.radius = 10;
-  return MNCManager_Callback(manager, MNC_MODULE_LOCATION, 1, 3, reinterpret_cast<MNCWord>(&info), 0, 0, 0);
+  return MNCHub_SendLiveFix(manager, &info);
 }
 
 // The bus plan settings a web page leaves in the scripts' module data, then

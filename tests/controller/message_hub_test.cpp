@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "controller/hub_messages.h"
 #include "controller/module_manager.h"
+#include "controller/mypos_module.h"
+#include "controller/navi/navi_module.h"
 #include "controller/script_snippet.h"
 #include "scripthost/scheduler.h"
 #include "scripthost/script_callbacks.h"
@@ -166,6 +170,76 @@ TEST_F(Hub, ApplicationPairs) {
   report(15, 9);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"browse:2:1", "status:0:1", "response:3:77", "data:0:1", "meet:0:40",
                                                  "theme:2:34", "traffic:1:1", "traffic:1:0", "traffic:3:1"}));
+}
+
+// The typed hand-offs pack the same words the routes carry, and the reading
+// side refuses what it must not hand on.
+TEST_F(Hub, TypedHandOffsCarryTheirRecords) {
+  _GpsDetailInfo fix{1000, 2000, 3, 90, 0, 10};
+  EXPECT_EQ(MNCHub_SendLiveFix(rc.manager(), &fix), 1);
+  const ctest::Call* c = rc.recorder.last(MNC_MODULE_NAVI, MNCNAVI_CMD_LIVE_FIX);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
+  EXPECT_EQ(MNCHub_LiveFixOf(c->a[0], c->a[1]), &fix);
+  EXPECT_EQ(MNCHub_GpsDetailOf(c->a[0], c->a[1]), &fix);
+
+  struct Row {
+    double lon, lat, speed, course;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Row& r : {Row{nan, 0, 0, 0}, Row{0, inf, 0, 0}, Row{0, 0, nan, 0}, Row{0, 0, 0, -inf}, Row{4e9, 0, 0, 0},
+                       Row{0, -4e9, 0, 0}}) {
+    _GpsDetailInfo bad{r.lon, r.lat, r.speed, r.course, 0, 0};
+    EXPECT_EQ(MNCHub_LiveFixOf(MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&bad)), nullptr) << r.lon << " " << r.lat;
+    EXPECT_EQ(MNCHub_GpsDetailOf(MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&bad)), &bad);
+  }
+  EXPECT_EQ(MNCHub_LiveFixOf(MNC_WORD_GPS_DETAIL, 0), nullptr);
+
+  // A navi report reaches the application's pair whole; a fix report reaches the my-position module.
+  PairLog log;
+  MNCManager_AppNaviResponeNotify(rc.manager(), PairLog::sResponse, &log);
+  MNCModule navi{};
+  navi.type = MNC_MODULE_NAVI;
+  navi.managerCallback = MNCManager_Callback;
+  navi.manager = rc.manager();
+  int record = 0;
+  const MNCNaviReport report{4, &record, -7};
+  EXPECT_EQ(MNCHub_SendNaviReport(&navi, &report), 1);
+  EXPECT_EQ(MNCHub_SendNaviReport(&navi, nullptr), 0);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"response:4:-7"}));
+  const MNCNaviReport back = MNCHub_NaviReportOf(4, reinterpret_cast<MNCWord>(&record), -7);
+  EXPECT_EQ(back.kind, 4);
+  EXPECT_EQ(back.record, &record);
+  EXPECT_EQ(back.extra, -7);
+  MNCHub_SendGpsDetail(&navi, MNCNAVI_MSG_GPS, &fix);
+  c = rc.recorder.last(MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
+  rc.recorder.log.clear();
+  EXPECT_EQ(MNCHub_CommandGpsDetail(rc.manager(), MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, &fix), 5);
+  c = rc.recorder.last(MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a, (std::array<MNCWord, 5>{MNC_WORD_GPS_DETAIL, reinterpret_cast<MNCWord>(&fix), 0, 0, 0}));
+  EXPECT_EQ(MNCHub_CommandGpsDetail(nullptr, MNC_MODULE_MYPOSITION, MCMYPOS_CMD_GPS_INFO, &fix), 0);
+
+  // The own-position bubbles reach the POI bubble with the record and the constant 2.
+  MNCModule mypos = navi;
+  mypos.type = MNC_MODULE_MYPOSITION;
+  PoiBubbleInfo bubble{};
+  MNCHub_SendBubble(&mypos, MCMYPOS_MSG_BUBBLE_NEAR, &bubble, 7);
+  c = rc.recorder.last(MNC_MODULE_POIBUBBLE, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a[0], reinterpret_cast<MNCWord>(&bubble));
+  EXPECT_EQ(c->a[1], 2);
+  EXPECT_NE(c->a[2], 0);  // the zero byte's address
+  EXPECT_NE(c->a[3], 0);  // the offset's copy
+  MNCHub_SendBubble(&mypos, MCMYPOS_MSG_BUBBLE_AT, &bubble, 7);
+  c = rc.recorder.last(MNC_MODULE_POIBUBBLE, 3);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->a[0], reinterpret_cast<MNCWord>(&bubble));
+  EXPECT_EQ(c->a[1], 2);
+  EXPECT_EQ(c->a[2], 0);
+  EXPECT_NE(c->a[3], 0);  // the offset's address
 }
 
 // The script bridge on the scheduler's state, with the sample app's module data script.

@@ -1,4 +1,4 @@
-#include "controller/script_snippet.h"
+#include "scripthost/script_snippet.h"
 
 #include <string.h>
 
@@ -15,11 +15,11 @@ namespace {
 int sRun(lua_State* L, const char* text) {
   int status = luaL_loadstring(L, text);
   if (status != 0) {
-    ov_dbgprintf("controller script did not load: %s", lua_tostring(L, -1));
+    ov_dbgprintf("script snippet did not load: %s", lua_tostring(L, -1));
     return status;
   }
   status = lua_pcall(L, 0, LUA_MULTRET, 0);
-  if (status != 0) ov_dbgprintf("controller script failed: %s", lua_tostring(L, -1));
+  if (status != 0) ov_dbgprintf("script snippet failed: %s", lua_tostring(L, -1));
   return status;
 }
 
