@@ -329,9 +329,11 @@ TEST_F(BuildingLayerTest, AtThirteenNothingIsDrawn) {
 
 // The start timer runs 900 ms from the first test that lacks data; later
 // tests while it runs do not push it back. Away from the town nothing can be
-// stitched and no service answers, so each worker run ends without a result
-// and starts no test of its own: the only tests are the ones made here.
+// stitched and nothing is fetched (no scale is the source's to ask for), so
+// each worker run ends without a result and starts no test of its own: the
+// only tests are the ones made here.
 TEST_F(BuildingLayerTest, TheStartTimerIsNotPushedBackByLaterTests) {
+  provider->maxScale = 0;
   ASSERT_NO_FATAL_FAILURE(view(10.3, 50.3, 15, false));  // the view's tests arm the timer
   auto settle = [&] {
     ov_ThreadJoin(layer->worker);
