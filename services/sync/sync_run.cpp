@@ -205,6 +205,7 @@ void sFail(SMLManager* m, int code, bool tidy) {
   sTerminateInstances(m);
   sKeepPairs(m);
   if (tidy) sTidy(m, code == kFailProcessing);
+  SMLogReleaseOutgoing(m->log);
   sRaise(m, SYNC_EVENT_FAILURE, code, true);
 }
 
@@ -329,6 +330,7 @@ void sComplete(SMLManager* m) {
     SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
     SMLogWriteCurrentList(m->log);
   }
+  SMLogReleaseOutgoing(m->log);
   // The anchor moves and the server's changes leave their log only once the
   // database holds them; otherwise the old anchor makes the next run bring
   // everything again.
@@ -494,6 +496,7 @@ int SMLManagerStartSyncML(SMLManager* m, uint16_t headerSize, uint32_t itemForma
   m->mapPending = 0;
   m->remaining = 0;
   m->unmapped = 0;
+  SMLogReleaseOutgoing(m->log);
   sFreeRunLists(m);
   sFreeMessage(m);
   sFreeRunTexts(m);
@@ -587,6 +590,7 @@ int SMLManagerInitSyncML(SMLManager* m) {
 void SMLManagerEndSyncML(SMLManager* m) {
   if (!m) return;
   sTerminateInstances(m);
+  SMLogReleaseOutgoing(m->log);
   // What the database did not take stays logged for the next run.
   if (sCommitLog(m, SYNC_LOG_INCOMING)) SMLogClearData(m->log);
   sFreeMessage(m);
@@ -618,10 +622,16 @@ int SMLManagerBuildNextMessage(SMLManager* m, uint32_t alert, uint32_t capacity)
   if (alert == 200) {
     if (m->firstPass) {
       m->firstPass = 0;
-      SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
+      // What was changed here since the run began enters the database before
+      // it goes out: once confirmed it leaves the log. From here on the run
+      // holds its list; later changes wait in the log for the next run.
+      ok = sCommitLog(m, SYNC_LOG_OUTGOING);
       SMLogList* list = nullptr;
       SMLogGetDataList(m->log, &list);
-      if (!list || !list->head) {
+      SMLogHoldOutgoing(m->log);
+      if (!ok) {
+        ov_dbgprintf("sync: local changes could not be written; the run failed\n");
+      } else if (!list || !list->head) {
         sNothingToSend(m);
       } else {
         m->remaining = list->count;
