@@ -324,6 +324,19 @@ bool sCommitLog(SMLManager* m, int32_t type) {
   return SMLogGetDataList(m->log, nullptr) == 0;
 }
 
+// Takes the outgoing list a run sends (for a refresh, made anew from the
+// database). What was changed here since the run began enters the database
+// first: once the server confirms it, it leaves the log. From here on the run
+// holds its list; later changes wait in the log for the next run.
+bool sTakeOutgoing(SMLManager* m, bool refresh, SMLogList** list) {
+  const bool ok = sCommitLog(m, SYNC_LOG_OUTGOING);
+  if (ok && refresh) RefreshLOG(m);
+  SMLogGetDataList(m->log, list);
+  SMLogHoldOutgoing(m->log);
+  if (!ok) ov_dbgprintf("sync: local changes could not be written; the run failed\n");
+  return ok;
+}
+
 void sComplete(SMLManager* m) {
   if (m->alertCode == 201) sUnworkOutgoing(m);
   if (m->remaining != 0) {
@@ -622,20 +635,13 @@ int SMLManagerBuildNextMessage(SMLManager* m, uint32_t alert, uint32_t capacity)
   if (alert == 200) {
     if (m->firstPass) {
       m->firstPass = 0;
-      // What was changed here since the run began enters the database before
-      // it goes out: once confirmed it leaves the log. From here on the run
-      // holds its list; later changes wait in the log for the next run.
-      ok = sCommitLog(m, SYNC_LOG_OUTGOING);
       SMLogList* list = nullptr;
-      SMLogGetDataList(m->log, &list);
-      SMLogHoldOutgoing(m->log);
-      if (!ok) {
-        ov_dbgprintf("sync: local changes could not be written; the run failed\n");
-      } else if (!list || !list->head) {
-        sNothingToSend(m);
-      } else {
+      ok = sTakeOutgoing(m, false, &list);
+      if (ok && list && list->head) {
         m->remaining = list->count;
         m->logCursor = list->head;
+      } else {
+        sNothingToSend(m);
       }
     }
     if (m->remaining > 0 && m->logCursor) {
@@ -672,12 +678,11 @@ int SMLManagerBuildNextMessage(SMLManager* m, uint32_t alert, uint32_t capacity)
     SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
     if (m->firstPass) {
       m->firstPass = 0;
-      RefreshLOG(m);
       SMLogList* list = nullptr;
-      SMLogGetDataList(m->log, &list);
+      ok = sTakeOutgoing(m, true, &list);
       m->remaining = list ? list->count : 0;
     }
-    SMLogList* current = SMLogGetCurrentList(m->log);
+    SMLogList* current = ok ? SMLogGetCurrentList(m->log) : nullptr;
     if (!current || !current->head) {
       sNothingToSend(m);
     } else {

@@ -46,14 +46,19 @@ TEST_F(FavouriteRun, ChangesMadeWhileARunIsBusyAreKept) {
   for (const char* n : {"Mill", "Harbour"}) ASSERT_EQ(add(n), 1);
   ASSERT_EQ(sync().first, 2);
   // The server confirms the sent change (the run's part of the log is
-  // cleared) or refuses it (the log is rewritten with what is left).
+  // cleared), refuses it (the log is rewritten with what is left), asks for
+  // a refresh from the client (the log is made anew from the database), or
+  // has forgotten the device (a slow sync sends the database).
   struct Case {
     const char* fault;
     const char* sent;
     const char* added;
     const char* changed;
     const char* to;
-  } cases[] = {{"none", "Bakery", "Late", "Mill", "Mill2"}, {"status 500 Add", "Forge", "Later", "Harbour", "Harbour2"}};
+  } cases[] = {{"none", "Bakery", "Late", "Mill", "Mill2"},
+               {"status 500 Add", "Forge", "Later", "Harbour", "Harbour2"},
+               {"switch-203", "Kiln", "Latest", "Bakery", "Bakery2"},
+               {"forget-anchors", "Loom", "Last", "Forge", "Forge2"}};
   Names want{"Mill", "Harbour"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
