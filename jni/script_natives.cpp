@@ -129,16 +129,13 @@ bool sHold(JNIEnv* env, std::vector<Held>& list, jobject listener, const char* k
   return true;
 }
 
-// The location script's answer: six numbers. After fewer results the missing
-// ones read 0; after more, the last six count.
+// The location script's answer: six numbers.
 jdoubleArray sLastPosition(JNIEnv* env, jint state, const char* text) {
   double v[6] = {0, 0, 0, 0, 0, 0};
   ox::lua_State* L = sState(state);
   int base, results;
   if (L && sRun(L, text, &base, &results)) {
-    const int first = results > 6 ? base + results - 5 : base + 1;
-    const int count = results > 6 ? 6 : results;
-    for (int i = 0; i < count; ++i) v[i] = ox::lua_tonumber(L, first + i);
+    ScriptNativesReadLastPosition(L, base, results, v);
     ox::lua_settop(L, base);
   }
   jdoubleArray a = env->NewDoubleArray(6);
@@ -182,6 +179,14 @@ int sOpenLibs(ox::lua_State* L) {
 }
 
 }  // namespace
+
+void ScriptNativesReadLastPosition(orvaxclib::lua_State* L, int base, int results, double values[6]) {
+  for (int i = 0; i < 6; ++i) values[i] = 0;
+  if (!L || results <= 0) return;
+  const int first = results > 6 ? base + results - 5 : base + 1;
+  const int count = results > 6 ? 6 : results;
+  for (int i = 0; i < count; ++i) values[i] = ox::lua_tonumber(L, first + i);
+}
 
 void ScriptNativesLoad(JNIEnv* env) {
   for (const char* name : {kGpsAdapter, kPoiAdapter}) {

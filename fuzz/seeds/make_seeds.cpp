@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/archive/quicklz/quicklz.h"
+#include "tests/support/socket_io.h"
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/map_config.h"
 #include "tools/mapdata/mesh_record.h"
@@ -93,21 +94,12 @@ std::string sSyncExchange(int fd, const std::string& xml) {
   const std::string out = syncserver::frame(xml);
   if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return {};
   std::string in(syncserver::kFrameHeader, '\0');
-  auto readAll = [&](char* to, size_t n) {
-    while (n > 0) {
-      const ssize_t r = recv(fd, to, n, 0);
-      if (r <= 0) return false;
-      to += r;
-      n -= static_cast<size_t>(r);
-    }
-    return true;
-  };
-  if (!readAll(in.data(), in.size())) return {};
+  if (!qtest::recvAll(fd, in.data(), in.size())) return {};
   const syncserver::FrameHeader h = syncserver::decodeHeader(in.data());
   const uint32_t n = h.flag ? h.compressedLength : h.plainLength;
   if (n > syncserver::kMaxBody) return {};
   std::string body(n, '\0');
-  if (!readAll(body.data(), body.size())) return {};
+  if (!qtest::recvAll(fd, body.data(), body.size())) return {};
   return in + body;
 }
 

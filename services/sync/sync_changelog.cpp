@@ -1,6 +1,8 @@
 // Sync change logs and their folding.
 #include "services/sync/sync_changelog.h"
 
+#include <string>
+
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
@@ -84,14 +86,79 @@ void sPutEntry(uint8_t* at, uint32_t storeId, uint8_t operation, uint8_t mark, c
   if (r->length && r->data) ov_memcpy(at + SMLOG_ENTRY_HEADER, r->data, static_cast<int32_t>(r->length));
 }
 
+bool sHeld(const SMLog* log) { return log->type == SYNC_LOG_OUTGOING && log->heldEnd >= kFileHeader; }
+
+// The whole entries appended after the part a run holds (none without a hold).
+std::string sLate(const SMLog* log) {
+  std::string late;
+  if (!sHeld(log)) return late;
+  int32_t length = 0;
+  char* data = GetSMLogFileData(log->outPath, &length);
+  if (data && length > log->heldEnd) {
+    const int32_t end = sWholeEnd(data, length, log->heldEnd);
+    late.assign(data + log->heldEnd, static_cast<size_t>(end - log->heldEnd));
+  }
+  ov_free(data);
+  return late;
+}
+
+bool sAnyUnapplied(const std::string& late) {
+  for (size_t at = 0; at + SMLOG_ENTRY_HEADER <= late.size();
+       at += SMLOG_ENTRY_HEADER + readuint32(late.data() + at + 14))
+    if (late[at + 5]) return true;
+  return false;
+}
+
+// Appends the late entries to a new main image at path; byte 1 says an
+// entry is unapplied when one of them is.
+bool sAppendLate(const char* path, const std::string& late) {
+  if (late.empty()) return true;
+  const int32_t size = ov_fgetsize(path);
+  ov_file* f = size >= kFileHeader ? ov_fopen(path, OV_FREADWRITE) : nullptr;
+  if (!f) return false;
+  const auto n = static_cast<int32_t>(late.size());
+  bool ok = ov_fseek(f, OV_SEEK_SET, size) >= 0 && ov_fwrite(f, late.data(), n) == n;
+  const uint8_t unapplied = 1;
+  if (ok && sAnyUnapplied(late)) ok = ov_fseek(f, OV_SEEK_SET, 1) >= 0 && ov_fwrite(f, &unapplied, 1) == 1;
+  ov_fclose(f);
+  return ok;
+}
+
+// After the main file changed under a hold: the run's part ends where the late entries begin.
+void sHoldBefore(SMLog* log, const std::string& late) {
+  if (!sHeld(log)) return;
+  const int32_t size = ov_fexist(log->outPath) ? ov_fgetsize(log->outPath) : 0;
+  const int32_t end = size - static_cast<int32_t>(late.size());
+  log->heldEnd = end >= kFileHeader ? end : kFileHeader;
+}
+
 // Rewrites the main file from the list through the "-old" name.
 int sRewrite(SMLog* log) {
-  if (!WriteBufToFile(log, sOldPath(log))) return 0;
-  return syncfile::replaceWith(sOldPath(log), sMainPath(log));
+  const std::string late = sLate(log);
+  if (!WriteBufToFile(log, sOldPath(log)) || !sAppendLate(sOldPath(log), late)) return 0;
+  if (!syncfile::replaceWith(sOldPath(log), sMainPath(log))) return 0;
+  sHoldBefore(log, late);
+  return 1;
 }
 
 void sRemoveMain(SMLog* log) {
-  if (ov_fexist(sMainPath(log))) ov_fremove(sMainPath(log));
+  const std::string late = sLate(log);
+  if (late.empty()) {
+    if (ov_fexist(sMainPath(log))) ov_fremove(sMainPath(log));
+  } else {
+    std::string image(kFileHeader, '\0');
+    image[0] = static_cast<char>(log->product & 0xFF);
+    image[1] = static_cast<char>(sAnyUnapplied(late) ? 1 : 0);
+    image += late;
+    if (!syncfile::writeReplacing(sOldPath(log), sMainPath(log), image.data(), static_cast<int32_t>(image.size())))
+      ov_dbgprintf("sync log: could not rewrite %s", sMainPath(log));
+  }
+  sHoldBefore(log, late);
+}
+
+// A run's list is read from its own part of the file only.
+int32_t sReadable(const SMLog* log, int32_t length) {
+  return sHeld(log) && length > log->heldEnd ? log->heldEnd : length;
 }
 
 void sMarkAll(SMLog* log, uint32_t storeId, uint8_t mark) {
@@ -111,7 +178,7 @@ int sLoad(SMLog* log) {
   int32_t length = 0;
   char* data = GetSMLogFileData(sMainPath(log), &length);
   if (!data) return 0;
-  int ok = PraseSMLogFileData(log, data, length);
+  int ok = PraseSMLogFileData(log, data, sReadable(log, length));
   ov_free(data);
   return ok;
 }
@@ -210,7 +277,7 @@ int SMLogGetDataList(SMLog* log, SMLogList** list) {
     if (list) *list = nullptr;
     return 0;
   }
-  int ok = PraseSMLogFileData(log, data, length);
+  int ok = PraseSMLogFileData(log, data, sReadable(log, length));
   ov_free(data);
   if (!ok) return 0;
   if (log->changed) {
@@ -409,6 +476,18 @@ void DestroySMLoglist(SMLogNode* head) {
     sFreeNode(head);
     head = next;
   }
+}
+
+void SMLogHoldOutgoing(SMLog* log) {
+  if (!log) return;
+  int32_t length = 0;
+  char* data = GetSMLogFileData(log->outPath, &length);
+  log->heldEnd = data && length >= kFileHeader ? sWholeEnd(data, length, kFileHeader) : kFileHeader;
+  ov_free(data);
+}
+
+void SMLogReleaseOutgoing(SMLog* log) {
+  if (log) log->heldEnd = 0;
 }
 
 void ResetSLog(SMLog* log) {

@@ -23,6 +23,7 @@ struct SMLog {
   uint8_t changed;     // the last parse folded entries
   SMLogList* list;
   int32_t type;  // SYNC_LOG_OUTGOING or SYNC_LOG_INCOMING
+  int32_t heldEnd;  // outgoing file's end when a run took its list; 0 when no run holds it
 };
 
 SMLog* SMLogCreate(const char* folder);
@@ -47,6 +48,12 @@ int PraseSMLogFileData(SMLog* log, const char* data, int32_t length);
 int CompareLogNode(SMLogList* list, SMLogNode* before, SMLogNode* found, SMLogNode* entry);
 void DestroySMLoglist(SMLogNode* head);
 void ResetSLog(SMLog* log);
+// A run holds the outgoing log from the moment it takes the list it sends:
+// entries appended after that (local changes made meanwhile) are not read
+// into the list, and every rewrite or removal of the file keeps them after
+// the run's part, with their marks. Released when the run ends.
+void SMLogHoldOutgoing(SMLog* log);
+void SMLogReleaseOutgoing(SMLog* log);
 
 #ifdef __cplusplus
 }

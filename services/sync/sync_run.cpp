@@ -205,6 +205,7 @@ void sFail(SMLManager* m, int code, bool tidy) {
   sTerminateInstances(m);
   sKeepPairs(m);
   if (tidy) sTidy(m, code == kFailProcessing);
+  SMLogReleaseOutgoing(m->log);
   sRaise(m, SYNC_EVENT_FAILURE, code, true);
 }
 
@@ -323,12 +324,26 @@ bool sCommitLog(SMLManager* m, int32_t type) {
   return SMLogGetDataList(m->log, nullptr) == 0;
 }
 
+// Takes the outgoing list a run sends (for a refresh, made anew from the
+// database). What was changed here since the run began enters the database
+// first: once the server confirms it, it leaves the log. From here on the run
+// holds its list; later changes wait in the log for the next run.
+bool sTakeOutgoing(SMLManager* m, bool refresh, SMLogList** list) {
+  const bool ok = sCommitLog(m, SYNC_LOG_OUTGOING);
+  if (ok && refresh) RefreshLOG(m);
+  SMLogGetDataList(m->log, list);
+  SMLogHoldOutgoing(m->log);
+  if (!ok) ov_dbgprintf("sync: local changes could not be written; the run failed\n");
+  return ok;
+}
+
 void sComplete(SMLManager* m) {
   if (m->alertCode == 201) sUnworkOutgoing(m);
   if (m->remaining != 0) {
     SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
     SMLogWriteCurrentList(m->log);
   }
+  SMLogReleaseOutgoing(m->log);
   // The anchor moves and the server's changes leave their log only once the
   // database holds them; otherwise the old anchor makes the next run bring
   // everything again.
@@ -494,6 +509,7 @@ int SMLManagerStartSyncML(SMLManager* m, uint16_t headerSize, uint32_t itemForma
   m->mapPending = 0;
   m->remaining = 0;
   m->unmapped = 0;
+  SMLogReleaseOutgoing(m->log);
   sFreeRunLists(m);
   sFreeMessage(m);
   sFreeRunTexts(m);
@@ -587,6 +603,7 @@ int SMLManagerInitSyncML(SMLManager* m) {
 void SMLManagerEndSyncML(SMLManager* m) {
   if (!m) return;
   sTerminateInstances(m);
+  SMLogReleaseOutgoing(m->log);
   // What the database did not take stays logged for the next run.
   if (sCommitLog(m, SYNC_LOG_INCOMING)) SMLogClearData(m->log);
   sFreeMessage(m);
@@ -618,14 +635,13 @@ int SMLManagerBuildNextMessage(SMLManager* m, uint32_t alert, uint32_t capacity)
   if (alert == 200) {
     if (m->firstPass) {
       m->firstPass = 0;
-      SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
       SMLogList* list = nullptr;
-      SMLogGetDataList(m->log, &list);
-      if (!list || !list->head) {
-        sNothingToSend(m);
-      } else {
+      ok = sTakeOutgoing(m, false, &list);
+      if (ok && list && list->head) {
         m->remaining = list->count;
         m->logCursor = list->head;
+      } else {
+        sNothingToSend(m);
       }
     }
     if (m->remaining > 0 && m->logCursor) {
@@ -662,12 +678,11 @@ int SMLManagerBuildNextMessage(SMLManager* m, uint32_t alert, uint32_t capacity)
     SMLogSetLogType(m->log, SYNC_LOG_OUTGOING);
     if (m->firstPass) {
       m->firstPass = 0;
-      RefreshLOG(m);
       SMLogList* list = nullptr;
-      SMLogGetDataList(m->log, &list);
+      ok = sTakeOutgoing(m, true, &list);
       m->remaining = list ? list->count : 0;
     }
-    SMLogList* current = SMLogGetCurrentList(m->log);
+    SMLogList* current = ok ? SMLogGetCurrentList(m->log) : nullptr;
     if (!current || !current->head) {
       sNothingToSend(m);
     } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jni/script_natives.h"
 #include "platform/handle_table.h"
 #include "scripthost/orvaxclib.h"
 #include "tests/jni/jni_support.h"
@@ -196,6 +197,36 @@ TEST_F(ScriptNatives, LastPositionLoadedShortAndFailed) {
   EXPECT_EQ(lastPosition("lkgetlastposition_mem"), (std::vector<double>(6, 0.0)));
   EXPECT_EQ(ox::lua_gettop(L()), top);
   EXPECT_EQ(ox::lua_tonumber(L(), -1), 42);
+}
+
+// The natives' fixed text always returns six values: the reading itself,
+// with other counts of results above a value the run must not touch.
+TEST_F(ScriptNatives, LastPositionReadsTheTopSixResults) {
+  struct Case {
+    const char* results;
+    std::vector<double> read;
+  } cases[] = {
+      {"", {0, 0, 0, 0, 0, 0}},
+      {"1, 2, 3", {1, 2, 3, 0, 0, 0}},
+      {"1, 2, 3, 4, 5, 6", {1, 2, 3, 4, 5, 6}},
+      {"1, 2, 3, 4, 5, 6, 7", {2, 3, 4, 5, 6, 7}},
+      {"1, 2, 3, 4, 5, 6, 7, 8, 9, 10", {5, 6, 7, 8, 9, 10}},
+      {"1, 2, 'x', nil, {}, '6.5', 7", {2, 0, 0, 0, 6.5, 7}},
+  };
+  const int top = ox::lua_gettop(L());
+  for (const Case& c : cases) {
+    ox::lua_settop(L(), top);
+    ox::lua_pushnumber(L(), 42);
+    const int base = ox::lua_gettop(L());
+    ASSERT_EQ(ox::luaL_loadstring(L(), (std::string("return ") + c.results).c_str()), 0) << c.results;
+    ASSERT_EQ(ox::lua_pcall(L(), 0, ox::MULTRET, 0), 0) << c.results;
+    const int results = ox::lua_gettop(L()) - base;
+    std::vector<double> v(6, -1.0);
+    ScriptNativesReadLastPosition(L(), base, results, v.data());
+    EXPECT_EQ(v, c.read) << c.results;
+    EXPECT_EQ(ox::lua_gettop(L()), base + results) << c.results;
+  }
+  ox::lua_settop(L(), top);
 }
 
 TEST_F(ScriptNatives, ListenerReachesGpsAdapterUntilRemoved) {

@@ -405,6 +405,43 @@ TEST_F(SyncFiles, LogWritesAreByteExact) {
   SMLogDestroy(log);
 }
 
+// While a run holds the outgoing log, what is appended after its part stays
+// out of its list and survives its rewrites and its clear, marks and all.
+TEST_F(SyncFiles, HeldLogKeepsWhatWasAppendedAfterTheRunsPart) {
+  SMLog* log = SMLogCreate(kFolder);
+  SCBaseData a = rec(5, 50, "five"), b = rec(6, 60, "six"), late = rec(7, 70, "late");
+  ASSERT_EQ(SMLogWriteData(log, kStore, SYNC_KIND_ADD, &a, 0), 1);
+  ASSERT_EQ(SMLogWriteData(log, kStore, SYNC_KIND_ADD, &b, 0), 1);
+  SMLogList* list = nullptr;
+  SMLogGetDataList(log, &list);
+  SMLogHoldOutgoing(log);
+  ASSERT_EQ(SMLogWriteData(log, kStore, SYNC_KIND_ADD, &late, 1), 1);
+  const std::string lateEntry = logEntry(kStore, 1, 1, 7, 70, "late");
+  ResetSLog(log);
+  ASSERT_EQ(SMLogGetDataList(log, &list), 1) << "the file's header mark";
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 2) << "the late entry is not the run's";
+  // The run's rewrite (one confirmed) and its clear (all confirmed).
+  ASSERT_EQ(SMLogDeleteData(log, kStore, 5), 1);
+  ASSERT_EQ(SMLogWriteCurrentList(log), 1);
+  EXPECT_EQ(read("OutSyncML"), std::string(1, kProduct) + '\1' + logEntry(kStore, 1, 0, 6, 60, "six") + lateEntry);
+  SMLogWorked(log, kStore);
+  EXPECT_EQ(read("OutSyncML"), std::string(1, kProduct) + '\1' + logEntry(kStore, 1, 0, 6, 60, "six") + lateEntry);
+  SMLogClearData(log);
+  EXPECT_EQ(read("OutSyncML"), std::string(1, kProduct) + '\1' + lateEntry);
+  SMLogClearData(log);
+  EXPECT_EQ(read("OutSyncML"), std::string(1, kProduct) + '\1' + lateEntry) << "still not the run's";
+  // Released, the log is whole again.
+  SMLogReleaseOutgoing(log);
+  ASSERT_EQ(SMLogGetDataList(log, &list), 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 1);
+  EXPECT_EQ(list->head->data->id, 7u);
+  SMLogClearData(log);
+  EXPECT_EQ(read("OutSyncML"), "<none>");
+  SMLogDestroy(log);
+}
+
 TEST_F(SyncFiles, CutLastLogEntryIsDropped) {
   const std::string whole = logFile(1, {{1, 1, 1, "one"}, {1, 2, 1, "two"}});
   const std::string cut = logEntry(kStore, 1, 1, 3, 30, "three").substr(0, 20);

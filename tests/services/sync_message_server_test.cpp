@@ -11,20 +11,11 @@
 
 #include "tests/services/data/syncml/server_process.h"
 #include "tests/services/data/syncml/sync_fixture.h"
+#include "tests/support/socket_io.h"
 
 using namespace syncfix;
 
 namespace {
-
-bool sReadAll(int fd, char* to, size_t n) {
-  while (n > 0) {
-    const ssize_t r = recv(fd, to, n, 0);
-    if (r <= 0) return false;
-    to += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
 
 class SyncServerFrames : public ManagerTest {
  protected:
@@ -39,11 +30,11 @@ class SyncServerFrames : public ManagerTest {
     ov_free(frame);
     EXPECT_TRUE(sent);
     char header[14];
-    if (!sReadAll(fd_, header, sizeof header)) return "<closed>";
+    if (!qtest::recvAll(fd_, header, sizeof header)) return "<closed>";
     uint32_t plain = 0, compressed = 0;
     EXPECT_TRUE(ParseDownData(m, reinterpret_cast<uint8_t*>(header), 14, &plain, &compressed));
     std::string body(m->compressed ? compressed : plain, '\0');
-    EXPECT_TRUE(sReadAll(fd_, body.data(), body.size()));
+    EXPECT_TRUE(qtest::recvAll(fd_, body.data(), body.size()));
     return body;
   }
   // Decodes a server message as the run does, with the reply (when one is due)

@@ -39,6 +39,54 @@ TEST_F(FavouriteRun, TwoWayWithChangesOnBothSides) {
   expectSame(want);
 }
 
+// What the user adds or changes while a run waits for the server to confirm
+// the changes it sent is kept here, also after a restart, and goes with the
+// next run.
+TEST_F(FavouriteRun, ChangesMadeWhileARunIsBusyAreKept) {
+  for (const char* n : {"Mill", "Harbour"}) ASSERT_EQ(add(n), 1);
+  ASSERT_EQ(sync().first, 2);
+  // The server confirms the sent change (the run's part of the log is
+  // cleared), refuses it (the log is rewritten with what is left), asks for
+  // a refresh from the client (the log is made anew from the database), or
+  // has forgotten the device (a slow sync sends the database).
+  struct Case {
+    const char* fault;
+    const char* sent;
+    const char* added;
+    const char* changed;
+    const char* to;
+  } cases[] = {{"none", "Bakery", "Late", "Mill", "Mill2"},
+               {"status 500 Add", "Forge", "Later", "Harbour", "Harbour2"},
+               {"switch-203", "Kiln", "Latest", "Bakery", "Bakery2"},
+               {"forget-anchors", "Loom", "Last", "Forge", "Forge2"}};
+  Names want{"Mill", "Harbour"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_EQ(add(c.sent), 1);
+    ASSERT_EQ(server.command(std::string("fault ") + c.fault), "ok");
+    bool acted = false;
+    whileInFlight = [&] {
+      acted = true;
+      EXPECT_EQ(add(c.added), 1);
+      const std::string json = "{\"pid\":\"" + pidOf(c.changed) + "\",\"name\":\"" + c.to + "\"}";
+      EXPECT_TRUE(recordpoirepdatabyid_sync(store, json.c_str()));
+    };
+    sync();
+    ASSERT_TRUE(acted);
+    ASSERT_EQ(server.command("fault none"), "ok");
+    std::replace(want.begin(), want.end(), std::string(c.changed), std::string(c.to));
+    want.insert(want.end(), {c.sent, c.added});
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(joined(localNames()), joined(want));
+    reopen();
+    EXPECT_EQ(joined(localNames()), joined(want)) << "after a restart";
+    EXPECT_EQ(settle(), 1);
+    expectSame(want);
+    EXPECT_EQ(sync(), std::make_pair(2, 0));
+    expectSame(want);
+  }
+}
+
 TEST_F(FavouriteRun, ConflictsGoToTheLaterTime) {
   ASSERT_EQ(add("Well"), 1);
   ASSERT_EQ(sync().first, 2);

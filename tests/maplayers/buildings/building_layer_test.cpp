@@ -223,7 +223,8 @@ class BuildingLayerTest : public BuildingGlTest {
     return MapCoordinateConvertMercatorToImageF(MapOptionsGetScreenOptions(MapGetMapOptions(map))->converter, &p);
   }
   // The view on the position at the scale; the base map's images count as drawn.
-  void view(double lon, double lat, uint8_t scale) {
+  // Without cacheRest the meshes away from the town stay lacking.
+  void view(double lon, double lat, uint8_t scale, bool cacheRest = true) {
     _Point centre{kScreenW / 2, kScreenH / 2};
     const mapgen::Merc m = mapgen::positionToMercator(lon, lat);
     _Mercator at{static_cast<int32_t>(m.x), static_cast<int32_t>(m.y)};
@@ -238,7 +239,7 @@ class BuildingLayerTest : public BuildingGlTest {
     ASSERT_TRUE(PixelMeshMemoryCopy(base, MapOptionsGetPixelMeshMemory(o), 0));
     for (uint16_t i = 0; i < PixelMeshMemoryNeedMeshCount(base, 0); ++i)
       PixelMeshMemorySaveMesh(base, 0, PixelMeshMemoryGetNeedMesh(base, 0, i));
-    cacheTheRestEmpty();
+    if (cacheRest) cacheTheRestEmpty();
   }
   // Runs the clock until every needed pixel mesh of the copy has its GL buffers.
   bool loaded(int timeoutMs = 20000) {
@@ -324,6 +325,36 @@ TEST_F(BuildingLayerTest, AtThirteenNothingIsDrawn) {
     for (int x = 0; x < with.width; x += 4) differ += sPixel(with, x, y) != sPixel(without, x, y);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(BuildingBufferMemoryIsExistGLBuffer(layer->bufferMemory, 13, 0), -1);
+}
+
+// The start timer runs 900 ms from the first test that lacks data; later
+// tests while it runs do not push it back. Away from the town nothing can be
+// stitched and nothing is fetched (no scale is the source's to ask for), so
+// each worker run ends without a result and starts no test of its own: the
+// only tests are the ones made here.
+TEST_F(BuildingLayerTest, TheStartTimerIsNotPushedBackByLaterTests) {
+  provider->maxScale = 0;
+  ASSERT_NO_FATAL_FAILURE(view(10.3, 50.3, 15, false));  // the view's tests arm the timer
+  auto settle = [&] {
+    ov_ThreadJoin(layer->worker);
+    jvm.pump();
+  };
+  settle();
+  ASSERT_TRUE(ov_tmrisbusy(layer->startTimer));
+  jvm.advance(500);
+  settle();
+  BuildingControlHandleTestEvent(layer);
+  settle();
+  jvm.advance(399);
+  settle();
+  ASSERT_TRUE(ov_tmrisbusy(layer->startTimer)) << "fired before 900 ms";
+  jvm.advance(2);
+  settle();
+  EXPECT_FALSE(ov_tmrisbusy(layer->startTimer)) << "a later test moved the start past 900 ms";
+  // Once it has run, the next test lacking data arms it anew.
+  BuildingControlHandleTestEvent(layer);
+  settle();
+  EXPECT_TRUE(ov_tmrisbusy(layer->startTimer));
 }
 
 // Reset while the worker stitches and destroy while it runs: the job's slot

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,8 +120,19 @@ class FavouriteRun : public ::testing::Test {
     open();
   }
   static void onCall(void* user, int code, int argument) {
-    static_cast<FavouriteRun*>(user)->calls.emplace_back(code, argument);
+    auto* self = static_cast<FavouriteRun*>(user);
+    self->calls.emplace_back(code, argument);
+    // A message just went out with changes the server has yet to confirm.
+    const SMLManager* m = self->store ? self->store->manager : nullptr;
+    if (code == 1 && self->whileInFlight && m && m->saveUp && m->saveUp->count > 0) {
+      auto act = std::move(self->whileInFlight);
+      self->whileInFlight = nullptr;
+      act();
+    }
   }
+  // Runs once, as the user would act while a run waits for the server's
+  // answer to the changes it sent.
+  std::function<void()> whileInFlight;
   bool ended() const {
     return std::any_of(calls.begin(), calls.end(), [](auto& c) { return c.first == 2 || c.first == 3; });
   }
