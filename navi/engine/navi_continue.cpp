@@ -425,6 +425,9 @@ void NaviEngineReinstateDrawRouteData(NaviEngine* e) {
   if (!e || !e->ppDrawRouteList) return;
   sReleaseList(e, *e->ppDrawRouteList);
   *e->ppDrawRouteList = nullptr;
+  // The kept mapping names the routes just freed; a new route may be given the
+  // same address, and the smoother would then follow it from the old snap.
+  e->pMappingInfo = NaviEngineGetViewPort()->pfnClearMappingInfo(e->pMappingInfo);
 }
 
 void NaviEngineReinstateRequestRouteData(NaviEngine* e) {
@@ -432,6 +435,7 @@ void NaviEngineReinstateRequestRouteData(NaviEngine* e) {
   NaviEngineReinstateDrawRouteData(e);
   sReleaseList(e, e->pRouteListHead);
   e->pRouteListHead = e->pRouteListTail = nullptr;
+  e->pMappingInfo = NaviEngineGetViewPort()->pfnClearMappingInfo(e->pMappingInfo);
   if (e->pTravelRouteHead) e->pTravelRouteHead->pPrev = nullptr;
   if (e->pTravelRouteTail) e->pTravelRouteTail->pNext = nullptr;
 }
