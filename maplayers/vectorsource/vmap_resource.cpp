@@ -115,23 +115,6 @@ bool LoadMapDataPackage(MapDataPackage* out, HttpResume** channel, NetStorage** 
   return true;
 }
 
-char* ReadMapDeviceId(uint16_t* length) {
-  *length = 0;
-  ov_tapi* tapi = ov_tapicreate();
-  if (!tapi) return nullptr;
-  char* copy = nullptr;
-  const char* id = ov_tapigetmobileid(tapi);
-  if (id && *id) {
-    copy = ov_strdup(id);
-    if (copy) {
-      int32_t n = ov_strlen(copy);
-      *length = static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
-    }
-  }
-  ov_tapidestroy(tapi);
-  return copy;
-}
-
 }  // namespace maplayers
 
 extern "C" {
@@ -139,9 +122,9 @@ extern "C" {
 int loadVMapResourceFile(VMap* vmap) {
   if (!vmap) return 0;
   maplayers::MapDataPackage got;
-  if (!maplayers::LoadMapDataPackage(&got, &vmap->channel, &vmap->storage)) return 0;
-  vmap->protocolA = got.protocolA;
-  vmap->protocolB = got.protocolB;
+  if (!maplayers::LoadMapDataPackage(&got, &vmap->channel.resume, &vmap->channel.storage)) return 0;
+  vmap->channel.protocolA = got.protocolA;
+  vmap->channel.protocolB = got.protocolB;
   VMapReplacePalette(vmap, got.palette);
   return 1;
 }

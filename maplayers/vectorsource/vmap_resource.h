@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "maplayers/vectorsource/vmap_palette.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"  // ReadMapDeviceId
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,10 +51,6 @@ struct MapDataPackage {
   VMapPalette* palette = nullptr;
 };
 bool LoadMapDataPackage(MapDataPackage* out, HttpResume** channel, NetStorage** storage);
-
-// The device's mobile id for request bodies: a new text (ov_free it) and its
-// length, or null and 0 when there is no telephony service or no id.
-char* ReadMapDeviceId(uint16_t* length);
 
 // Base URL joined with a path, with exactly one "/" between them; ov_free it.
 char* JoinMapServiceURL(const char* base, const char* path);

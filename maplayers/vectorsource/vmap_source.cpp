@@ -113,11 +113,7 @@ bool sCountMisses(VMap* v) {
 
 void sRetryTimer(void* user);
 
-void sArmRetry(VMap* v, uint32_t ms) {
-  if (!v->retryTimer) return;
-  ov_tmrcancel(v->retryTimer);
-  ov_tmrstart(v->retryTimer, static_cast<int32_t>(ms), sRetryTimer, v);
-}
+void sArmRetry(VMap* v, uint32_t ms) { MeshChannelArmRetry(&v->channel, ms, sRetryTimer, v); }
 
 void sNeededMeshes(VMap* v) {
   VMeshMemoryCleanAll(v->meshMemory);
@@ -137,7 +133,7 @@ void sFilterLacking(VMap* v) {
     bool have =
         (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
         (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
-        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->protocolA));
+        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->channel.protocolA));
     if (have) VMeshMemorySaveMesh(v->meshMemory, lo, hi, scales[i]);
   }
 }
@@ -145,9 +141,7 @@ void sFilterLacking(VMap* v) {
 // Sends one request for the lacking meshes whose pause is over. With none
 // ready, the retry timer is armed for the first that will be.
 int sSendRequest(VMap* v, uint8_t canvasScale) {
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
+  MeshChannelFreeBody(&v->channel);
   v->requestedCount = 0;
   uint64_t ids[VMAP_MISS_CAPACITY];
   uint8_t scales[VMAP_MISS_CAPACITY];
@@ -175,17 +169,12 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
     return 0;
   }
   uint8_t level = sLevelOfScale(v, canvasScale);
-  uint32_t size = 0;
-  v->body = MapRequestCreate(v->deviceId, v->deviceIdLength, v->protocolA, v->protocolB, MAPREQUEST_VECTOR, level, ids,
-                             nullptr, count, &size);
-  if (!v->body) return 0;
-  v->bodySize = size;
+  if (!MeshChannelBuildBody(&v->channel, MAPREQUEST_VECTOR, level, ids, nullptr, count)) return 0;
   v->level = level;
   ov_memcpy(v->requested, ids, static_cast<int32_t>(count * sizeof(uint64_t)));
   ov_memcpy(v->requestedScales, scales, static_cast<int32_t>(count));
   v->requestedCount = count;
-  NetStorage_Notify(v->storage, VMapNetEvent, v);
-  int sent = NetStorageRequest(v->storage, v->body, static_cast<int32_t>(size));
+  int sent = MeshChannelSend(&v->channel, VMapNetEvent, v);
   if (!sent) {
     // Nothing will come back to retry from: try again later.
     v->requestedCount = 0;
@@ -211,7 +200,7 @@ int sCycle(VMap* v) {
     canvas->networkFlag = 1;
     return 0;
   }
-  if (NetStorageIsBusy(v->storage)) return 1;
+  if (MeshChannelIsBusy(&v->channel)) return 1;
   return sSendRequest(v, canvas->scaleId);
 }
 
@@ -300,13 +289,57 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
 
 const MeshRecordPackage kPackage = {MESHRECORD_KIND_PACKAGE, VMAP_PACKAGE_PATH, VMAP_PACKAGE_TEMP_PATH};
 
-// Stores a run for the splitter; a replaced package is noted for the event that handed the run on.
+// The channel's run: the store, which tells the subscribers of a new package itself.
 int sRun(void* user, const uint8_t* run, uint32_t length) {
   auto* v = static_cast<VMap*>(user);
   int r = VMapStoreRecords(v, run, length);
-  if (r == MESHRECORD_STORE_PACKAGE) v->lastStore = 2;
+  if (r == MESHRECORD_STORE_PACKAGE) MeshChannelNotePackage(&v->channel);
   return r == MESHRECORD_STORE_FAILED ? 0 : 1;
 }
+
+void sStarted(void* user) { VMapNotifySubscribers(static_cast<VMap*>(user), LAYER_PROVIDER_STARTED, nullptr); }
+
+void sStored(void* user) {
+  auto* v = static_cast<VMap*>(user);
+  if (!v->channel.packageNow) VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
+}
+
+// A complete answer: what is still lacking is asked for again, at once or
+// after its miss pause.
+void sDone(void* user, int result) {
+  auto* v = static_cast<VMap*>(user);
+  if (result == MESHRECORD_SPLIT_FAILED || v->channel.packageNow) {
+    v->requestedCount = 0;
+    return;
+  }
+  VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
+  uint32_t lacking = 0;
+  bool remembered = true;
+  {
+    Lock lock(v->mutex);
+    remembered = sCountMisses(v);
+    lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
+  }
+  CanvsOptions* canvas = sCanvas(v);
+  if (lacking == 0) {
+    sSetComplete(v, 1);
+  } else if (canvas && !MeshChannelIsBusy(&v->channel)) {
+    canvas->networkFlag = 0;
+    if (remembered)
+      sSendRequest(v, canvas->scaleId);
+    else
+      sArmRetry(v, VMAP_RETRY_MS);
+  }
+}
+
+void sError(void* user, intptr_t code) {
+  auto* v = static_cast<VMap*>(user);
+  v->requestedCount = 0;
+  VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(code));
+  sArmRetry(v, VMAP_RETRY_MS);
+}
+
+const MeshChannelHooks kHooks = {sRun, nullptr, sStarted, nullptr, sStored, sDone, sError, 0};
 
 }  // namespace
 
@@ -324,8 +357,8 @@ VMap* VMapCreate(Map* map) {
     VMapDestroy(v);
     return nullptr;
   }
-  v->deviceId = maplayers::ReadMapDeviceId(&v->deviceIdLength);
-  if (!loadVMapResourceFile(v) || !(v->retryTimer = ov_tmrcreate())) {
+  MeshChannelInit(&v->channel);
+  if (!loadVMapResourceFile(v) || !MeshChannelMakeRetryTimer(&v->channel)) {
     VMapDestroy(v);
     return nullptr;
   }
@@ -334,12 +367,7 @@ VMap* VMapCreate(Map* map) {
 
 void VMapDestroy(VMap* v) {
   if (!v) return;
-  NetStorageCancel(v->storage);
-  if (v->retryTimer) {
-    ov_tmrcancel(v->retryTimer);
-    ov_tmrdestroy(v->retryTimer);
-  }
-  HttpResumeDestroy(v->channel);
+  MeshChannelRelease(&v->channel);
   if (!v->finished) VMapControlHandleFiniEvent(v);
   {
     Lock lock(v->mutex);
@@ -358,8 +386,6 @@ void VMapDestroy(VMap* v) {
     v->baseMap = nullptr;
   }
   VMapPaletteDestroy(v->palette);
-  ov_free(v->deviceId);
-  ov_free(v->body);
   LayerProviderFreeAll(&v->subscribers, &v->subscriberCount);
   if (v->mutex) ov_MutexDestory(v->mutex);
   ov_free(v);
@@ -376,7 +402,7 @@ int VMapControlHandleInitEvent(VMap* v) {
   Lock lock(v->mutex);
   if (!v->meshMemory && !(v->meshMemory = VMeshMemoryCreate())) return 0;
   // A disk that takes no cache leaves the records in memory only.
-  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->protocolA))) ov_dbgprintf("vmap: no disk cache\n");
+  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->channel.protocolA))) ov_dbgprintf("vmap: no disk cache\n");
   if (!v->dataMemory && !(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
   ScreenOptions* screen = MapOptionsGetScreenOptions(o);
   MeshOptions* mesh = MapOptionsGetMeshOptions(o);
@@ -385,15 +411,13 @@ int VMapControlHandleInitEvent(VMap* v) {
   uint32_t h = mesh->edgeHeight ? mesh->edgeHeight : 1;
   uint32_t slots = ((d + w - 1) / w + 1) * ((d + h - 1) / h + 1);
   if (!v->labelMemory && !(v->labelMemory = VMeshDataMemoryCreate(v->config, slots))) return 0;
-  if (!v->baseMap && !(v->baseMap = BaseMapCreate(v->config, v->protocolA))) return 0;
+  if (!v->baseMap && !(v->baseMap = BaseMapCreate(v->config, v->channel.protocolA))) return 0;
   return 1;
 }
 
 void VMapControlHandleFiniEvent(VMap* v) {
   if (!v) return;
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
+  MeshChannelFreeBody(&v->channel);
   // The subscribers, the palette, the device id and the stores stay for the
   // next init.
   Lock lock(v->mutex);
@@ -405,20 +429,18 @@ void VMapControlHandleFiniEvent(VMap* v) {
 int VMapStart(VMap* v) {
   if (!v) return 0;
   sSetComplete(v, 0);
-  if (NetStorageIsBusy(v->storage)) return 1;
+  if (MeshChannelIsBusy(&v->channel)) return 1;
   return sCycle(v);
 }
 
 void VMapHandleNetStop(VMap* v) {
   if (!v) return;
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
+  MeshChannelFreeBody(&v->channel);
   v->requestedCount = 0;
-  NetStorageCancel(v->storage);
+  MeshChannelCancel(&v->channel);
 }
 
-int VMapIsBusy(VMap* v) { return v && v->storage ? NetStorageIsBusy(v->storage) : 0; }
+int VMapIsBusy(VMap* v) { return v ? MeshChannelIsBusy(&v->channel) : 0; }
 
 int VMap_Notify(VMap* v, LayerProviderCallback callback, void* user) {
   return v ? LayerProviderSubscribe(&v->subscribers, &v->subscriberCount, callback, user) : 0;
@@ -443,60 +465,7 @@ int VMapStoreRecords(VMap* v, const uint8_t* run, uint32_t length) {
 
 void VMapNetEvent(void* user, int event, intptr_t value) {
   auto* v = static_cast<VMap*>(user);
-  if (!v) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STARTED:
-      VMapNotifySubscribers(v, LAYER_PROVIDER_STARTED, nullptr);
-      return;
-    case NETSTORAGE_EVENT_STATUS:
-      MeshRecordSplitterHeader(&v->splitter, static_cast<int32_t>(value));
-      return;
-    case NETSTORAGE_EVENT_BODY: {
-      v->lastStore = 1;
-      int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage), static_cast<uint32_t>(value),
-                                         sRun, v);
-      if (r == MESHRECORD_SPLIT_STORED)
-        VMapNotifySubscribers(v, v->lastStore == 2 ? LAYER_PROVIDER_PACKAGE : LAYER_PROVIDER_STORED, nullptr);
-      return;
-    }
-    case NETSTORAGE_EVENT_COMPLETE: {
-      v->lastStore = 1;
-      int r = MeshRecordSplitterComplete(&v->splitter, reinterpret_cast<const void*>(value), sRun, v);
-      ov_free(v->body);
-      v->body = nullptr;
-      v->bodySize = 0;
-      if (r == MESHRECORD_SPLIT_FAILED || v->lastStore == 2) {
-        v->requestedCount = 0;
-        return;
-      }
-      VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
-      uint32_t lacking = 0;
-      bool remembered = true;
-      {
-        Lock lock(v->mutex);
-        remembered = sCountMisses(v);
-        lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
-      }
-      CanvsOptions* canvas = sCanvas(v);
-      if (lacking == 0) {
-        sSetComplete(v, 1);
-      } else if (canvas && !NetStorageIsBusy(v->storage)) {
-        canvas->networkFlag = 0;
-        if (remembered)
-          sSendRequest(v, canvas->scaleId);
-        else
-          sArmRetry(v, VMAP_RETRY_MS);
-      }
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      v->requestedCount = 0;
-      VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
-      sArmRetry(v, VMAP_RETRY_MS);
-      return;
-    default:
-      return;
-  }
+  if (v) MeshChannelEvent(&v->channel, &kHooks, v, event, value);
 }
 
 MapControl* VMapControlCreate(Map* map, uint32_t controlId, uint32_t group) {
@@ -540,7 +509,7 @@ VMapPalette* VMapGetPalette(VMap* v) { return v ? v->palette : nullptr; }
 BaseMapLocal* VMapGetBaseMap(VMap* v) { return v ? v->baseMap : nullptr; }
 MapConfig* VMapGetMapConfig(VMap* v) { return v ? v->config : nullptr; }
 ov_Mutex* VMapGetMutex(VMap* v) { return v ? v->mutex : nullptr; }
-uint16_t VMapGetProtocolVersion(VMap* v) { return v ? v->protocolA : 0; }
+uint16_t VMapGetProtocolVersion(VMap* v) { return v ? v->channel.protocolA : 0; }
 
 void VMapSetCleanFlag(VMap* v, uint8_t flag) {
   if (v) v->cleanFlag = flag;

@@ -15,7 +15,7 @@
 #include "maplayers/vectorsource/vmap_palette.h"
 #include "maplayers/mapdata/vmesh_cache.h"
 #include "maplayers/mapdata/vmesh_record.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"
 #include "platform/ov_thread.h"
 
 #ifdef __cplusplus
@@ -37,16 +37,8 @@ typedef struct VMapMiss {
 
 typedef struct VMap {
   uint16_t paletteItem;  // 31
-  uint16_t protocolA;
-  uint16_t protocolB;
-  char* deviceId;
-  uint16_t deviceIdLength;
-  HttpResume* channel;
-  NetStorage* storage;
-  uint8_t* body;  // the current request body
-  uint32_t bodySize;
-  MeshRecordSplitter splitter;  // announced length and consume position
-  uint8_t level;                // level number of the last request
+  MeshChannel channel;   // protocol, device id, request, answer, retry timer
+  uint8_t level;         // level number of the last request
   uint8_t backupScale;
   Map* map;
   MapConfig* config;
@@ -58,10 +50,8 @@ typedef struct VMap {
   BaseMapLocal* baseMap;  // offline blocks
   slist* subscribers;     // LayerProviderSubscriber, in registration order
   uint16_t subscriberCount;
-  ov_tmr* retryTimer;
   ov_Mutex* mutex;
   uint8_t cleanFlag;  // 1 at fini: the disk cache is wiped
-  uint8_t lastStore;  // 2 when the run just stored replaced the package
   uint8_t finished;   // the fini event has released the stores
   // What the last request asked for (id and scale), and the misses of the view.
   uint64_t requested[VMAP_MISS_CAPACITY];

@@ -1,0 +1,159 @@
+#include "maplayers/mapdata/mesh_channel.h"
+
+#include "platform/ov_api.h"
+
+namespace maplayers {
+
+// The device's mobile id for request bodies: a new text and its length, or
+// null and 0 when there is no telephony service or no id.
+char* ReadMapDeviceId(uint16_t* length) {
+  *length = 0;
+  ov_tapi* tapi = ov_tapicreate();
+  if (!tapi) return nullptr;
+  char* copy = nullptr;
+  const char* id = ov_tapigetmobileid(tapi);
+  if (id && *id) {
+    copy = ov_strdup(id);
+    if (copy) {
+      int32_t n = ov_strlen(copy);
+      *length = static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+    }
+  }
+  ov_tapidestroy(tapi);
+  return copy;
+}
+
+}  // namespace maplayers
+
+namespace {
+
+struct RunContext {
+  MeshChannel* channel;
+  const MeshChannelHooks* hooks;
+  void* user;
+};
+
+int sRun(void* context, const uint8_t* run, uint32_t length) {
+  auto* c = static_cast<RunContext*>(context);
+  if (c->hooks->endAtPackage && c->channel->packageSeen) return 1;  // what follows a new package is not read
+  return c->hooks->run ? c->hooks->run(c->user, run, length) : 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void MeshChannelInit(MeshChannel* c) {
+  if (c) c->deviceId = maplayers::ReadMapDeviceId(&c->deviceIdLength);
+}
+
+int MeshChannelMakeRetryTimer(MeshChannel* c) {
+  if (!c) return 0;
+  if (!c->retryTimer) c->retryTimer = ov_tmrcreate();
+  return c->retryTimer != nullptr;
+}
+
+void MeshChannelDropRetryTimer(MeshChannel* c) {
+  if (!c || !c->retryTimer) return;
+  ov_tmrcancel(c->retryTimer);
+  ov_tmrdestroy(c->retryTimer);
+  c->retryTimer = nullptr;
+}
+
+void MeshChannelRelease(MeshChannel* c) {
+  if (!c) return;
+  MeshChannelCancel(c);
+  MeshChannelDropRetryTimer(c);
+  HttpResumeDestroy(c->resume);
+  c->resume = nullptr;
+  c->storage = nullptr;
+  MeshChannelFreeBody(c);
+  ov_free(c->deviceId);
+  c->deviceId = nullptr;
+  c->deviceIdLength = 0;
+}
+
+void MeshChannelFreeBody(MeshChannel* c) {
+  if (!c) return;
+  ov_free(c->body);
+  c->body = nullptr;
+  c->bodySize = 0;
+}
+
+int MeshChannelBuildBody(MeshChannel* c, uint8_t type, uint8_t level, const uint64_t* ids, const uint32_t* times,
+                         uint32_t count) {
+  if (!c) return 0;
+  MeshChannelFreeBody(c);
+  uint32_t size = 0;
+  c->body = MapRequestCreate(c->deviceId, c->deviceIdLength, c->protocolA, c->protocolB, type, level, ids, times,
+                             count, &size);
+  c->bodySize = c->body ? size : 0;
+  return c->body != nullptr;
+}
+
+int MeshChannelSend(MeshChannel* c, NetStorageNotify notify, void* user) {
+  if (!c || !c->storage || !c->body) return 0;
+  // A server that announces no length still gets its answer read to the bytes received.
+  MeshRecordSplitterHeader(&c->splitter, -1);
+  c->packageSeen = c->packageNow = 0;
+  NetStorage_Notify(c->storage, notify, user);
+  return NetStorageRequest(c->storage, c->body, static_cast<int32_t>(c->bodySize));
+}
+
+void MeshChannelCancel(MeshChannel* c) {
+  if (c && c->storage) NetStorageCancel(c->storage);
+}
+
+int MeshChannelIsBusy(const MeshChannel* c) { return c && c->storage ? NetStorageIsBusy(c->storage) : 0; }
+
+void MeshChannelArmRetry(MeshChannel* c, uint32_t ms, ov_tmrcallback proc, void* user) {
+  if (!c || !c->retryTimer) return;
+  ov_tmrcancel(c->retryTimer);
+  ov_tmrstart(c->retryTimer, static_cast<int32_t>(ms), proc, user);
+}
+
+void MeshChannelNotePackage(MeshChannel* c) {
+  if (c) c->packageSeen = c->packageNow = 1;
+}
+
+void MeshChannelEvent(MeshChannel* c, const MeshChannelHooks* h, void* user, int event, intptr_t value) {
+  if (!c || !h) return;
+  RunContext context{c, h, user};
+  switch (event) {
+    case NETSTORAGE_EVENT_STARTED:
+      if (h->started) h->started(user);
+      return;
+    case NETSTORAGE_EVENT_STATUS:
+      c->packageSeen = c->packageNow = 0;
+      MeshRecordSplitterHeader(&c->splitter, static_cast<int32_t>(value));
+      if (h->header) h->header(user);
+      return;
+    case NETSTORAGE_EVENT_BODY: {
+      if (h->endAtPackage && c->packageSeen) return;
+      c->packageNow = 0;
+      int r = MeshRecordSplitterProgress(&c->splitter, NetStorageGetCacheData(c->storage),
+                                         static_cast<uint32_t>(value), sRun, &context);
+      if (r == MESHRECORD_SPLIT_STORED && h->stored) h->stored(user);
+      return;
+    }
+    case NETSTORAGE_EVENT_COMPLETE: {
+      c->packageNow = 0;
+      int r = MESHRECORD_SPLIT_NONE;
+      if (!(h->endAtPackage && c->packageSeen)) {
+        const auto* data = reinterpret_cast<const uint8_t*>(value);
+        r = h->finish ? h->finish(user, data) : MeshRecordSplitterComplete(&c->splitter, data, sRun, &context);
+      }
+      // Freed first: done may send the next request.
+      MeshChannelFreeBody(c);
+      if (h->done) h->done(user, r);
+      return;
+    }
+    case NETSTORAGE_EVENT_ERROR:
+      if (h->error) h->error(user, value);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // extern "C"

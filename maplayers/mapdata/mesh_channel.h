@@ -1,0 +1,89 @@
+// The channel of a map data source (vector meshes, time stamps, buildings,
+// traffic) to its service: the protocol numbers and device id a request body
+// carries, the HttpResume and its NetStorage, the body of the running
+// request, the splitter of its answer and the retry timer. Its event switch
+// runs one answer through the same steps for every source:
+//   0 started   -> hooks.started
+//   1 status    -> the splitter takes the announced length, hooks.header
+//   2 body      -> the whole records so far go to hooks.run (the source's
+//                  store), then hooks.stored
+//   3 complete  -> the rest goes to hooks.finish (or hooks.run), the body
+//                  is freed, then hooks.done
+//   4 error     -> hooks.error
+// A source keeps only which meshes it asks for and what a record means to it.
+#pragma once
+#include <stdint.h>
+
+#include "maplayers/mapdata/vmesh_record.h"
+#include "platform/http/http_resume.h"
+#include "platform/ov_thread.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct MeshChannelHooks {
+  // A run of whole records; 1 when it was stored. Calls MeshChannelNotePackage
+  // when a record replaced the source's package.
+  MeshRecordRunProc run;
+  // Hands on what is left at completion in place of the splitter (null: the
+  // splitter's completion with run); its result goes to done.
+  int (*finish)(void* user, const uint8_t* data);
+  void (*started)(void* user);
+  void (*header)(void* user);            // after the splitter took the length
+  void (*stored)(void* user);            // a body event stored a run
+  void (*done)(void* user, int result);  // MESHRECORD_SPLIT_* (or finish's result)
+  void (*error)(void* user, intptr_t code);
+  // A replaced package ends the answer: later runs are not handed on, and
+  // completion hands on nothing (result MESHRECORD_SPLIT_NONE).
+  uint8_t endAtPackage;
+} MeshChannelHooks;
+
+typedef struct MeshChannel {
+  uint16_t protocolA;
+  uint16_t protocolB;
+  char* deviceId;
+  uint16_t deviceIdLength;
+  HttpResume* resume;
+  NetStorage* storage;
+  uint8_t* body;  // of the running request
+  uint32_t bodySize;
+  MeshRecordSplitter splitter;
+  uint8_t packageSeen;  // a record of the running answer replaced the package
+  uint8_t packageNow;   // ... in the run of the event being handled
+  ov_tmr* retryTimer;
+} MeshChannel;
+
+// Reads the device id into a zero-filled channel (none without telephony).
+void MeshChannelInit(MeshChannel* channel);
+// Makes the retry timer (kept when there is one); 1 when the channel has one.
+int MeshChannelMakeRetryTimer(MeshChannel* channel);
+void MeshChannelDropRetryTimer(MeshChannel* channel);
+// Cancels the request, destroys the HttpResume and the timer, frees what is held.
+void MeshChannelRelease(MeshChannel* channel);
+void MeshChannelFreeBody(MeshChannel* channel);
+// The body of a request of the channel's protocol and device id
+// (MapRequestCreate); 0 when it cannot be had (the old body is gone either way).
+int MeshChannelBuildBody(MeshChannel* channel, uint8_t type, uint8_t level, const uint64_t* ids,
+                         const uint32_t* times, uint32_t count);
+// Sends the body with notify(user, ...) as the handler of its events; the
+// request result. The splitter starts over for the answer.
+int MeshChannelSend(MeshChannel* channel, NetStorageNotify notify, void* user);
+void MeshChannelCancel(MeshChannel* channel);
+int MeshChannelIsBusy(const MeshChannel* channel);
+// (Re)arms the retry timer; nothing without one.
+void MeshChannelArmRetry(MeshChannel* channel, uint32_t ms, ov_tmrcallback proc, void* user);
+// Called by a run hook when a record replaced the package.
+void MeshChannelNotePackage(MeshChannel* channel);
+// One NetStorage event of the running answer, through the hooks.
+void MeshChannelEvent(MeshChannel* channel, const MeshChannelHooks* hooks, void* user, int event, intptr_t value);
+
+#ifdef __cplusplus
+}
+
+namespace maplayers {
+// The device's mobile id for request bodies: a new text (ov_free it) and its
+// length, or null and 0 when there is no telephony service or no id.
+char* ReadMapDeviceId(uint16_t* length);
+}  // namespace maplayers
+#endif
