@@ -7,6 +7,7 @@
 
 #include "glpainter/image_draw.h"
 #include "mapcore/map_config.h"
+#include "maplayers/mapdata/vmesh_record.h"
 #include "platform/ov_stdlib.h"
 
 namespace {
@@ -130,11 +131,10 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
                                          : nullptr;
       if (record) {
         // A record shorter than its own head says is no mesh.
-        const auto* bytes = static_cast<const uint8_t*>(record);
-        bool whole = size >= 14 && 14u + (uint32_t(bytes[10]) | uint32_t(bytes[11]) << 8 | uint32_t(bytes[12]) << 16 |
-                                          uint32_t(bytes[13]) << 24) <=
-                                       static_cast<uint32_t>(size);
-        mesh = whole ? VMapMeshCreate(record, VMAPMESH_WIRE) : nullptr;
+        MeshRecordHead head;
+        mesh = size > 0 && MeshRecordReadHead(record, static_cast<uint32_t>(size), &head)
+                   ? VMapMeshCreate(record, VMAPMESH_WIRE)
+                   : nullptr;
         ov_free(record);
         if (!mesh) {
           // A cached record that does not parse goes, and is asked for again.
