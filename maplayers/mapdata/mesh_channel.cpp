@@ -156,4 +156,71 @@ void MeshChannelEvent(MeshChannel* c, const MeshChannelHooks* h, void* user, int
   }
 }
 
+MeshMiss* MeshMissesFind(MeshMisses* m, uint64_t id, uint8_t scale) {
+  if (!m) return nullptr;
+  for (uint32_t i = 0; i < m->missCount; ++i) {
+    MeshMiss& x = m->misses[i];
+    if (x.idLow == static_cast<uint32_t>(id) && x.idHigh == static_cast<uint32_t>(id >> 32) && x.scale == scale)
+      return &x;
+  }
+  return nullptr;
+}
+
+void MeshMissesDrop(MeshMisses* m, uint64_t id, uint8_t scale) {
+  if (MeshMiss* x = MeshMissesFind(m, id, scale)) *x = m->misses[--m->missCount];
+}
+
+void MeshMissesKeepListed(MeshMisses* m, MeshMissesListed listed, void* user) {
+  if (!m || !listed) return;
+  for (uint32_t i = m->missCount; i-- > 0;) {
+    const MeshMiss& x = m->misses[i];
+    if (!listed(user, static_cast<uint64_t>(x.idHigh) << 32 | x.idLow, x.scale)) m->misses[i] = m->misses[--m->missCount];
+  }
+}
+
+uint32_t MeshMissesWait(MeshMisses* m, uint64_t id, uint8_t scale, uint32_t now) {
+  const MeshMiss* x = MeshMissesFind(m, id, scale);
+  const auto wait = x ? static_cast<int32_t>(x->notBefore - now) : 0;
+  return wait > 0 ? static_cast<uint32_t>(wait) : 0;
+}
+
+void MeshMissesRequested(MeshMisses* m, const uint64_t* ids, const uint8_t* scales, uint32_t count) {
+  if (!m) return;
+  if (count > MESHMISS_CAPACITY || !ids || !scales) count = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    m->requested[i] = ids[i];
+    m->requestedScales[i] = scales[i];
+  }
+  m->requestedCount = count;
+}
+
+int MeshMissesCount(MeshMisses* m, MeshMissesListed lacking, void* user, uint32_t now) {
+  if (!m) return 1;
+  bool remembered = true;
+  for (uint32_t i = 0; i < m->requestedCount; ++i) {
+    const uint64_t id = m->requested[i];
+    const uint8_t scale = m->requestedScales[i];
+    if (lacking && !lacking(user, id, scale)) continue;
+    MeshMiss* x = MeshMissesFind(m, id, scale);
+    if (!x) {
+      if (m->missCount == MESHMISS_CAPACITY) {
+        remembered = false;
+        continue;
+      }
+      x = &m->misses[m->missCount++];
+      *x = MeshMiss{static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32), scale, 0, 0};
+    }
+    if (x->misses < 255) x->misses++;
+    uint32_t pause = 0;
+    if (x->misses > 1) {
+      pause = m->firstPauseMs;
+      for (uint8_t k = 2; k < x->misses && pause < m->maxPauseMs; ++k) pause *= 2;
+      if (pause > m->maxPauseMs) pause = m->maxPauseMs;
+    }
+    x->notBefore = now + pause;
+  }
+  m->requestedCount = 0;
+  return remembered ? 1 : 0;
+}
+
 }  // extern "C"

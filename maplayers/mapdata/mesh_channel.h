@@ -22,6 +22,46 @@
 extern "C" {
 #endif
 
+// Meshes that complete answers left out, so that a service that keeps
+// leaving one out is asked again only after a pause that grows with every
+// miss: the first miss is asked again at once, the second after firstPauseMs,
+// each further one after twice the pause before, up to maxPauseMs. Beside
+// them, what the running request asked for (at most MESHMISS_CAPACITY meshes).
+enum { MESHMISS_CAPACITY = 100 };
+typedef struct MeshMiss {
+  uint32_t idLow;
+  uint32_t idHigh;
+  uint8_t scale;
+  uint8_t misses;
+  uint32_t notBefore;  // ov_clock ms
+} MeshMiss;
+
+typedef struct MeshMisses {
+  uint32_t firstPauseMs;
+  uint32_t maxPauseMs;
+  uint64_t requested[MESHMISS_CAPACITY];  // (column << 32 | row)
+  uint8_t requestedScales[MESHMISS_CAPACITY];
+  uint32_t requestedCount;
+  MeshMiss misses[MESHMISS_CAPACITY];
+  uint32_t missCount;
+} MeshMisses;
+
+// Answers whether the mesh is (still) in the caller's list.
+typedef int (*MeshMissesListed)(void* user, uint64_t id, uint8_t scale);
+
+MeshMiss* MeshMissesFind(MeshMisses* misses, uint64_t id, uint8_t scale);
+void MeshMissesDrop(MeshMisses* misses, uint64_t id, uint8_t scale);
+// Forgets the misses of meshes the list no longer holds.
+void MeshMissesKeepListed(MeshMisses* misses, MeshMissesListed listed, void* user);
+// Milliseconds until the mesh may be asked for again (0: now).
+uint32_t MeshMissesWait(MeshMisses* misses, uint64_t id, uint8_t scale, uint32_t now);
+// Remembers what a request asks for (count at most MESHMISS_CAPACITY).
+void MeshMissesRequested(MeshMisses* misses, const uint64_t* ids, const uint8_t* scales, uint32_t count);
+// After a complete answer: every requested mesh still lacking counts one miss
+// more and the request is forgotten. 0 when a miss could not be remembered
+// (the table is full).
+int MeshMissesCount(MeshMisses* misses, MeshMissesListed lacking, void* user, uint32_t now);
+
 typedef struct MeshChannelHooks {
   // A run of whole records; 1 when it was stored. Calls MeshChannelNotePackage
   // when a record replaced the source's package.

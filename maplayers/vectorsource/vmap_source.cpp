@@ -34,79 +34,24 @@ uint8_t sLevelOfScale(VMap* v, uint8_t scale) {
 
 // ---- Misses of the current view ----
 
-VMapMiss* sFindMiss(VMap* v, uint64_t id, uint8_t scale) {
-  for (uint32_t i = 0; i < v->missCount; ++i) {
-    VMapMiss& m = v->misses[i];
-    if (m.idLow == MapConfigDepartYFromMeshID(id) && m.idHigh == MapConfigDepartXFromMeshID(id) && m.scale == scale)
-      return &m;
+int sNeeded(void* user, uint64_t id, uint8_t scale) {
+  auto* v = static_cast<VMap*>(user);
+  uint32_t n = VMeshMemoryNeedMeshCount(v->meshMemory);
+  for (uint32_t k = 0; k < n; ++k) {
+    uint8_t s = 0;
+    if (VMeshMemoryGetNeedMesh(v->meshMemory, k, &s) == id && s == scale) return 1;
   }
-  return nullptr;
+  return 0;
 }
 
-void sDropMissAt(VMap* v, uint32_t i) {
-  v->misses[i] = v->misses[v->missCount - 1];
-  v->missCount--;
-}
-
-void sDropMiss(VMap* v, uint64_t id, uint8_t scale) {
-  if (VMapMiss* m = sFindMiss(v, id, scale)) sDropMissAt(v, static_cast<uint32_t>(m - v->misses));
-}
-
-// Forgets the misses of meshes the view no longer needs.
-void sKeepMissesOfView(VMap* v) {
-  uint32_t needed = VMeshMemoryNeedMeshCount(v->meshMemory);
-  for (uint32_t i = v->missCount; i-- > 0;) {
-    const VMapMiss& m = v->misses[i];
-    bool keep = false;
-    for (uint32_t k = 0; k < needed && !keep; ++k) {
-      uint8_t scale = 0;
-      uint64_t id = VMeshMemoryGetNeedMesh(v->meshMemory, k, &scale);
-      keep =
-          MapConfigDepartYFromMeshID(id) == m.idLow && MapConfigDepartXFromMeshID(id) == m.idHigh && scale == m.scale;
-    }
-    if (!keep) sDropMissAt(v, i);
-  }
-}
-
-uint32_t sMissPause(uint8_t misses) {
-  if (misses <= 1) return 0;
-  uint32_t pause = VMAP_MISS_RETRY_MS;
-  for (uint8_t i = 2; i < misses && pause < VMAP_MISS_RETRY_MAX_MS; ++i) pause *= 2;
-  return pause < VMAP_MISS_RETRY_MAX_MS ? pause : VMAP_MISS_RETRY_MAX_MS;
-}
-
-bool sIsLacking(VMap* v, uint64_t id, uint8_t scale) {
+int sIsLacking(void* user, uint64_t id, uint8_t scale) {
+  auto* v = static_cast<VMap*>(user);
   uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t s = 0;
-    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &s) == id && s == scale) return true;
+    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &s) == id && s == scale) return 1;
   }
-  return false;
-}
-
-// After a complete response: every requested mesh still lacking counts one
-// miss more. False when a miss could not be remembered (the table is full).
-bool sCountMisses(VMap* v) {
-  bool remembered = true;
-  uint32_t now = ov_clock();
-  for (uint32_t i = 0; i < v->requestedCount; ++i) {
-    uint64_t id = v->requested[i];
-    uint8_t scale = v->requestedScales[i];
-    if (!sIsLacking(v, id, scale)) continue;
-    VMapMiss* m = sFindMiss(v, id, scale);
-    if (!m) {
-      if (v->missCount == VMAP_MISS_CAPACITY) {
-        remembered = false;
-        continue;
-      }
-      m = &v->misses[v->missCount++];
-      *m = VMapMiss{MapConfigDepartYFromMeshID(id), MapConfigDepartXFromMeshID(id), scale, 0, 0};
-    }
-    if (m->misses < 255) m->misses++;
-    m->notBefore = now + sMissPause(m->misses);
-  }
-  v->requestedCount = 0;
-  return remembered;
+  return 0;
 }
 
 // ---- Fetch cycle ----
@@ -142,7 +87,7 @@ void sFilterLacking(VMap* v) {
 // ready, the retry timer is armed for the first that will be.
 int sSendRequest(VMap* v, uint8_t canvasScale) {
   MeshChannelFreeBody(&v->channel);
-  v->requestedCount = 0;
+  v->misses.requestedCount = 0;
   uint64_t ids[VMAP_MISS_CAPACITY];
   uint8_t scales[VMAP_MISS_CAPACITY];
   uint32_t count = 0;
@@ -154,10 +99,8 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
     for (uint32_t i = 0; i < n && count < VMAP_MISS_CAPACITY; ++i) {
       uint8_t scale = 0;
       uint64_t id = VMeshMemoryGetLackMesh(v->meshMemory, i, &scale);
-      VMapMiss* m = sFindMiss(v, id, scale);
-      auto wait = m ? static_cast<int32_t>(m->notBefore - now) : 0;
-      if (wait > 0) {
-        if (static_cast<uint32_t>(wait) < soonest) soonest = static_cast<uint32_t>(wait);
+      if (uint32_t wait = MeshMissesWait(&v->misses, id, scale, now)) {
+        if (wait < soonest) soonest = wait;
         continue;
       }
       ids[count] = id;
@@ -171,13 +114,11 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
   uint8_t level = sLevelOfScale(v, canvasScale);
   if (!MeshChannelBuildBody(&v->channel, MAPREQUEST_VECTOR, level, ids, nullptr, count)) return 0;
   v->level = level;
-  ov_memcpy(v->requested, ids, static_cast<int32_t>(count * sizeof(uint64_t)));
-  ov_memcpy(v->requestedScales, scales, static_cast<int32_t>(count));
-  v->requestedCount = count;
+  MeshMissesRequested(&v->misses, ids, scales, count);
   int sent = MeshChannelSend(&v->channel, VMapNetEvent, v);
   if (!sent) {
     // Nothing will come back to retry from: try again later.
-    v->requestedCount = 0;
+    v->misses.requestedCount = 0;
     sArmRetry(v, VMAP_RETRY_MS);
   }
   return sent;
@@ -193,7 +134,7 @@ int sCycle(VMap* v) {
     if (v->cache) VMeshCacheUnpinAllMesh(v->cache);
     sNeededMeshes(v);
     sFilterLacking(v);
-    sKeepMissesOfView(v);
+    MeshMissesKeepListed(&v->misses, sNeeded, v);
     lacking = VMeshMemoryLackMeshCount(v->meshMemory);
   }
   if (lacking == 0) {
@@ -215,11 +156,12 @@ void sRetryTimer(void* user) {
 
 // While a request is out, only the meshes it named at its level are taken.
 bool sAsked(const VMap* v, const MeshRecordHead& head) {
-  if (v->requestedCount == 0) return true;
+  const MeshMisses& m = v->misses;
+  if (m.requestedCount == 0) return true;
   if (head.level != v->level) return false;
   const uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
-  for (uint32_t i = 0; i < v->requestedCount; ++i)
-    if (v->requested[i] == id) return true;
+  for (uint32_t i = 0; i < m.requestedCount; ++i)
+    if (m.requested[i] == id) return true;
   return false;
 }
 
@@ -281,7 +223,7 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
     uint8_t scale = 0;
     if (VMeshMemoryGetLackMesh(v->meshMemory, i, &scale) != id || sLevelOfScale(v, scale) != head.level) continue;
     if (!VMeshMemorySaveMesh(v->meshMemory, head.meshIdLow, head.meshIdHigh, scale)) return 0;
-    sDropMiss(v, id, scale);
+    MeshMissesDrop(&v->misses, id, scale);
     break;
   }
   return 1;
@@ -309,7 +251,7 @@ void sStored(void* user) {
 void sDone(void* user, int result) {
   auto* v = static_cast<VMap*>(user);
   if (result == MESHRECORD_SPLIT_FAILED || v->channel.packageNow) {
-    v->requestedCount = 0;
+    v->misses.requestedCount = 0;
     return;
   }
   VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
@@ -317,7 +259,7 @@ void sDone(void* user, int result) {
   bool remembered = true;
   {
     Lock lock(v->mutex);
-    remembered = sCountMisses(v);
+    remembered = MeshMissesCount(&v->misses, sIsLacking, v, ov_clock()) != 0;
     lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
   }
   CanvsOptions* canvas = sCanvas(v);
@@ -334,7 +276,7 @@ void sDone(void* user, int result) {
 
 void sError(void* user, intptr_t code) {
   auto* v = static_cast<VMap*>(user);
-  v->requestedCount = 0;
+  v->misses.requestedCount = 0;
   VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(code));
   sArmRetry(v, VMAP_RETRY_MS);
 }
@@ -352,6 +294,8 @@ VMap* VMapCreate(Map* map) {
   v->map = map;
   v->config = MapOptionsGetMapConfig(MapGetMapOptions(map));
   v->paletteItem = kPaletteItem;
+  v->misses.firstPauseMs = VMAP_MISS_RETRY_MS;
+  v->misses.maxPauseMs = VMAP_MISS_RETRY_MAX_MS;
   v->mutex = ov_MutexCreate();
   if (!v->mutex) {
     VMapDestroy(v);
@@ -422,7 +366,7 @@ void VMapControlHandleFiniEvent(VMap* v) {
   // next init.
   Lock lock(v->mutex);
   if (v->cache && v->cleanFlag == 1) VMeshCacheCleanAll(v->cache);
-  v->missCount = v->requestedCount = 0;
+  v->misses.missCount = v->misses.requestedCount = 0;
   v->finished = 1;
 }
 
@@ -436,7 +380,7 @@ int VMapStart(VMap* v) {
 void VMapHandleNetStop(VMap* v) {
   if (!v) return;
   MeshChannelFreeBody(&v->channel);
-  v->requestedCount = 0;
+  v->misses.requestedCount = 0;
   MeshChannelCancel(&v->channel);
 }
 

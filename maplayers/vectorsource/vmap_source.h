@@ -22,18 +22,12 @@
 extern "C" {
 #endif
 
-// Meshes that a complete response left out, remembered per view so that a
-// service that keeps leaving one out is asked again only after a pause that
-// grows with every miss (the first miss is asked again at once). A request
-// lists at most VMAP_MISS_CAPACITY meshes; the rest follow in the next one.
-enum { VMAP_MISS_CAPACITY = 100 };
-typedef struct VMapMiss {
-  uint32_t idLow;
-  uint32_t idHigh;
-  uint8_t scale;
-  uint8_t misses;
-  uint32_t notBefore;  // ov_clock ms
-} VMapMiss;
+// Meshes that a complete response left out are remembered per view
+// (MeshMisses), so that a service that keeps leaving one out is asked again
+// only after a pause that grows with every miss (the first miss is asked
+// again at once). A request lists at most VMAP_MISS_CAPACITY meshes; the
+// rest follow in the next one.
+enum { VMAP_MISS_CAPACITY = MESHMISS_CAPACITY };
 
 typedef struct VMap {
   uint16_t paletteItem;  // 31
@@ -54,11 +48,7 @@ typedef struct VMap {
   uint8_t cleanFlag;  // 1 at fini: the disk cache is wiped
   uint8_t finished;   // the fini event has released the stores
   // What the last request asked for (id and scale), and the misses of the view.
-  uint64_t requested[VMAP_MISS_CAPACITY];
-  uint8_t requestedScales[VMAP_MISS_CAPACITY];
-  uint32_t requestedCount;
-  VMapMiss misses[VMAP_MISS_CAPACITY];
-  uint32_t missCount;
+  MeshMisses misses;
 } VMap;
 
 // Retry after a network error (ms).
