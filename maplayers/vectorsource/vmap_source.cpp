@@ -34,25 +34,19 @@ uint8_t sLevelOfScale(VMap* v, uint8_t scale) {
 
 // ---- Misses of the current view ----
 
-int sNeeded(void* user, uint64_t id, uint8_t scale) {
-  auto* v = static_cast<VMap*>(user);
-  uint32_t n = VMeshMemoryNeedMeshCount(v->meshMemory);
-  for (uint32_t k = 0; k < n; ++k) {
-    uint8_t s = 0;
-    if (VMeshMemoryGetNeedMesh(v->meshMemory, k, &s) == id && s == scale) return 1;
-  }
-  return 0;
-}
-
-int sIsLacking(void* user, uint64_t id, uint8_t scale) {
-  auto* v = static_cast<VMap*>(user);
-  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+// Whether the need (or lack) list holds the mesh at that scale.
+template <uint32_t (*Count)(VMeshMemory*), uint64_t (*Get)(VMeshMemory*, uint32_t, uint8_t*)>
+int sListed(void* user, uint64_t id, uint8_t scale) {
+  VMeshMemory* lists = static_cast<VMap*>(user)->meshMemory;
+  uint32_t n = Count(lists);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t s = 0;
-    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &s) == id && s == scale) return 1;
+    if (Get(lists, i, &s) == id && s == scale) return 1;
   }
   return 0;
 }
+constexpr MeshMissesListed sNeeded = sListed<VMeshMemoryNeedMeshCount, VMeshMemoryGetNeedMesh>;
+constexpr MeshMissesListed sIsLacking = sListed<VMeshMemoryLackMeshCount, VMeshMemoryGetLackMesh>;
 
 // ---- Fetch cycle ----
 
