@@ -160,20 +160,27 @@ bool sAsked(const VMap* v, const MeshRecordHead& head) {
 }
 
 // A record the cache could not keep goes to the memories the base map and the
-// labels read first; false when neither takes it.
+// labels read first; false when the base map's does not take it. Each memory
+// owns its own mesh (the workers write drawing offsets into them), so a
+// record is parsed once per memory that takes it: a mesh one memory refused
+// goes to the next, and a record that does not parse is not parsed again.
 bool sKeepInMemory(VMap* v, const CanvsOptions* canvas, const uint8_t* record, const MeshRecordHead& head) {
   bool kept = false;
+  VMapMesh* mesh = nullptr;
   for (VMeshDataMemory* memory : {v->dataMemory, v->labelMemory}) {
     if (!memory) continue;
-    VMapMesh* mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
-                                          : VMapMeshCreate(record, VMAPMESH_WIRE);
-    if (mesh && VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
-                                           &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
+    if (!mesh) {
+      mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
+                                  : VMapMeshCreate(record, VMAPMESH_WIRE);
+      if (!mesh) break;
+    }
+    if (VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
+                                   &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
       kept = kept || memory == v->dataMemory;
-    } else {
-      VMapMeshDestroy(mesh);
+      mesh = nullptr;
     }
   }
+  VMapMeshDestroy(mesh);
   return kept;
 }
 
