@@ -328,18 +328,17 @@ void BuildingNPCalcNeedMeshs(BuildingNetParser* p) {
 }
 
 void BuildingNPFilterLackMeshs(BuildingNetParser* p) {
-  BuildingMeshMemoryCleanNotNeedMesh(p->meshMemory);
-  uint64_t ids[BUILDING_REQUEST_MAX];
-  uint8_t scales[BUILDING_REQUEST_MAX];
-  uint32_t n = BuildingMeshMemoryLackMeshCount(p->meshMemory);
-  if (n > BUILDING_REQUEST_MAX) n = BUILDING_REQUEST_MAX;
-  for (uint32_t i = 0; i < n; ++i) ids[i] = BuildingMeshMemoryGetLackMesh(p->meshMemory, i, &scales[i]);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t wire = BuildingNPWireScale(p->config, scales[i]);
-    if (BuildingMeshDataMemoryIsExistMesh(p->dataMemory, wire, ids[i]) >= 0 ||
-        BuildingCacheIsExistMesh(p->cache, wire, ids[i]))
-      BuildingMeshMemorySaveMesh(p->meshMemory, ids[i], scales[i]);
-  }
+  // A mesh in the mesh table or the disk cache.
+  MeshChannelFilterLacking(
+      p->meshMemory, BUILDING_REQUEST_MAX,
+      [](void* user, uint64_t id, uint8_t scale) {
+        auto* q = static_cast<BuildingNetParser*>(user);
+        uint8_t wire = BuildingNPWireScale(q->config, scale);
+        return BuildingMeshDataMemoryIsExistMesh(q->dataMemory, wire, id) >= 0 || BuildingCacheIsExistMesh(q->cache, wire, id)
+                   ? 1
+                   : 0;
+      },
+      p);
 }
 
 int BuildingNPBuildRequest(BuildingNetParser* p, uint8_t scaleId) {

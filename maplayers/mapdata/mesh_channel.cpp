@@ -156,6 +156,21 @@ void MeshChannelEvent(MeshChannel* c, const MeshChannelHooks* h, void* user, int
   }
 }
 
+void MeshChannelFilterLacking(VMeshMemory* lists, uint32_t max, MeshMissesListed held, void* user) {
+  if (!lists || !held) return;
+  VMeshMemoryCleanNotNeedMesh(lists);
+  uint64_t ids[MESHMISS_CAPACITY];
+  uint8_t scales[MESHMISS_CAPACITY];
+  uint32_t n = VMeshMemoryLackMeshCount(lists);
+  if (n > max) n = max;
+  if (n > MESHMISS_CAPACITY) n = MESHMISS_CAPACITY;
+  // Copied first: a save takes the mesh off the lack list being walked.
+  for (uint32_t i = 0; i < n; ++i) ids[i] = VMeshMemoryGetLackMesh(lists, i, &scales[i]);
+  for (uint32_t i = 0; i < n; ++i)
+    if (held(user, ids[i], scales[i]))
+      VMeshMemorySaveMesh(lists, static_cast<uint32_t>(ids[i]), static_cast<uint32_t>(ids[i] >> 32), scales[i]);
+}
+
 MeshMiss* MeshMissesFind(MeshMisses* m, uint64_t id, uint8_t scale) {
   if (!m) return nullptr;
   for (uint32_t i = 0; i < m->missCount; ++i) {

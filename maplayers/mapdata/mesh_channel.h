@@ -14,6 +14,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "maplayers/mapdata/vmesh_cache.h"
 #include "maplayers/mapdata/vmesh_record.h"
 #include "platform/http/http_resume.h"
 #include "platform/ov_thread.h"
@@ -61,6 +62,11 @@ void MeshMissesRequested(MeshMisses* misses, const uint64_t* ids, const uint8_t*
 // more and the request is forgotten. 0 when a miss could not be remembered
 // (the table is full).
 int MeshMissesCount(MeshMisses* misses, MeshMissesListed lacking, void* user, uint32_t now);
+
+// The lists before a request: entries the need list no longer holds go, and
+// of the first max lacking meshes those held(user, id, scale) finds in the
+// source's own stores move to the present list; the rest are what to ask for.
+void MeshChannelFilterLacking(VMeshMemory* lists, uint32_t max, MeshMissesListed held, void* user);
 
 typedef struct MeshChannelHooks {
   // A run of whole records; 1 when it was stored. Calls MeshChannelNotePackage

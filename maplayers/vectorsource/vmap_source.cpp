@@ -59,23 +59,17 @@ void sNeededMeshes(VMap* v) {
   if (MapOptions* o = sOptions(v)) VMapNeedScreenMeshes(o, v->config, v->meshMemory, kMaxNeeded);
 }
 
-void sFilterLacking(VMap* v) {
-  VMeshMemoryCleanNotNeedMesh(v->meshMemory);
-  uint64_t ids[VMAP_MISS_CAPACITY];
-  uint8_t scales[VMAP_MISS_CAPACITY];
-  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
-  if (n > VMAP_MISS_CAPACITY) n = VMAP_MISS_CAPACITY;
-  for (uint32_t i = 0; i < n; ++i) ids[i] = VMeshMemoryGetLackMesh(v->meshMemory, i, &scales[i]);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t level = sLevelOfScale(v, scales[i]);
-    uint32_t lo = MapConfigDepartYFromMeshID(ids[i]), hi = MapConfigDepartXFromMeshID(ids[i]);
-    bool have =
-        (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
-        (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
-        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->channel.protocolA));
-    if (have) VMeshMemorySaveMesh(v->meshMemory, lo, hi, scales[i]);
-  }
+// A mesh in the parsed-mesh memory, the disk cache or the offline blocks.
+int sHeld(void* user, uint64_t id, uint8_t scale) {
+  auto* v = static_cast<VMap*>(user);
+  uint8_t level = sLevelOfScale(v, scale);
+  uint32_t lo = MapConfigDepartYFromMeshID(id), hi = MapConfigDepartXFromMeshID(id);
+  return (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
+         (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
+         (v->baseMap && BaseMapIsExistMesh(v->baseMap, scale, lo, hi, v->channel.protocolA));
 }
+
+void sFilterLacking(VMap* v) { MeshChannelFilterLacking(v->meshMemory, VMAP_MISS_CAPACITY, sHeld, v); }
 
 // Sends one request for the lacking meshes whose pause is over. With none
 // ready, the retry timer is armed for the first that will be.
