@@ -12,7 +12,6 @@ namespace {
 
 using Lock = ov_ScopedLock;
 
-constexpr const char* kContentType = "application/octet-stream";
 constexpr int64_t kMaxNeeded = 4096;  // a broken view cannot make a cycle loop for long
 
 MapOptions* sOptions(BuildingNetParser* p) { return p->map ? MapGetMapOptions(p->map) : nullptr; }
@@ -32,20 +31,7 @@ void sNotify(BuildingNetParser* p, uint32_t kind, void* argument) {
   if (p->callback) p->callback(p->user, kind, argument);
 }
 
-struct Package {
-  ResourcePackage* p;
-  explicit Package(const char* path) : p(path ? UniversalTool_ResourceOpen(path) : nullptr) {}
-  ~Package() {
-    if (p) UniversalTool_ResourceClose(p);
-  }
-  bool number(int32_t item, uint16_t* out) const {
-    char* text = p ? UniversalTool_ResourceStr(p, item) : nullptr;
-    if (!text) return false;
-    *out = static_cast<uint16_t>(ov_strtoi(text, nullptr, 10));
-    ov_free(text);
-    return true;
-  }
-};
+using Package = maplayers::OpenPackage;
 
 const char* sResourcePath() {
   if (ov_fexist(BUILDMAP_RESOURCE_DATA_PATH)) return BUILDMAP_RESOURCE_DATA_PATH;
@@ -208,21 +194,11 @@ int BuildingNPLoadResourceFile(BuildingNetParser* p) {
     return 0;
   }
   char* servicePath = UniversalTool_ResourceStr(pkg.p, BUILDMAP_ITEM_SERVICE_PATH);
-  char* base = ServiceSettingsDup(SERVICE_SETTING_MAP_URL);
-  char* url = servicePath && base ? maplayers::JoinMapServiceURL(base, servicePath) : nullptr;
-  ov_free(base);
+  bool ok = MeshChannelConnect(&p->channel, SERVICE_SETTING_MAP_URL, servicePath, "map") != 0;
   ov_free(servicePath);
-  MeshChannel& c = p->channel;
-  if (url && !c.resume) c.resume = HttpResumeCreate();
-  bool ok = url && c.resume && HttpResume_URL(c.resume, url, kContentType);
-  ov_free(url);
-  if (ok) {
-    HttpResumeSetServiceType(c.resume, "web_client", "map");
-    ok = (c.storage = HttpResumeGet(c.resume)) != nullptr;
-  }
   if (!ok) return 0;
-  c.protocolA = numbers[0];
-  c.protocolB = numbers[1];
+  p->channel.protocolA = numbers[0];
+  p->channel.protocolB = numbers[1];
   p->minScale = static_cast<uint8_t>(numbers[2]);
   p->maxScale = static_cast<uint8_t>(numbers[3]);
   return 1;

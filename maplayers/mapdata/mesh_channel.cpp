@@ -1,6 +1,7 @@
 #include "maplayers/mapdata/mesh_channel.h"
 
 #include "platform/ov_api.h"
+#include "platform/service_settings.h"
 
 namespace maplayers {
 
@@ -23,9 +24,39 @@ char* ReadMapDeviceId(uint16_t* length) {
   return copy;
 }
 
+char* JoinMapServiceURL(const char* base, const char* path) {
+  if (!base) return nullptr;
+  if (!path) path = "";
+  int32_t b = ov_strlen(base);
+  while (b > 0 && base[b - 1] == '/') b--;
+  while (*path == '/') path++;
+  int32_t p = ov_strlen(path);
+  auto* url = static_cast<char*>(ov_malloc(b + p + 2));
+  if (!url) return nullptr;
+  ov_memcpy(url, base, b);
+  int32_t n = b;
+  if (p > 0) {
+    url[n++] = '/';
+    ov_memcpy(url + n, path, p);
+    n += p;
+  }
+  url[n] = 0;
+  return url;
+}
+
+bool OpenPackage::number(int32_t item, uint16_t* out) const {
+  char* text = p ? UniversalTool_ResourceStr(p, item) : nullptr;
+  if (!text) return false;
+  *out = static_cast<uint16_t>(ov_strtoi(text, nullptr, 10));
+  ov_free(text);
+  return true;
+}
+
 }  // namespace maplayers
 
 namespace {
+
+constexpr const char* kContentType = "application/octet-stream";
 
 struct RunContext {
   MeshChannel* channel;
@@ -45,6 +76,27 @@ extern "C" {
 
 void MeshChannelInit(MeshChannel* c) {
   if (c) c->deviceId = maplayers::ReadMapDeviceId(&c->deviceIdLength);
+}
+
+int MeshChannelConnect(MeshChannel* c, const char* settingKey, const char* path, const char* serviceName) {
+  if (!c) return 0;
+  char* base = settingKey ? ServiceSettingsDup(settingKey) : nullptr;
+  char* url = path && base ? maplayers::JoinMapServiceURL(base, path) : nullptr;
+  ov_free(base);
+  bool made = false;
+  if (url && !c->resume) made = (c->resume = HttpResumeCreate()) != nullptr;
+  bool ok = url && c->resume && HttpResume_URL(c->resume, url, kContentType);
+  ov_free(url);
+  if (ok) {
+    HttpResumeSetServiceType(c->resume, "web_client", serviceName);
+    ok = (c->storage = HttpResumeGet(c->resume)) != nullptr;
+  }
+  if (!ok && made) {
+    HttpResumeDestroy(c->resume);
+    c->resume = nullptr;
+    c->storage = nullptr;
+  }
+  return ok ? 1 : 0;
 }
 
 int MeshChannelMakeRetryTimer(MeshChannel* c) {

@@ -102,6 +102,11 @@ typedef struct MeshChannel {
 
 // Reads the device id into a zero-filled channel (none without telephony).
 void MeshChannelInit(MeshChannel* channel);
+// Points the channel at its service: the request object is made once; its
+// URL is the service setting settingKey joined with path, its service type
+// "web_client" / serviceName. 0 when there is no path, no setting or no
+// memory (a request object this call made is destroyed again).
+int MeshChannelConnect(MeshChannel* channel, const char* settingKey, const char* path, const char* serviceName);
 // Makes the retry timer (kept when there is one); 1 when the channel has one.
 int MeshChannelMakeRetryTimer(MeshChannel* channel);
 void MeshChannelDropRetryTimer(MeshChannel* channel);
@@ -127,9 +132,27 @@ void MeshChannelEvent(MeshChannel* channel, const MeshChannelHooks* hooks, void*
 #ifdef __cplusplus
 }
 
+#include "platform/resource/universal_tool_resource.h"
+
 namespace maplayers {
 // The device's mobile id for request bodies: a new text (ov_free it) and its
 // length, or null and 0 when there is no telephony service or no id.
 char* ReadMapDeviceId(uint16_t* length);
+
+// Base URL joined with a path, with exactly one "/" between them; ov_free it.
+char* JoinMapServiceURL(const char* base, const char* path);
+
+// A source's resource package, open while the holder lives.
+struct OpenPackage {
+  ResourcePackage* p;
+  explicit OpenPackage(const char* path) : p(path ? UniversalTool_ResourceOpen(path) : nullptr) {}
+  ~OpenPackage() {
+    if (p) UniversalTool_ResourceClose(p);
+  }
+  OpenPackage(const OpenPackage&) = delete;
+  OpenPackage& operator=(const OpenPackage&) = delete;
+  // A decimal text item as a number; false when the item is missing.
+  bool number(int32_t item, uint16_t* out) const;
+};
 }  // namespace maplayers
 #endif

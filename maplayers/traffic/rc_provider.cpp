@@ -12,27 +12,13 @@
 
 namespace {
 
-constexpr const char* kContentType = "application/octet-stream";
 constexpr uint32_t kMeshTimeRecord = 14;
 constexpr uint32_t kPollTimeRecord = 16;
 constexpr uint32_t kShortestPollMs = 1000;
 
 using Lock = ov_ScopedLock;
 
-struct PackageCloser {
-  ResourcePackage* p;
-  ~PackageCloser() {
-    if (p) UniversalTool_ResourceClose(p);
-  }
-};
-
-bool sNumberItem(ResourcePackage* pkg, int32_t item, uint16_t* out) {
-  char* text = UniversalTool_ResourceStr(pkg, item);
-  if (!text) return false;
-  *out = static_cast<uint16_t>(ov_strtoi(text, nullptr, 10));
-  ov_free(text);
-  return true;
-}
+using Package = maplayers::OpenPackage;
 
 // Item 110 whole, as a new area list; null when missing or unparsable.
 RoadConditionConfig* sAreas(ResourcePackage* pkg) {
@@ -49,13 +35,12 @@ RoadConditionConfig* sAreas(ResourcePackage* pkg) {
 
 // A file that loads as a traffic package: protocol numbers, areas and service path.
 int sIsTrafficPackage(void*, const char* path) {
-  PackageCloser pkg{UniversalTool_ResourceOpen(path)};
+  Package pkg(path);
   if (!pkg.p) return 0;
   uint16_t a = 0, b = 0;
   char* servicePath = UniversalTool_ResourceStr(pkg.p, RC_ITEM_SERVICE_PATH);
   RoadConditionConfig* areas = sAreas(pkg.p);
-  const bool ok =
-      servicePath && areas && sNumberItem(pkg.p, RC_ITEM_PROTOCOL_A, &a) && sNumberItem(pkg.p, RC_ITEM_PROTOCOL_B, &b);
+  const bool ok = servicePath && areas && pkg.number(RC_ITEM_PROTOCOL_A, &a) && pkg.number(RC_ITEM_PROTOCOL_B, &b);
   ov_free(servicePath);
   RoadConditionConfigDestroy(areas);
   if (!ok) ov_dbgprintf("traffic: %s is no traffic package\n", path);
@@ -367,28 +352,21 @@ ReadyRoadCondition* ReadyRoadConditionCreate(Map* map) {
 
 int loadTrResourceFile(ReadyRoadCondition* p) {
   if (!p || !ov_fexist(TRMAP_PACKAGE_PATH)) return 0;
-  PackageCloser pkg{UniversalTool_ResourceOpen(TRMAP_PACKAGE_PATH)};
+  Package pkg(TRMAP_PACKAGE_PATH);
   if (!pkg.p) return 0;
   char* servicePath = UniversalTool_ResourceStr(pkg.p, RC_ITEM_SERVICE_PATH);
   if (!servicePath) {
     ov_dbgprintf("traffic: %s lacks its service path (item 120)\n", TRMAP_PACKAGE_PATH);
     return 0;
   }
-  char* base = ServiceSettingsDup(SERVICE_SETTING_TRAFFIC_URL);
-  char* url = base ? maplayers::JoinMapServiceURL(base, servicePath) : nullptr;
-  ov_free(base);
-  ov_free(servicePath);
   MeshChannel& c = p->channel;
-  if (!c.resume) c.resume = HttpResumeCreate();
-  const bool channel = url && c.resume && HttpResume_URL(c.resume, url, kContentType);
-  ov_free(url);
+  const bool channel = MeshChannelConnect(&c, SERVICE_SETTING_TRAFFIC_URL, servicePath, "rt_traffic") != 0;
+  ov_free(servicePath);
   if (!channel) return 0;
-  HttpResumeSetServiceType(c.resume, "web_client", "rt_traffic");
-  p->meshRequest = p->pollRequest = c.storage = HttpResumeGet(c.resume);
-  if (!p->meshRequest) return 0;
+  p->meshRequest = p->pollRequest = c.storage;
   uint16_t a = 0, b = 0;
-  if (sNumberItem(pkg.p, RC_ITEM_PROTOCOL_A, &a)) c.protocolA = a;
-  if (sNumberItem(pkg.p, RC_ITEM_PROTOCOL_B, &b)) c.protocolB = b;
+  if (pkg.number(RC_ITEM_PROTOCOL_A, &a)) c.protocolA = a;
+  if (pkg.number(RC_ITEM_PROTOCOL_B, &b)) c.protocolB = b;
   RoadConditionConfig* areas = sAreas(pkg.p);
   if (!areas) {
     ov_dbgprintf("traffic: %s has no readable area list (item 110)\n", TRMAP_PACKAGE_PATH);

@@ -233,7 +233,7 @@ void GenTmStampDestroy(GenTmStamp* t) {
 int GenLoadGenTmStampResourceFile(GenTmStamp* t) {
   if (!t) return 0;
   maplayers::MapDataPackage got;
-  if (!maplayers::LoadMapDataPackage(&got, &t->channel.resume, &t->channel.storage)) return 0;
+  if (!maplayers::LoadMapDataPackage(&got, &t->channel)) return 0;
   t->channel.protocolA = got.protocolA;
   t->channel.protocolB = got.protocolB;
   VMapPaletteDestroy(t->palette);
