@@ -7,6 +7,8 @@
 
 #include "glpainter/image_draw.h"
 #include "mapcore/map_config.h"
+#include "maplayers/mapdata/vmesh_record.h"
+#include "maplayers/slotcache/slot_worker.h"
 #include "platform/ov_stdlib.h"
 
 namespace {
@@ -130,11 +132,10 @@ void sLoadNeedMeshes(BaseMapView* v, MapOptions* mapOptions, BaseMapNeedList& li
                                          : nullptr;
       if (record) {
         // A record shorter than its own head says is no mesh.
-        const auto* bytes = static_cast<const uint8_t*>(record);
-        bool whole = size >= 14 && 14u + (uint32_t(bytes[10]) | uint32_t(bytes[11]) << 8 | uint32_t(bytes[12]) << 16 |
-                                          uint32_t(bytes[13]) << 24) <=
-                                       static_cast<uint32_t>(size);
-        mesh = whole ? VMapMeshCreate(record, VMAPMESH_WIRE) : nullptr;
+        MeshRecordHead head;
+        mesh = size > 0 && MeshRecordReadHead(record, static_cast<uint32_t>(size), &head)
+                   ? VMapMeshCreate(record, VMAPMESH_WIRE)
+                   : nullptr;
         ov_free(record);
         if (!mesh) {
           // A cached record that does not parse goes, and is asked for again.
@@ -344,6 +345,17 @@ bool sPaint(McBaseMap* b, ImageMesh* slot, cairo_surface_t* surface) {
   }
   cairo_destroy(cr);
   return ok;
+}
+
+// The slot worker's hooks: the image of a slot's key, stitched and painted.
+int sStitchJob(void* user, ImageMesh* job) {
+  auto* b = static_cast<McBaseMap*>(user);
+  _Mercator position = MapConfigPixelMeshIDToMercator(b->config, job->scaleId, job->meshId);
+  return BaseMapViewVMapStitchMesh(b->view, b->mapOptions, b->meshOptions, job, position.x, position.y);
+}
+
+int sPaintJob(void* user, ImageMesh* job, cairo_surface_t* surface) {
+  return sPaint(static_cast<McBaseMap*>(user), job, surface) ? 1 : 0;
 }
 
 }  // namespace
@@ -562,22 +574,14 @@ void BaseMapControlActiveDataProcess(void* user) {
     LayerLock lock(b->mutex);
     b->wanted = 0;
   }
+  const RasterSlotWorker worker{b->bitmaps, b->mutex,  CAIRO_FORMAT_RGB16_565, b->meshOptions->edgeWidth,
+                                b->meshOptions->edgeHeight, sStitchJob, sPaintJob, nullptr, b};
   for (uint16_t index = 0; tries < n; ++index) {
     ImageMesh* slot = nullptr;
-    uint8_t scaleId = 0;
-    uint64_t meshId = 0;
+    ImageMesh job{};
     {
       LayerLock lock(b->mutex);
-      for (; index < n; ++index) {
-        ImageMesh* s = ImageMemoryGetImageMesh(b->bitmaps, index);
-        if (s && s->inScreen == 1 && !s->drawing && !s->drawn) {
-          s->drawing = 1;
-          slot = s;
-          scaleId = s->scaleId;
-          meshId = s->meshId;
-          break;
-        }
-      }
+      slot = RasterSlotClaim(b->bitmaps, &index, &job);
       if (!slot) {
         // A test wanted more meanwhile, maybe before this scan's place: look again.
         if (b->wanted) {
@@ -591,38 +595,7 @@ void BaseMapControlActiveDataProcess(void* user) {
       }
     }
     ++tries;
-    // The image is drawn from a copy of its key: a reset that frees the slot
-    // meanwhile cannot change what is drawn, and its result is then dropped.
-    ImageMesh job{};
-    job.scaleId = scaleId;
-    job.meshId = meshId;
-    _Mercator position = MapConfigPixelMeshIDToMercator(b->config, scaleId, meshId);
-    if (!BaseMapViewVMapStitchMesh(b->view, b->mapOptions, b->meshOptions, &job, position.x, position.y)) {
-      LayerLock lock(b->mutex);
-      slot->drawing = 0;
-      continue;
-    }
-    cairo_surface_t* surface;
-    {
-      LayerLock lock(b->mutex);
-      if (!slot->surface) {
-        cairo_surface_t* s =
-            cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, b->meshOptions->edgeWidth, b->meshOptions->edgeHeight);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-          slot->surface = s;
-        } else {
-          cairo_surface_destroy(s);
-        }
-      }
-      surface = slot->surface;
-    }
-    bool ok = surface && sPaint(b, &job, surface);
-    LayerLock lock(b->mutex);
-    slot->drawing = 0;
-    if (ok && slot->scaleId == scaleId && slot->meshId == meshId) {
-      slot->drawn = 1;
-      ++painted;
-    }
+    if (RasterSlotDraw(&worker, slot, &job) == RASTER_SLOT_DRAWN) ++painted;
   }
   LayerLock lock(b->mutex);
   b->moreWork = painted ? 1 : 0;

@@ -12,7 +12,6 @@ namespace {
 
 using Lock = ov_ScopedLock;
 
-constexpr const char* kContentType = "application/octet-stream";
 constexpr int64_t kMaxNeeded = 4096;  // a broken view cannot make a cycle loop for long
 
 MapOptions* sOptions(BuildingNetParser* p) { return p->map ? MapGetMapOptions(p->map) : nullptr; }
@@ -26,30 +25,13 @@ void sSetComplete(BuildingNetParser* p, uint8_t value) {
   if (CanvsOptions* c = sCanvas(p)) c->networkFlag = value;
 }
 
-void sFreeBody(BuildingNetParser* p) {
-  ov_free(p->body);
-  p->body = nullptr;
-  p->bodyLength = 0;
-}
+void sFreeBody(BuildingNetParser* p) { MeshChannelFreeBody(&p->channel); }
 
 void sNotify(BuildingNetParser* p, uint32_t kind, void* argument) {
   if (p->callback) p->callback(p->user, kind, argument);
 }
 
-struct Package {
-  ResourcePackage* p;
-  explicit Package(const char* path) : p(path ? UniversalTool_ResourceOpen(path) : nullptr) {}
-  ~Package() {
-    if (p) UniversalTool_ResourceClose(p);
-  }
-  bool number(int32_t item, uint16_t* out) const {
-    char* text = p ? UniversalTool_ResourceStr(p, item) : nullptr;
-    if (!text) return false;
-    *out = static_cast<uint16_t>(ov_strtoi(text, nullptr, 10));
-    ov_free(text);
-    return true;
-  }
-};
+using Package = maplayers::OpenPackage;
 
 const char* sResourcePath() {
   if (ov_fexist(BUILDMAP_RESOURCE_DATA_PATH)) return BUILDMAP_RESOURCE_DATA_PATH;
@@ -113,17 +95,51 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
 }
 
 int sRun(void* user, const uint8_t* run, uint32_t length) {
-  auto* p = static_cast<BuildingNetParser*>(user);
-  if (p->packageStored) return 1;  // what follows a new package is not stored
   uint8_t flag = 0;
-  return BuildingNPStoreRecords(p, run, length, &flag);
+  return BuildingNPStoreRecords(static_cast<BuildingNetParser*>(user), run, length, &flag);
 }
 
-void sArmRetry(BuildingNetParser* p) {
-  if (!p->retryTimer) return;
-  ov_tmrcancel(p->retryTimer);
-  ov_tmrstart(p->retryTimer, BUILDING_RETRY_MS, BuildingNPRetryTimerFn, p);
+void sArmRetry(BuildingNetParser* p) { MeshChannelArmRetry(&p->channel, BUILDING_RETRY_MS, BuildingNPRetryTimerFn, p); }
+
+void sStarted(void* user) { sNotify(static_cast<BuildingNetParser*>(user), LAYER_PROVIDER_STARTED, nullptr); }
+
+void sStored(void* user) {
+  auto* p = static_cast<BuildingNetParser*>(user);
+  if (!p->channel.packageSeen) sNotify(p, LAYER_PROVIDER_STORED, nullptr);
 }
+
+bool sSend(BuildingNetParser* p, uint8_t scaleId);
+
+void sDone(void* user, int result) {
+  auto* p = static_cast<BuildingNetParser*>(user);
+  if (result == MESHRECORD_SPLIT_FAILED || p->channel.packageSeen) return;
+  sNotify(p, LAYER_PROVIDER_STORED, nullptr);
+  uint32_t lacking = 0;
+  {
+    Lock lock(p->mutex);
+    lacking = BuildingMeshMemoryLackMeshCount(p->meshMemory);
+  }
+  CanvsOptions* canvas = sCanvas(p);
+  if (lacking == 0) {
+    sSetComplete(p, 1);
+  } else if (canvas && !MeshChannelIsBusy(&p->channel)) {
+    canvas->networkFlag = 0;
+    // The next batch goes at once; an answer that brought none of what
+    // it was asked for (damaged or mislabelled records) is asked again later.
+    if (lacking < p->lackAtRequest)
+      sSend(p, canvas->scaleId);
+    else
+      sArmRetry(p);
+  }
+}
+
+void sError(void* user, intptr_t code) {
+  auto* p = static_cast<BuildingNetParser*>(user);
+  sNotify(p, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(code));
+  sArmRetry(p);
+}
+
+const MeshChannelHooks kHooks = {sRun, nullptr, sStarted, nullptr, sStored, sDone, sError, 1};
 
 bool sSend(BuildingNetParser* p, uint8_t scaleId) {
   if (!BuildingNPBuildRequest(p, scaleId)) return false;
@@ -131,8 +147,7 @@ bool sSend(BuildingNetParser* p, uint8_t scaleId) {
     Lock lock(p->mutex);
     p->lackAtRequest = BuildingMeshMemoryLackMeshCount(p->meshMemory);
   }
-  NetStorage_Notify(p->storage, BuildingNPNetStorageEvent, p);
-  if (NetStorageRequest(p->storage, p->body, static_cast<int32_t>(p->bodyLength))) return true;
+  if (MeshChannelSend(&p->channel, BuildingNPNetStorageEvent, p)) return true;
   sArmRetry(p);  // nothing will come back to retry from
   return false;
 }
@@ -156,19 +171,15 @@ BuildingNetParser* BuildingNPCreate(Map* map) {
     BuildingNPDestroy(p);
     return nullptr;
   }
-  uint16_t length = 0;
-  p->deviceId = maplayers::ReadMapDeviceId(&length);
-  p->deviceIdLength = static_cast<uint8_t>(length > 255 ? 255 : length);
+  MeshChannelInit(&p->channel);
   return p;
 }
 
 void BuildingNPDestroy(BuildingNetParser* p) {
   if (!p) return;
-  NetStorageCancel(p->storage);
+  MeshChannelCancel(&p->channel);
   if (p->cache || p->meshMemory || p->dataMemory) BuildingNPControlHandleFiniEvent(p);
-  HttpResumeDestroy(p->channel);
-  ov_free(p->deviceId);
-  sFreeBody(p);
+  MeshChannelRelease(&p->channel);
   if (p->mutex) ov_MutexDestory(p->mutex);
   ov_free(p);
 }
@@ -183,20 +194,11 @@ int BuildingNPLoadResourceFile(BuildingNetParser* p) {
     return 0;
   }
   char* servicePath = UniversalTool_ResourceStr(pkg.p, BUILDMAP_ITEM_SERVICE_PATH);
-  char* base = ServiceSettingsDup(SERVICE_SETTING_MAP_URL);
-  char* url = servicePath && base ? maplayers::JoinMapServiceURL(base, servicePath) : nullptr;
-  ov_free(base);
+  bool ok = MeshChannelConnect(&p->channel, SERVICE_SETTING_MAP_URL, servicePath, "map") != 0;
   ov_free(servicePath);
-  if (url && !p->channel) p->channel = HttpResumeCreate();
-  bool ok = url && p->channel && HttpResume_URL(p->channel, url, kContentType);
-  ov_free(url);
-  if (ok) {
-    HttpResumeSetServiceType(p->channel, "web_client", "map");
-    ok = (p->storage = HttpResumeGet(p->channel)) != nullptr;
-  }
   if (!ok) return 0;
-  p->protocolA = numbers[0];
-  p->protocolB = numbers[1];
+  p->channel.protocolA = numbers[0];
+  p->channel.protocolB = numbers[1];
   p->minScale = static_cast<uint8_t>(numbers[2]);
   p->maxScale = static_cast<uint8_t>(numbers[3]);
   return 1;
@@ -206,11 +208,10 @@ int BuildingNPControlHandleInitEvent(BuildingNetParser* p) {
   if (!p) return 0;
   Lock lock(p->mutex);
   p->meshMemory = BuildingMeshMemoryCreate();
-  p->cache = p->meshMemory ? BuildingCacheCreate(p->config, p->protocolA) : nullptr;
+  p->cache = p->meshMemory ? BuildingCacheCreate(p->config, p->channel.protocolA) : nullptr;
   p->dataMemory = p->cache ? BuildingMeshDataMemoryCreate(p->config) : nullptr;
   p->converter = p->dataMemory ? MapCoordinateConvertCreate(p->config) : nullptr;
-  p->retryTimer = p->converter ? ov_tmrcreate() : nullptr;
-  if (p->retryTimer) return 1;
+  if (p->converter && MeshChannelMakeRetryTimer(&p->channel)) return 1;
   if (p->converter) MapCoordinateConvertDestroy(p->converter);
   BuildingMeshDataMemoryDestroy(p->dataMemory);
   BuildingCacheDestroy(p->cache);
@@ -225,11 +226,7 @@ int BuildingNPControlHandleInitEvent(BuildingNetParser* p) {
 void BuildingNPControlHandleFiniEvent(BuildingNetParser* p) {
   if (!p) return;
   sFreeBody(p);
-  if (p->retryTimer) {
-    ov_tmrcancel(p->retryTimer);
-    ov_tmrdestroy(p->retryTimer);
-    p->retryTimer = nullptr;
-  }
+  MeshChannelDropRetryTimer(&p->channel);
   Lock lock(p->mutex);
   BuildingMeshMemoryDestroy(p->meshMemory);
   p->meshMemory = nullptr;
@@ -262,12 +259,12 @@ void BuildingNPSetBackupScale(BuildingNetParser* p, uint8_t scaleId) {
   if (p) p->backupScale = scaleId;
 }
 
-int BuildingNPIsBusy(BuildingNetParser* p) { return p && p->storage ? NetStorageIsBusy(p->storage) : 0; }
+int BuildingNPIsBusy(BuildingNetParser* p) { return p ? MeshChannelIsBusy(&p->channel) : 0; }
 BuildingCache* BuildingNPGetBuildingCache(BuildingNetParser* p) { return p ? p->cache : nullptr; }
 BuildingMeshMemory* BuildingNPGetMeshMemory(BuildingNetParser* p) { return p ? p->meshMemory : nullptr; }
 MapConfig* BuildingNPGetMapConfig(BuildingNetParser* p) { return p ? p->config : nullptr; }
 BuildingMeshDataMemory* BuildingNPGetMeshDataMemory(BuildingNetParser* p) { return p ? p->dataMemory : nullptr; }
-uint16_t BuildingNPGetProtocolVersion(BuildingNetParser* p) { return p ? p->protocolA : 0; }
+uint16_t BuildingNPGetProtocolVersion(BuildingNetParser* p) { return p ? p->channel.protocolA : 0; }
 ov_Mutex* BuildingNPGetMutex(BuildingNetParser* p) { return p ? p->mutex : nullptr; }
 
 int BuildingNetParserStart(BuildingNetParser* p) {
@@ -285,7 +282,7 @@ int BuildingNetParserStart(BuildingNetParser* p) {
     sSetComplete(p, 1);
     return 0;
   }
-  if (NetStorageIsBusy(p->storage)) return 1;
+  if (MeshChannelIsBusy(&p->channel)) return 1;
   CanvsOptions* canvas = sCanvas(p);
   return canvas && sSend(p, canvas->scaleId) ? 1 : 0;
 }
@@ -307,18 +304,17 @@ void BuildingNPCalcNeedMeshs(BuildingNetParser* p) {
 }
 
 void BuildingNPFilterLackMeshs(BuildingNetParser* p) {
-  BuildingMeshMemoryCleanNotNeedMesh(p->meshMemory);
-  uint64_t ids[BUILDING_REQUEST_MAX];
-  uint8_t scales[BUILDING_REQUEST_MAX];
-  uint32_t n = BuildingMeshMemoryLackMeshCount(p->meshMemory);
-  if (n > BUILDING_REQUEST_MAX) n = BUILDING_REQUEST_MAX;
-  for (uint32_t i = 0; i < n; ++i) ids[i] = BuildingMeshMemoryGetLackMesh(p->meshMemory, i, &scales[i]);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t wire = BuildingNPWireScale(p->config, scales[i]);
-    if (BuildingMeshDataMemoryIsExistMesh(p->dataMemory, wire, ids[i]) >= 0 ||
-        BuildingCacheIsExistMesh(p->cache, wire, ids[i]))
-      BuildingMeshMemorySaveMesh(p->meshMemory, ids[i], scales[i]);
-  }
+  // A mesh in the mesh table or the disk cache.
+  MeshChannelFilterLacking(
+      p->meshMemory, BUILDING_REQUEST_MAX,
+      [](void* user, uint64_t id, uint8_t scale) {
+        auto* q = static_cast<BuildingNetParser*>(user);
+        uint8_t wire = BuildingNPWireScale(q->config, scale);
+        return BuildingMeshDataMemoryIsExistMesh(q->dataMemory, wire, id) >= 0 || BuildingCacheIsExistMesh(q->cache, wire, id)
+                   ? 1
+                   : 0;
+      },
+      p);
 }
 
 int BuildingNPBuildRequest(BuildingNetParser* p, uint8_t scaleId) {
@@ -335,9 +331,7 @@ int BuildingNPBuildRequest(BuildingNetParser* p, uint8_t scaleId) {
   }
   if (count == 0) return 0;
   uint8_t wire = BuildingNPWireScale(p->config, scaleId);
-  p->body = MapRequestCreate(p->deviceId, p->deviceIdLength, p->protocolA, p->protocolB, MAPREQUEST_BUILDING, wire, ids,
-                             nullptr, count, &p->bodyLength);
-  if (!p->body) return 0;
+  if (!MeshChannelBuildBody(&p->channel, MAPREQUEST_BUILDING, wire, ids, nullptr, count)) return 0;
   p->wireScale = wire;
   return 1;
 }
@@ -359,62 +353,14 @@ int BuildingNPStoreRecords(BuildingNetParser* p, const uint8_t* records, uint32_
   if (!MeshRecordInstallPackage(BUILDMAP_RESOURCE_DATA_PATH, BUILDMAP_RESOURCE_DATA_TEMP_PATH,
                                 records + at + MESHRECORD_HEAD_SIZE, head.bodyLength, sCheckPackage, nullptr))
     return 0;
-  p->packageStored = 1;
+  MeshChannelNotePackage(&p->channel);
   sNotify(p, LAYER_PROVIDER_PACKAGE, nullptr);
   return 1;
 }
 
 void BuildingNPNetStorageEvent(void* user, int event, intptr_t argument) {
   auto* p = static_cast<BuildingNetParser*>(user);
-  if (!p) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STARTED:
-      sNotify(p, LAYER_PROVIDER_STARTED, nullptr);
-      return;
-    case NETSTORAGE_EVENT_STATUS:
-      p->packageStored = 0;
-      MeshRecordSplitterHeader(&p->splitter, static_cast<int32_t>(argument));
-      return;
-    case NETSTORAGE_EVENT_BODY: {
-      if (p->packageStored) return;
-      int r = MeshRecordSplitterProgress(&p->splitter, NetStorageGetCacheData(p->storage),
-                                         static_cast<uint32_t>(argument), sRun, p);
-      if (r == MESHRECORD_SPLIT_STORED && !p->packageStored) sNotify(p, LAYER_PROVIDER_STORED, nullptr);
-      return;
-    }
-    case NETSTORAGE_EVENT_COMPLETE: {
-      int r = p->packageStored
-                  ? MESHRECORD_SPLIT_NONE
-                  : MeshRecordSplitterComplete(&p->splitter, reinterpret_cast<const void*>(argument), sRun, p);
-      sFreeBody(p);
-      if (r == MESHRECORD_SPLIT_FAILED || p->packageStored) return;
-      sNotify(p, LAYER_PROVIDER_STORED, nullptr);
-      uint32_t lacking = 0;
-      {
-        Lock lock(p->mutex);
-        lacking = BuildingMeshMemoryLackMeshCount(p->meshMemory);
-      }
-      CanvsOptions* canvas = sCanvas(p);
-      if (lacking == 0) {
-        sSetComplete(p, 1);
-      } else if (canvas && !NetStorageIsBusy(p->storage)) {
-        canvas->networkFlag = 0;
-        // The next batch goes at once; an answer that brought none of what
-        // it was asked for (damaged or mislabelled records) is asked again later.
-        if (lacking < p->lackAtRequest)
-          sSend(p, canvas->scaleId);
-        else
-          sArmRetry(p);
-      }
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      sNotify(p, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(argument));
-      sArmRetry(p);
-      return;
-    default:
-      return;
-  }
+  if (p) MeshChannelEvent(&p->channel, &kHooks, p, event, argument);
 }
 
 int BuildingNetParserControlProc(void* owner, uint32_t event, void* control) {
@@ -425,7 +371,7 @@ int BuildingNetParserControlProc(void* owner, uint32_t event, void* control) {
     case MAP_EVENT_DESTROY:
       if (p) {
         sFreeBody(p);
-        NetStorageCancel(p->storage);
+        MeshChannelCancel(&p->channel);
       }
       BuildingNetParserControlDestroy(static_cast<MapControl*>(control));
       return 1;

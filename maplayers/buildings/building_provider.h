@@ -14,7 +14,7 @@
 #include "maplayers/buildings/building_mesh.h"
 #include "maplayers/mapdata/vmesh_record.h"
 #include "maplayers/vectorsource/layer_provider.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"
 #include "platform/ov_thread.h"
 
 #ifdef __cplusplus
@@ -36,23 +36,14 @@ enum {
 };
 
 typedef struct BuildingNetParser {
-  uint16_t protocolA;
-  uint16_t protocolB;
-  char* deviceId;
-  uint8_t deviceIdLength;
-  HttpResume* channel;
-  NetStorage* storage;
-  uint8_t* body;
-  uint32_t bodyLength;
-  uint8_t wireScale;  // of the last request
-  MeshRecordSplitter splitter;
+  MeshChannel channel;  // protocol, device id, request, answer, retry timer
+  uint8_t wireScale;    // of the last request
   uint8_t minScale;
   uint8_t maxScale;
   uint8_t backupScale;  // kept, read by nothing
   _Mercator backupCentre;
   _Point backupPoint;
   uint8_t cleanFlag;
-  uint8_t packageStored;  // a 'd' record of the current response replaced the package
   uint32_t lackAtRequest;  // meshes lacking when the last request went out
   Map* map;
   BuildingCache* cache;
@@ -62,7 +53,6 @@ typedef struct BuildingNetParser {
   MapCoordinateConvert* converter;
   LayerProviderCallback callback;
   void* user;
-  ov_tmr* retryTimer;
   ov_Mutex* mutex;
 } BuildingNetParser;
 

@@ -7,12 +7,12 @@
 // - the splitter that cuts a response into runs of whole records while it
 //   arrives, and the store walk that acts on each record of a run by kind.
 //
-// A channel wires them together like this (the vector channel's case):
+// The channel (mesh_channel.h) wires them together:
 //   event 1 header    MeshRecordSplitterHeader(&s, contentLength);
 //   event 2 progress  MeshRecordSplitterProgress(&s, NetStorageGetCacheData(t), received, proc, user);
 //   event 3 complete  MeshRecordSplitterComplete(&s, body, proc, user);
-// where proc(user, run, length) calls MeshRecordStoreRun(&store, run, length)
-// with the channel's package and its mesh sink, and answers 1 on success.
+// where proc is the source's run: MeshRecordStoreRun(&store, run, length)
+// with the source's package and its mesh sink, answering 1 on success.
 // The vector channel's sink saves each record to the disk cache
 // (VMeshCacheSaveMesh, vmesh_cache.h) and moves the mesh from the lack list
 // to the present list (VMeshMemorySaveMesh); MESHRECORD_STORE_PACKAGE tells

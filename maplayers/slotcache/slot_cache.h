@@ -2,3 +2,4 @@
 // memories keyed by scale and pixel mesh.
 #pragma once
 #include "maplayers/slotcache/image_memory.h"
+#include "maplayers/slotcache/slot_worker.h"

@@ -12,27 +12,13 @@
 
 namespace {
 
-constexpr const char* kContentType = "application/octet-stream";
 constexpr uint32_t kMeshTimeRecord = 14;
 constexpr uint32_t kPollTimeRecord = 16;
 constexpr uint32_t kShortestPollMs = 1000;
 
 using Lock = ov_ScopedLock;
 
-struct PackageCloser {
-  ResourcePackage* p;
-  ~PackageCloser() {
-    if (p) UniversalTool_ResourceClose(p);
-  }
-};
-
-bool sNumberItem(ResourcePackage* pkg, int32_t item, uint16_t* out) {
-  char* text = UniversalTool_ResourceStr(pkg, item);
-  if (!text) return false;
-  *out = static_cast<uint16_t>(ov_strtoi(text, nullptr, 10));
-  ov_free(text);
-  return true;
-}
+using Package = maplayers::OpenPackage;
 
 // Item 110 whole, as a new area list; null when missing or unparsable.
 RoadConditionConfig* sAreas(ResourcePackage* pkg) {
@@ -49,13 +35,12 @@ RoadConditionConfig* sAreas(ResourcePackage* pkg) {
 
 // A file that loads as a traffic package: protocol numbers, areas and service path.
 int sIsTrafficPackage(void*, const char* path) {
-  PackageCloser pkg{UniversalTool_ResourceOpen(path)};
+  Package pkg(path);
   if (!pkg.p) return 0;
   uint16_t a = 0, b = 0;
   char* servicePath = UniversalTool_ResourceStr(pkg.p, RC_ITEM_SERVICE_PATH);
   RoadConditionConfig* areas = sAreas(pkg.p);
-  const bool ok =
-      servicePath && areas && sNumberItem(pkg.p, RC_ITEM_PROTOCOL_A, &a) && sNumberItem(pkg.p, RC_ITEM_PROTOCOL_B, &b);
+  const bool ok = servicePath && areas && pkg.number(RC_ITEM_PROTOCOL_A, &a) && pkg.number(RC_ITEM_PROTOCOL_B, &b);
   ov_free(servicePath);
   RoadConditionConfigDestroy(areas);
   if (!ok) ov_dbgprintf("traffic: %s is no traffic package\n", path);
@@ -79,28 +64,18 @@ bool sScreenBox(ReadyRoadCondition* p, rctraffic::MeshBox* box) {
 }
 
 // Sends the last built body with the handler of its kind.
-void sSend(ReadyRoadCondition* p, NetStorage* request, NetStorageNotify handler) {
-  // A server that announces no length still gets its answer parsed to the bytes received.
-  MeshRecordSplitterHeader(&p->splitter, -1);
+void sSend(ReadyRoadCondition* p, NetStorageNotify handler) {
   p->packageReplaced = 0;
-  NetStorage_Notify(request, handler, p);
-  if (!NetStorageRequest(request, p->body, static_cast<int32_t>(p->bodyLength)))
-    ov_dbgprintf("traffic: the request of %u bytes was not sent\n", p->bodyLength);
+  if (!MeshChannelSend(&p->channel, handler, p))
+    ov_dbgprintf("traffic: the request of %u bytes was not sent\n", p->channel.bodySize);
 }
 
-void sFreeBody(ReadyRoadCondition* p) {
-  ov_free(p->body);
-  p->body = nullptr;
-  p->bodyLength = 0;
-}
+void sFreeBody(ReadyRoadCondition* p) { MeshChannelFreeBody(&p->channel); }
 
 // Builds a request body of the given entries; false (kind 3, 11000) when it cannot be had.
 bool sBuildBody(ReadyRoadCondition* p, uint8_t type, uint8_t scaleId, const uint64_t* ids, const uint32_t* times,
                 uint32_t count) {
-  sFreeBody(p);
-  p->body = MapRequestCreate(p->deviceId, p->deviceIdLength, p->protocolA, p->protocolB, type, scaleId, ids, times,
-                             count, &p->bodyLength);
-  if (p->body) return true;
+  if (MeshChannelBuildBody(&p->channel, type, scaleId, ids, times, count)) return true;
   RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, reinterpret_cast<void*>(static_cast<intptr_t>(RC_ERROR_NO_MEMORY)));
   return false;
 }
@@ -232,7 +207,7 @@ bool sParseRecords(ReadyRoadCondition* p, const uint8_t* data, uint32_t length, 
 // The remainder of an answer at its completion: from the parse cursor to the
 // announced end. -1 when nothing remained, else whether it parsed.
 int sParseRemainder(ReadyRoadCondition* p, const uint8_t* data, bool poll) {
-  MeshRecordSplitter& s = p->splitter;
+  MeshRecordSplitter& s = p->channel.splitter;
   const uint32_t end = s.total < 0 ? s.received : static_cast<uint32_t>(s.total);
   const uint32_t from = s.positioned ? s.consumed : 0;
   if (!data || from >= end) return -1;
@@ -243,42 +218,105 @@ int sParseRemainder(ReadyRoadCondition* p, const uint8_t* data, bool poll) {
 }
 
 int sRunMesh(void* user, const uint8_t* run, uint32_t length) {
-  return RoadConditionParseMeshResponse(static_cast<ReadyRoadCondition*>(user), run, length);
+  auto* p = static_cast<ReadyRoadCondition*>(user);
+  const int r = RoadConditionParseMeshResponse(p, run, length);
+  if (p->packageReplaced) MeshChannelNotePackage(&p->channel);
+  return r;
 }
 int sRunPoll(void* user, const uint8_t* run, uint32_t length) {
   return RoadConditionParsePollResponse(static_cast<ReadyRoadCondition*>(user), run, length);
 }
-
-// Header and progress, shared by both answers. Progress reports kind 6 after
-// parsed records while the line preview is on.
-void sStreamEvent(ReadyRoadCondition* p, int event, intptr_t value, bool poll) {
-  if (event == NETSTORAGE_EVENT_STATUS) {
-    MeshRecordSplitterHeader(&p->splitter, static_cast<int32_t>(value));
-    MeshRecordSplitterFixedKind(&p->splitter, MESHRECORD_KIND_TRAFFIC_TIME,
-                                static_cast<uint16_t>(poll ? kPollTimeRecord : kMeshTimeRecord));
-    p->gate = 0;
-    p->packageReplaced = 0;
-    return;
-  }
-  if (event != NETSTORAGE_EVENT_BODY || p->packageReplaced) return;
-  const int r = MeshRecordSplitterProgress(&p->splitter, NetStorageGetCacheData(p->meshRequest),
-                                           static_cast<uint32_t>(value), poll ? sRunPoll : sRunMesh, p);
-  // A failed run is parsed again at completion, from the start of the data.
-  if (r == MESHRECORD_SPLIT_FAILED) {
-    p->splitter.positioned = 0;
-    p->splitter.consumed = 0;
-  }
-  if (r == MESHRECORD_SPLIT_STORED && p->linePreview) {
-    p->timePair = poll ? RCTimePair{p->serverTime, p->pollInterval} : RCTimePair{p->dataTime, 0};
-    RoadConditionNotifyAll(p, RC_NOTIFY_TIME, &p->timePair);
-  }
+int sFinishMesh(void* user, const uint8_t* data) {
+  return sParseRemainder(static_cast<ReadyRoadCondition*>(user), data, false);
 }
+int sFinishPoll(void* user, const uint8_t* data) {
+  return sParseRemainder(static_cast<ReadyRoadCondition*>(user), data, true);
+}
+
+void sHeader(ReadyRoadCondition* p, bool poll) {
+  MeshRecordSplitterFixedKind(&p->channel.splitter, MESHRECORD_KIND_TRAFFIC_TIME,
+                              static_cast<uint16_t>(poll ? kPollTimeRecord : kMeshTimeRecord));
+  p->gate = 0;
+  p->packageReplaced = 0;
+}
+void sHeaderMesh(void* user) { sHeader(static_cast<ReadyRoadCondition*>(user), false); }
+void sHeaderPoll(void* user) { sHeader(static_cast<ReadyRoadCondition*>(user), true); }
+
+// Progress reports kind 6 after parsed records while the line preview is on.
+void sStored(ReadyRoadCondition* p, bool poll) {
+  if (!p->linePreview) return;
+  p->timePair = poll ? RCTimePair{p->serverTime, p->pollInterval} : RCTimePair{p->dataTime, 0};
+  RoadConditionNotifyAll(p, RC_NOTIFY_TIME, &p->timePair);
+}
+void sStoredMesh(void* user) { sStored(static_cast<ReadyRoadCondition*>(user), false); }
+void sStoredPoll(void* user) { sStored(static_cast<ReadyRoadCondition*>(user), true); }
 
 bool sProvide(ReadyRoadCondition* p) { return RoadConditionProvide(p) != 0; }
 
 void sBadData(ReadyRoadCondition* p) {
   RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, reinterpret_cast<void*>(static_cast<intptr_t>(RC_ERROR_BAD_DATA)));
 }
+
+void sStarted(void* user) {
+  RoadConditionNotifyAll(static_cast<ReadyRoadCondition*>(user), RC_NOTIFY_STARTED, nullptr);
+}
+
+void sDoneMesh(void* user, int result) {
+  auto* p = static_cast<ReadyRoadCondition*>(user);
+  // After a package record the rest of the answer is not read.
+  int r = p->channel.packageSeen ? 1 : result;
+  if (p->packageReplaced && !loadTrResourceFile(p)) r = 0;
+  if (r < 0) RoadConditionNotifyAll(p, RC_NOTIFY_NEW_DATA, nullptr);
+  if (r == 0) {
+    sBadData(p);
+  } else if (sOptionOn(p)) {
+    if (sProvide(p)) {
+      uint8_t needed = 0;
+      ReadyRoadConditionTestImage(p, &needed);
+      RoadConditionRequestMeshs(p, needed);
+    }
+    sArmPoll(p, RC_POLL_MS);
+  }
+  sArmExpiry(p);
+}
+
+void sErrorMesh(void* user, intptr_t) {
+  auto* p = static_cast<ReadyRoadCondition*>(user);
+  RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, nullptr);
+  sArmPoll(p, RC_POLL_MS);
+}
+
+void sDonePoll(void* user, int result) {
+  auto* p = static_cast<ReadyRoadCondition*>(user);
+  if (result == 0) {
+    sBadData(p);
+    return;
+  }
+  if (p->testTime) {
+    Lock lock(MapGetRcMeshMutex(p->map));
+    RCMemoryCleanAll(p->memory);
+    p->dataTime = 0;
+  }
+  if (!sOptionOn(p)) return;
+  if (sProvide(p)) {
+    uint8_t needed = 0;
+    ReadyRoadConditionTestImage(p, &needed);
+    RoadConditionRequestMeshs(p, p->testTime);
+  }
+  if (p->testTime) return;
+  sArmPoll(p, p->pollInterval * 1000 >= kShortestPollMs ? static_cast<int32_t>(p->pollInterval * 1000) : RC_POLL_MS);
+}
+
+void sErrorPoll(void* user, intptr_t) {
+  auto* p = static_cast<ReadyRoadCondition*>(user);
+  RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, nullptr);
+  if (sOptionOn(p)) sArmPoll(p, RC_POLL_MS);
+}
+
+const MeshChannelHooks kMeshHooks = {sRunMesh,    sFinishMesh, sStarted,   sHeaderMesh,
+                                     sStoredMesh, sDoneMesh,   sErrorMesh, 1};
+const MeshChannelHooks kPollHooks = {sRunPoll,    sFinishPoll, nullptr,    sHeaderPoll,
+                                     sStoredPoll, sDonePoll,   sErrorPoll, 1};
 
 }  // namespace
 
@@ -296,7 +334,7 @@ ReadyRoadCondition* ReadyRoadConditionCreate(Map* map) {
   p->meshOptions = MapOptionsGetMeshOptions(options);
   p->config = MapOptionsGetMapConfig(options);
   p->converter = p->screenOptions->converter;
-  p->deviceId = maplayers::ReadMapDeviceId(&p->deviceIdLength);
+  MeshChannelInit(&p->channel);
   p->linePreview = 0;
   p->requestType = RC_MESH_REQUEST_TYPE;
   p->pollInterval = 0;
@@ -314,27 +352,21 @@ ReadyRoadCondition* ReadyRoadConditionCreate(Map* map) {
 
 int loadTrResourceFile(ReadyRoadCondition* p) {
   if (!p || !ov_fexist(TRMAP_PACKAGE_PATH)) return 0;
-  PackageCloser pkg{UniversalTool_ResourceOpen(TRMAP_PACKAGE_PATH)};
+  Package pkg(TRMAP_PACKAGE_PATH);
   if (!pkg.p) return 0;
   char* servicePath = UniversalTool_ResourceStr(pkg.p, RC_ITEM_SERVICE_PATH);
   if (!servicePath) {
     ov_dbgprintf("traffic: %s lacks its service path (item 120)\n", TRMAP_PACKAGE_PATH);
     return 0;
   }
-  char* base = ServiceSettingsDup(SERVICE_SETTING_TRAFFIC_URL);
-  char* url = base ? maplayers::JoinMapServiceURL(base, servicePath) : nullptr;
-  ov_free(base);
+  MeshChannel& c = p->channel;
+  const bool channel = MeshChannelConnect(&c, SERVICE_SETTING_TRAFFIC_URL, servicePath, "rt_traffic") != 0;
   ov_free(servicePath);
-  if (!p->channel) p->channel = HttpResumeCreate();
-  const bool channel = url && p->channel && HttpResume_URL(p->channel, url, kContentType);
-  ov_free(url);
   if (!channel) return 0;
-  HttpResumeSetServiceType(p->channel, "web_client", "rt_traffic");
-  p->meshRequest = p->pollRequest = HttpResumeGet(p->channel);
-  if (!p->meshRequest) return 0;
+  p->meshRequest = p->pollRequest = c.storage;
   uint16_t a = 0, b = 0;
-  if (sNumberItem(pkg.p, RC_ITEM_PROTOCOL_A, &a)) p->protocolA = a;
-  if (sNumberItem(pkg.p, RC_ITEM_PROTOCOL_B, &b)) p->protocolB = b;
+  if (pkg.number(RC_ITEM_PROTOCOL_A, &a)) c.protocolA = a;
+  if (pkg.number(RC_ITEM_PROTOCOL_B, &b)) c.protocolB = b;
   RoadConditionConfig* areas = sAreas(pkg.p);
   if (!areas) {
     ov_dbgprintf("traffic: %s has no readable area list (item 110)\n", TRMAP_PACKAGE_PATH);
@@ -347,17 +379,15 @@ int loadTrResourceFile(ReadyRoadCondition* p) {
 
 void ReadyRoadConditionDestroy(ReadyRoadCondition* p) {
   if (!p) return;
-  if (p->meshRequest) NetStorageCancel(p->meshRequest);
+  MeshChannelCancel(&p->channel);
   for (ov_tmr* t : {p->pollTimer, p->expireTimer}) {
     if (!t) continue;
     ov_tmrcancel(t);
     ov_tmrdestroy(t);
   }
-  HttpResumeDestroy(p->channel);
+  MeshChannelRelease(&p->channel);
   ReadyRoadConditionHandleFiniEvent(p);
   RoadConditionConfigDestroy(p->areas);
-  ov_free(p->deviceId);
-  ov_free(p->body);
   ov_free(p);
 }
 
@@ -474,7 +504,7 @@ int RoadConditionRequestMeshs(ReadyRoadCondition* p, uint8_t force) {
   ov_free(ids);
   ov_free(times);
   if (!built) return 0;
-  sSend(p, p->meshRequest, RoadConditionMeshNetEvent);
+  sSend(p, RoadConditionMeshNetEvent);
   sArmExpiry(p);
   return 1;
 }
@@ -530,7 +560,7 @@ void RoadConditionPollTimerFn(void* user) {
   if (!p || !p->pollRequest || ReadyRoadConditionTestIsBusy(p)) return;
   ReadyRoadConditionCalScreenCenterMesh(p);
   if (!sBuildBody(p, MAPREQUEST_TRAFFIC_POLL, p->centreScaleId, &p->centreMeshId, &p->dataTime, 1)) return;
-  sSend(p, p->pollRequest, RoadConditionPollNetEvent);
+  sSend(p, RoadConditionPollNetEvent);
 }
 
 void RoadConditionExpireTimerFn(void* user) {
@@ -546,78 +576,12 @@ void RoadConditionExpireTimerFn(void* user) {
 
 void RoadConditionMeshNetEvent(void* user, int event, intptr_t value) {
   auto* p = static_cast<ReadyRoadCondition*>(user);
-  if (!p) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STARTED:
-      RoadConditionNotifyAll(p, RC_NOTIFY_STARTED, nullptr);
-      return;
-    case NETSTORAGE_EVENT_STATUS:
-    case NETSTORAGE_EVENT_BODY:
-      sStreamEvent(p, event, value, false);
-      return;
-    case NETSTORAGE_EVENT_COMPLETE: {
-      // After a package record the rest of the answer is not read.
-      int r = p->packageReplaced ? 1 : sParseRemainder(p, reinterpret_cast<const uint8_t*>(value), false);
-      if (p->packageReplaced && !loadTrResourceFile(p)) r = 0;
-      if (r < 0) RoadConditionNotifyAll(p, RC_NOTIFY_NEW_DATA, nullptr);
-      if (r == 0) {
-        sBadData(p);
-      } else if (sOptionOn(p)) {
-        if (sProvide(p)) {
-          uint8_t needed = 0;
-          ReadyRoadConditionTestImage(p, &needed);
-          RoadConditionRequestMeshs(p, needed);
-        }
-        sArmPoll(p, RC_POLL_MS);
-      }
-      sArmExpiry(p);
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, nullptr);
-      sArmPoll(p, RC_POLL_MS);
-      return;
-    default:
-      return;
-  }
+  if (p) MeshChannelEvent(&p->channel, &kMeshHooks, p, event, value);
 }
 
 void RoadConditionPollNetEvent(void* user, int event, intptr_t value) {
   auto* p = static_cast<ReadyRoadCondition*>(user);
-  if (!p) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STATUS:
-    case NETSTORAGE_EVENT_BODY:
-      sStreamEvent(p, event, value, true);
-      return;
-    case NETSTORAGE_EVENT_COMPLETE: {
-      if (sParseRemainder(p, reinterpret_cast<const uint8_t*>(value), true) == 0) {
-        sBadData(p);
-        return;
-      }
-      if (p->testTime) {
-        Lock lock(MapGetRcMeshMutex(p->map));
-        RCMemoryCleanAll(p->memory);
-        p->dataTime = 0;
-      }
-      if (!sOptionOn(p)) return;
-      if (sProvide(p)) {
-        uint8_t needed = 0;
-        ReadyRoadConditionTestImage(p, &needed);
-        RoadConditionRequestMeshs(p, p->testTime);
-      }
-      if (p->testTime) return;
-      sArmPoll(p,
-               p->pollInterval * 1000 >= kShortestPollMs ? static_cast<int32_t>(p->pollInterval * 1000) : RC_POLL_MS);
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      RoadConditionNotifyAll(p, RC_NOTIFY_ERROR, nullptr);
-      if (sOptionOn(p)) sArmPoll(p, RC_POLL_MS);
-      return;
-    default:
-      return;
-  }
+  if (p) MeshChannelEvent(&p->channel, &kPollHooks, p, event, value);
 }
 
 int RoadConditionParseMeshResponse(ReadyRoadCondition* p, const uint8_t* data, uint32_t length) {

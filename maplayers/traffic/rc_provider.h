@@ -15,7 +15,7 @@
 #include "maplayers/slotcache/slot_cache.h"
 #include "maplayers/traffic/rc_mesh.h"
 #include "maplayers/traffic/road_condition.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"
 #include "platform/ov_thread.h"
 
 #ifdef __cplusplus
@@ -60,17 +60,10 @@ struct ReadyRoadCondition {
   MeshOptions* meshOptions;
   ov_tmr* pollTimer;
   ov_tmr* expireTimer;
-  HttpResume* channel;
-  NetStorage* meshRequest;  // the same object twice: one request of either kind at a time
+  MeshChannel channel;      // protocol, device id, request, answer
+  NetStorage* meshRequest;  // the channel's request object twice: one request of either kind at a time
   NetStorage* pollRequest;
-  uint16_t protocolA;
-  uint16_t protocolB;
-  char* deviceId;
-  uint16_t deviceIdLength;
   uint16_t requestType;
-  MeshRecordSplitter splitter;  // parse cursor and announced length of the running answer
-  uint8_t* body;
-  uint32_t bodyLength;
   MapConfig* config;
   MapCoordinateConvert* converter;
   ImageMemory* imageMemory;

@@ -1,9 +1,37 @@
 // The traffic layer's worker: paints one traffic image per run.
+#include "maplayers/slotcache/slot_worker.h"
 #include "maplayers/traffic/rc_layer.h"
 
 namespace {
 
 using Lock = ov_ScopedLock;
+
+struct Run {
+  MapRoadCondition* layer;
+  uint32_t dataTime;  // of the meshes the stitch took
+};
+
+int sStitch(void* user, ImageMesh* job) {
+  auto* run = static_cast<Run*>(user);
+  MapRoadCondition* l = run->layer;
+  const _Mercator m = MapConfigPixelMeshIDToMercator(l->config, job->scaleId, job->meshId);
+  const RCViewStitchArgs args{l->view, l->meshOptions, job->scaleId, m.x, m.y, ReadyRoadConditionGetRCtime(l->provider),
+                              &run->dataTime};
+  return RCViewStitchMesh(&args);
+}
+
+int sPaint(void* user, ImageMesh*, cairo_surface_t* surface) {
+  MapRoadCondition* l = static_cast<Run*>(user)->layer;
+  RCViewPaintImage(l->view, surface, l->linePreview, MapGetGlobalCairoMutex(l->map));
+  return 1;
+}
+
+void sDrawn(void* user, ImageMesh* slot) {
+  auto* run = static_cast<Run*>(user);
+  slot->needDraw = RCViewNeedDraw(run->layer->view);
+  BitMapMemorySetRCtime(slot, run->dataTime);
+  run->layer->rendered = 1;
+}
 
 }  // namespace
 
@@ -12,61 +40,22 @@ extern "C" {
 void MapRoadConditionActiveDataProcess(void* user) {
   auto* l = static_cast<MapRoadCondition*>(user);
   if (!l) return;
+  Run run{l, 0};
   for (;;) {
     ImageMesh* slot = nullptr;
-    uint8_t scaleId = 0;
-    uint64_t meshId = 0;
+    ImageMesh job{};
     {
       Lock lock(l->mutex);
-      const uint16_t n = l->bitmaps && l->view ? ImageMemoryGetImageMaxCount(l->bitmaps) : 0;
-      for (; l->workIndex < n; ++l->workIndex) {
-        ImageMesh* s = ImageMemoryGetImageMesh(l->bitmaps, l->workIndex);
-        if (s && s->inScreen == 1 && !s->drawing && !s->drawn) {
-          s->drawing = 1;
-          slot = s;
-          scaleId = s->scaleId;
-          meshId = s->meshId;
-          break;
-        }
-      }
+      if (l->bitmaps && l->view) slot = RasterSlotClaim(l->bitmaps, &l->workIndex, &job);
       if (!slot) {
         l->rendered = 0;
         return;
       }
       ++l->workIndex;
     }
-    const _Mercator m = MapConfigPixelMeshIDToMercator(l->config, scaleId, meshId);
-    uint32_t outTime = 0;
-    const RCViewStitchArgs args{l->view, l->meshOptions, scaleId, m.x, m.y, ReadyRoadConditionGetRCtime(l->provider),
-                                &outTime};
-    if (!RCViewStitchMesh(&args)) {
-      Lock lock(l->mutex);
-      slot->drawing = 0;
-      continue;
-    }
-    cairo_surface_t* surface;
-    {
-      Lock lock(l->mutex);
-      if (!slot->surface) {
-        cairo_surface_t* s =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, l->meshOptions->edgeWidth, l->meshOptions->edgeHeight);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
-          slot->surface = s;
-        else
-          cairo_surface_destroy(s);
-      }
-      surface = slot->surface;
-    }
-    if (surface) RCViewPaintImage(l->view, surface, l->linePreview, MapGetGlobalCairoMutex(l->map));
-    Lock lock(l->mutex);
-    slot->drawing = 0;
-    // A slot taken for another image meanwhile keeps its own state.
-    if (surface && slot->scaleId == scaleId && slot->meshId == meshId) {
-      slot->drawn = 1;
-      slot->needDraw = RCViewNeedDraw(l->view);
-      BitMapMemorySetRCtime(slot, outTime);
-      l->rendered = 1;
-    }
+    const RasterSlotWorker worker{l->bitmaps, l->mutex, CAIRO_FORMAT_ARGB32, l->meshOptions->edgeWidth,
+                                  l->meshOptions->edgeHeight, sStitch, sPaint, sDrawn, &run};
+    if (RasterSlotDraw(&worker, slot, &job) == RASTER_SLOT_NOT_STITCHED) continue;
     return;
   }
 }

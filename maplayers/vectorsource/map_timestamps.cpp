@@ -142,10 +142,32 @@ int sRun(void* user, const uint8_t* run, uint32_t length) {
   return GenTmStampParseResponse(static_cast<GenTmStamp*>(user), run, length);
 }
 
+void sStarted(void* user) { GenTmStampNotifyAll(static_cast<GenTmStamp*>(user), LAYER_PROVIDER_STARTED, nullptr); }
+
+// Records were parsed: the subscribers hear the change, unless the answer
+// brought a new resource package.
+void sStored(void* user) {
+  auto* t = static_cast<GenTmStamp*>(user);
+  if (!t->channel.packageSeen) GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
+}
+
 void sSetFinished(GenTmStamp* t, uint8_t value) {
   MapOptions* o = t->map ? MapGetMapOptions(t->map) : nullptr;
   if (o) MapOptionsGetCanvsOptions(o)->networkFlag = value;
 }
+
+void sDone(void* user, int result) {
+  auto* t = static_cast<GenTmStamp*>(user);
+  if (result == MESHRECORD_SPLIT_FAILED || t->channel.packageSeen) return;
+  GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
+  sSetFinished(t, 1);
+}
+
+void sError(void* user, intptr_t code) {
+  GenTmStampNotifyAll(static_cast<GenTmStamp*>(user), LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(code));
+}
+
+const MeshChannelHooks kHooks = {sRun, nullptr, sStarted, nullptr, sStored, sDone, sError, 0};
 
 }  // namespace
 
@@ -185,7 +207,7 @@ GenTmStamp* GenTmStampCreate(Map* map) {
   t->map = map;
   t->config = MapOptionsGetMapConfig(MapGetMapOptions(map));
   t->paletteItem = kPaletteItem;
-  t->deviceId = maplayers::ReadMapDeviceId(&t->deviceIdLength);
+  MeshChannelInit(&t->channel);
   GenTmStampDb& s = t->change.stamps;
   if (ov_fexist(GENTMSTAMP_DB_PATH)) {
     GenGetVersion(&s);
@@ -202,11 +224,8 @@ GenTmStamp* GenTmStampCreate(Map* map) {
 void GenTmStampDestroy(GenTmStamp* t) {
   if (!t) return;
   VMapPaletteDestroy(t->palette);
-  NetStorageCancel(t->storage);
-  HttpResumeDestroy(t->channel);
+  MeshChannelRelease(&t->channel);
   sFreeDb(&t->change.stamps);
-  ov_free(t->body);
-  ov_free(t->deviceId);
   LayerProviderFreeAll(&t->subscribers, &t->subscriberCount);
   ov_free(t);
 }
@@ -214,9 +233,9 @@ void GenTmStampDestroy(GenTmStamp* t) {
 int GenLoadGenTmStampResourceFile(GenTmStamp* t) {
   if (!t) return 0;
   maplayers::MapDataPackage got;
-  if (!maplayers::LoadMapDataPackage(&got, &t->channel, &t->storage)) return 0;
-  t->protocolA = got.protocolA;
-  t->protocolB = got.protocolB;
+  if (!maplayers::LoadMapDataPackage(&got, &t->channel)) return 0;
+  t->channel.protocolA = got.protocolA;
+  t->channel.protocolB = got.protocolB;
   VMapPaletteDestroy(t->palette);
   t->palette = got.palette;
   return 1;
@@ -244,65 +263,27 @@ void GenTmStampNotifyAll(GenTmStamp* t, uint32_t kind, void* argument) {
 int GenTmStampStart(GenTmStamp* t) {
   if (!t) return 0;
   sSetFinished(t, 0);
-  if (NetStorageIsBusy(t->storage)) return 0;
+  if (MeshChannelIsBusy(&t->channel)) return 0;
   MapOptions* o = t->map ? MapGetMapOptions(t->map) : nullptr;
   MapScale* scale = o && t->config ? MapConfigScale(t->config, MapOptionsGetCanvsOptions(o)->scaleId) : nullptr;
   t->level = scale ? scale->level : 0;
-  ov_free(t->body);
-  uint32_t size = 0;
-  t->body = MapRequestCreate(t->deviceId, t->deviceIdLength, t->protocolA, t->protocolB, MAPREQUEST_TIMESTAMP, t->level,
-                             nullptr, nullptr, 0, &size);
-  t->bodySize = t->body ? size : 0;
-  if (!t->body) return 0;
-  NetStorage_Notify(t->storage, GenTmStampNetEvent, t);
-  return NetStorageRequest(t->storage, t->body, static_cast<int32_t>(size));
+  if (!MeshChannelBuildBody(&t->channel, MAPREQUEST_TIMESTAMP, t->level, nullptr, nullptr, 0)) return 0;
+  return MeshChannelSend(&t->channel, GenTmStampNetEvent, t);
 }
 
-int GenTmStampIsBusy(GenTmStamp* t) { return t && t->storage ? NetStorageIsBusy(t->storage) : 0; }
+int GenTmStampIsBusy(GenTmStamp* t) { return t ? MeshChannelIsBusy(&t->channel) : 0; }
 
 int GenTmStampParseResponse(GenTmStamp* t, const uint8_t* data, uint32_t length) {
   if (!t) return 0;
   const MeshRecordStore store = {&kPackage, sSink, t};
   int r = MeshRecordStoreRun(&store, data, length);
-  if (r == MESHRECORD_STORE_PACKAGE) t->resourceSeen = 1;
+  if (r == MESHRECORD_STORE_PACKAGE) MeshChannelNotePackage(&t->channel);
   return r == MESHRECORD_STORE_FAILED ? 0 : 1;
 }
 
 void GenTmStampNetEvent(void* user, int event, intptr_t value) {
   auto* t = static_cast<GenTmStamp*>(user);
-  if (!t) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STARTED:
-      GenTmStampNotifyAll(t, LAYER_PROVIDER_STARTED, nullptr);
-      return;
-    case NETSTORAGE_EVENT_STATUS:
-      t->resourceSeen = 0;
-      MeshRecordSplitterHeader(&t->splitter, static_cast<int32_t>(value));
-      return;
-    case NETSTORAGE_EVENT_BODY: {
-      int r = MeshRecordSplitterProgress(&t->splitter, NetStorageGetCacheData(t->storage), static_cast<uint32_t>(value),
-                                         sRun, t);
-      if (r == MESHRECORD_SPLIT_STORED && !t->resourceSeen)
-        GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
-      return;
-    }
-    case NETSTORAGE_EVENT_COMPLETE: {
-      int r = MeshRecordSplitterComplete(&t->splitter, reinterpret_cast<const void*>(value), sRun, t);
-      ov_free(t->body);
-      t->body = nullptr;
-      t->bodySize = 0;
-      if (r != MESHRECORD_SPLIT_FAILED && !t->resourceSeen) {
-        GenTmStampNotifyAll(t, LAYER_PROVIDER_TIMESTAMP, &t->change);
-        sSetFinished(t, 1);
-      }
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      GenTmStampNotifyAll(t, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
-      return;
-    default:
-      return;
-  }
+  if (t) MeshChannelEvent(&t->channel, &kHooks, t, event, value);
 }
 
 MapControl* GenTmStampControlCreate(Map* map, uint32_t controlId, uint32_t group) {
@@ -333,13 +314,11 @@ int GenTmStampControlProc(void* owner, uint32_t event, void* argument) {
       return 1;
     case MAP_EVENT_FINI:
       if (!t) return 0;
-      ov_free(t->body);
-      t->body = nullptr;
-      t->bodySize = 0;
+      MeshChannelFreeBody(&t->channel);
       LayerProviderFreeAll(&t->subscribers, &t->subscriberCount);
-      ov_free(t->deviceId);
-      t->deviceId = nullptr;
-      t->deviceIdLength = 0;
+      ov_free(t->channel.deviceId);
+      t->channel.deviceId = nullptr;
+      t->channel.deviceIdLength = 0;
       return 1;
     default:
       return 0;

@@ -10,7 +10,7 @@
 #include "maplayers/vectorsource/layer_provider.h"
 #include "maplayers/vectorsource/vmap_palette.h"
 #include "maplayers/mapdata/vmesh_record.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,23 +41,14 @@ typedef struct GenTmStampChange {
 
 typedef struct GenTmStamp {
   uint16_t paletteItem;  // 31
-  uint16_t protocolA;
-  uint16_t protocolB;
-  char* deviceId;
-  uint16_t deviceIdLength;
-  HttpResume* channel;
-  NetStorage* storage;
-  uint8_t* body;
-  uint32_t bodySize;
-  MeshRecordSplitter splitter;  // announced length and parse cursor
-  uint8_t level;                // level of the requested scale (kept, not read)
+  MeshChannel channel;   // protocol, device id, request, answer
+  uint8_t level;         // level of the requested scale (kept, not read)
   Map* map;
   MapConfig* config;
   VMapPalette* palette;
   slist* subscribers;
   uint16_t subscriberCount;
   GenTmStampChange change;
-  uint8_t resourceSeen;  // the response carried a new resource package
 } GenTmStamp;
 
 MapControl* GenTmStampControlCreate(Map* map, uint32_t controlId, uint32_t group);

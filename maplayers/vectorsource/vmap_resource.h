@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "maplayers/vectorsource/vmap_palette.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"  // ReadMapDeviceId, JoinMapServiceURL
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,22 +42,15 @@ namespace maplayers {
 const char* VMapResourceFilePath();
 
 // What a channel takes from the package: the protocol numbers and a new
-// palette (the caller owns it). The channel is made when *channel is null and
-// its address set from the base URL and the service path. False (nothing
-// kept, the channel untouched) when the package lacks any of it.
+// palette (the caller owns it); the channel is pointed at the map service
+// with the service path (MeshChannelConnect). False (nothing kept) when the
+// package lacks any of it.
 struct MapDataPackage {
   uint16_t protocolA = 0;
   uint16_t protocolB = 0;
   VMapPalette* palette = nullptr;
 };
-bool LoadMapDataPackage(MapDataPackage* out, HttpResume** channel, NetStorage** storage);
-
-// The device's mobile id for request bodies: a new text (ov_free it) and its
-// length, or null and 0 when there is no telephony service or no id.
-char* ReadMapDeviceId(uint16_t* length);
-
-// Base URL joined with a path, with exactly one "/" between them; ov_free it.
-char* JoinMapServiceURL(const char* base, const char* path);
+bool LoadMapDataPackage(MapDataPackage* out, MeshChannel* channel);
 
 }  // namespace maplayers
 #endif

@@ -34,121 +34,48 @@ uint8_t sLevelOfScale(VMap* v, uint8_t scale) {
 
 // ---- Misses of the current view ----
 
-VMapMiss* sFindMiss(VMap* v, uint64_t id, uint8_t scale) {
-  for (uint32_t i = 0; i < v->missCount; ++i) {
-    VMapMiss& m = v->misses[i];
-    if (m.idLow == MapConfigDepartYFromMeshID(id) && m.idHigh == MapConfigDepartXFromMeshID(id) && m.scale == scale)
-      return &m;
-  }
-  return nullptr;
-}
-
-void sDropMissAt(VMap* v, uint32_t i) {
-  v->misses[i] = v->misses[v->missCount - 1];
-  v->missCount--;
-}
-
-void sDropMiss(VMap* v, uint64_t id, uint8_t scale) {
-  if (VMapMiss* m = sFindMiss(v, id, scale)) sDropMissAt(v, static_cast<uint32_t>(m - v->misses));
-}
-
-// Forgets the misses of meshes the view no longer needs.
-void sKeepMissesOfView(VMap* v) {
-  uint32_t needed = VMeshMemoryNeedMeshCount(v->meshMemory);
-  for (uint32_t i = v->missCount; i-- > 0;) {
-    const VMapMiss& m = v->misses[i];
-    bool keep = false;
-    for (uint32_t k = 0; k < needed && !keep; ++k) {
-      uint8_t scale = 0;
-      uint64_t id = VMeshMemoryGetNeedMesh(v->meshMemory, k, &scale);
-      keep =
-          MapConfigDepartYFromMeshID(id) == m.idLow && MapConfigDepartXFromMeshID(id) == m.idHigh && scale == m.scale;
-    }
-    if (!keep) sDropMissAt(v, i);
-  }
-}
-
-uint32_t sMissPause(uint8_t misses) {
-  if (misses <= 1) return 0;
-  uint32_t pause = VMAP_MISS_RETRY_MS;
-  for (uint8_t i = 2; i < misses && pause < VMAP_MISS_RETRY_MAX_MS; ++i) pause *= 2;
-  return pause < VMAP_MISS_RETRY_MAX_MS ? pause : VMAP_MISS_RETRY_MAX_MS;
-}
-
-bool sIsLacking(VMap* v, uint64_t id, uint8_t scale) {
-  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
+// Whether the need (or lack) list holds the mesh at that scale.
+template <uint32_t (*Count)(VMeshMemory*), uint64_t (*Get)(VMeshMemory*, uint32_t, uint8_t*)>
+int sListed(void* user, uint64_t id, uint8_t scale) {
+  VMeshMemory* lists = static_cast<VMap*>(user)->meshMemory;
+  uint32_t n = Count(lists);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t s = 0;
-    if (VMeshMemoryGetLackMesh(v->meshMemory, i, &s) == id && s == scale) return true;
+    if (Get(lists, i, &s) == id && s == scale) return 1;
   }
-  return false;
+  return 0;
 }
-
-// After a complete response: every requested mesh still lacking counts one
-// miss more. False when a miss could not be remembered (the table is full).
-bool sCountMisses(VMap* v) {
-  bool remembered = true;
-  uint32_t now = ov_clock();
-  for (uint32_t i = 0; i < v->requestedCount; ++i) {
-    uint64_t id = v->requested[i];
-    uint8_t scale = v->requestedScales[i];
-    if (!sIsLacking(v, id, scale)) continue;
-    VMapMiss* m = sFindMiss(v, id, scale);
-    if (!m) {
-      if (v->missCount == VMAP_MISS_CAPACITY) {
-        remembered = false;
-        continue;
-      }
-      m = &v->misses[v->missCount++];
-      *m = VMapMiss{MapConfigDepartYFromMeshID(id), MapConfigDepartXFromMeshID(id), scale, 0, 0};
-    }
-    if (m->misses < 255) m->misses++;
-    m->notBefore = now + sMissPause(m->misses);
-  }
-  v->requestedCount = 0;
-  return remembered;
-}
+constexpr MeshMissesListed sNeeded = sListed<VMeshMemoryNeedMeshCount, VMeshMemoryGetNeedMesh>;
+constexpr MeshMissesListed sIsLacking = sListed<VMeshMemoryLackMeshCount, VMeshMemoryGetLackMesh>;
 
 // ---- Fetch cycle ----
 
 void sRetryTimer(void* user);
 
-void sArmRetry(VMap* v, uint32_t ms) {
-  if (!v->retryTimer) return;
-  ov_tmrcancel(v->retryTimer);
-  ov_tmrstart(v->retryTimer, static_cast<int32_t>(ms), sRetryTimer, v);
-}
+void sArmRetry(VMap* v, uint32_t ms) { MeshChannelArmRetry(&v->channel, ms, sRetryTimer, v); }
 
 void sNeededMeshes(VMap* v) {
   VMeshMemoryCleanAll(v->meshMemory);
   if (MapOptions* o = sOptions(v)) VMapNeedScreenMeshes(o, v->config, v->meshMemory, kMaxNeeded);
 }
 
-void sFilterLacking(VMap* v) {
-  VMeshMemoryCleanNotNeedMesh(v->meshMemory);
-  uint64_t ids[VMAP_MISS_CAPACITY];
-  uint8_t scales[VMAP_MISS_CAPACITY];
-  uint32_t n = VMeshMemoryLackMeshCount(v->meshMemory);
-  if (n > VMAP_MISS_CAPACITY) n = VMAP_MISS_CAPACITY;
-  for (uint32_t i = 0; i < n; ++i) ids[i] = VMeshMemoryGetLackMesh(v->meshMemory, i, &scales[i]);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t level = sLevelOfScale(v, scales[i]);
-    uint32_t lo = MapConfigDepartYFromMeshID(ids[i]), hi = MapConfigDepartXFromMeshID(ids[i]);
-    bool have =
-        (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
-        (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
-        (v->baseMap && BaseMapIsExistMesh(v->baseMap, scales[i], lo, hi, v->protocolA));
-    if (have) VMeshMemorySaveMesh(v->meshMemory, lo, hi, scales[i]);
-  }
+// A mesh in the parsed-mesh memory, the disk cache or the offline blocks.
+int sHeld(void* user, uint64_t id, uint8_t scale) {
+  auto* v = static_cast<VMap*>(user);
+  uint8_t level = sLevelOfScale(v, scale);
+  uint32_t lo = MapConfigDepartYFromMeshID(id), hi = MapConfigDepartXFromMeshID(id);
+  return (v->dataMemory && VMeshDataMemoryIsExistImage(v->dataMemory, level, lo, hi) != VMESHDATAMEMORY_ABSENT) ||
+         (v->cache && VMeshCacheIsExistMesh(v->cache, level, lo, hi)) ||
+         (v->baseMap && BaseMapIsExistMesh(v->baseMap, scale, lo, hi, v->channel.protocolA));
 }
+
+void sFilterLacking(VMap* v) { MeshChannelFilterLacking(v->meshMemory, VMAP_MISS_CAPACITY, sHeld, v); }
 
 // Sends one request for the lacking meshes whose pause is over. With none
 // ready, the retry timer is armed for the first that will be.
 int sSendRequest(VMap* v, uint8_t canvasScale) {
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
-  v->requestedCount = 0;
+  MeshChannelFreeBody(&v->channel);
+  v->misses.requestedCount = 0;
   uint64_t ids[VMAP_MISS_CAPACITY];
   uint8_t scales[VMAP_MISS_CAPACITY];
   uint32_t count = 0;
@@ -160,10 +87,8 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
     for (uint32_t i = 0; i < n && count < VMAP_MISS_CAPACITY; ++i) {
       uint8_t scale = 0;
       uint64_t id = VMeshMemoryGetLackMesh(v->meshMemory, i, &scale);
-      VMapMiss* m = sFindMiss(v, id, scale);
-      auto wait = m ? static_cast<int32_t>(m->notBefore - now) : 0;
-      if (wait > 0) {
-        if (static_cast<uint32_t>(wait) < soonest) soonest = static_cast<uint32_t>(wait);
+      if (uint32_t wait = MeshMissesWait(&v->misses, id, scale, now)) {
+        if (wait < soonest) soonest = wait;
         continue;
       }
       ids[count] = id;
@@ -175,20 +100,13 @@ int sSendRequest(VMap* v, uint8_t canvasScale) {
     return 0;
   }
   uint8_t level = sLevelOfScale(v, canvasScale);
-  uint32_t size = 0;
-  v->body = MapRequestCreate(v->deviceId, v->deviceIdLength, v->protocolA, v->protocolB, MAPREQUEST_VECTOR, level, ids,
-                             nullptr, count, &size);
-  if (!v->body) return 0;
-  v->bodySize = size;
+  if (!MeshChannelBuildBody(&v->channel, MAPREQUEST_VECTOR, level, ids, nullptr, count)) return 0;
   v->level = level;
-  ov_memcpy(v->requested, ids, static_cast<int32_t>(count * sizeof(uint64_t)));
-  ov_memcpy(v->requestedScales, scales, static_cast<int32_t>(count));
-  v->requestedCount = count;
-  NetStorage_Notify(v->storage, VMapNetEvent, v);
-  int sent = NetStorageRequest(v->storage, v->body, static_cast<int32_t>(size));
+  MeshMissesRequested(&v->misses, ids, scales, count);
+  int sent = MeshChannelSend(&v->channel, VMapNetEvent, v);
   if (!sent) {
     // Nothing will come back to retry from: try again later.
-    v->requestedCount = 0;
+    v->misses.requestedCount = 0;
     sArmRetry(v, VMAP_RETRY_MS);
   }
   return sent;
@@ -204,14 +122,14 @@ int sCycle(VMap* v) {
     if (v->cache) VMeshCacheUnpinAllMesh(v->cache);
     sNeededMeshes(v);
     sFilterLacking(v);
-    sKeepMissesOfView(v);
+    MeshMissesKeepListed(&v->misses, sNeeded, v);
     lacking = VMeshMemoryLackMeshCount(v->meshMemory);
   }
   if (lacking == 0) {
     canvas->networkFlag = 1;
     return 0;
   }
-  if (NetStorageIsBusy(v->storage)) return 1;
+  if (MeshChannelIsBusy(&v->channel)) return 1;
   return sSendRequest(v, canvas->scaleId);
 }
 
@@ -226,29 +144,37 @@ void sRetryTimer(void* user) {
 
 // While a request is out, only the meshes it named at its level are taken.
 bool sAsked(const VMap* v, const MeshRecordHead& head) {
-  if (v->requestedCount == 0) return true;
+  const MeshMisses& m = v->misses;
+  if (m.requestedCount == 0) return true;
   if (head.level != v->level) return false;
   const uint64_t id = MapConfigCombineXYToMeshID(head.meshIdHigh, head.meshIdLow);
-  for (uint32_t i = 0; i < v->requestedCount; ++i)
-    if (v->requested[i] == id) return true;
+  for (uint32_t i = 0; i < m.requestedCount; ++i)
+    if (m.requested[i] == id) return true;
   return false;
 }
 
 // A record the cache could not keep goes to the memories the base map and the
-// labels read first; false when neither takes it.
+// labels read first; false when the base map's does not take it. Each memory
+// owns its own mesh (the workers write drawing offsets into them), so a
+// record is parsed once per memory that takes it: a mesh one memory refused
+// goes to the next, and a record that does not parse is not parsed again.
 bool sKeepInMemory(VMap* v, const CanvsOptions* canvas, const uint8_t* record, const MeshRecordHead& head) {
   bool kept = false;
+  VMapMesh* mesh = nullptr;
   for (VMeshDataMemory* memory : {v->dataMemory, v->labelMemory}) {
     if (!memory) continue;
-    VMapMesh* mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
-                                          : VMapMeshCreate(record, VMAPMESH_WIRE);
-    if (mesh && VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
-                                           &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
+    if (!mesh) {
+      mesh = head.bodyLength == 0 ? VMapMeshCreateEmpty(head.level, head.meshIdLow, head.meshIdHigh)
+                                  : VMapMeshCreate(record, VMAPMESH_WIRE);
+      if (!mesh) break;
+    }
+    if (VMeshDataMemorySaveMapMesh(memory, sOptions(v), head.meshIdLow, head.meshIdHigh, head.level, mesh,
+                                   &canvas->centrePoint, canvas->centre.x, canvas->centre.y)) {
       kept = kept || memory == v->dataMemory;
-    } else {
-      VMapMeshDestroy(mesh);
+      mesh = nullptr;
     }
   }
+  VMapMeshDestroy(mesh);
   return kept;
 }
 
@@ -292,7 +218,7 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
     uint8_t scale = 0;
     if (VMeshMemoryGetLackMesh(v->meshMemory, i, &scale) != id || sLevelOfScale(v, scale) != head.level) continue;
     if (!VMeshMemorySaveMesh(v->meshMemory, head.meshIdLow, head.meshIdHigh, scale)) return 0;
-    sDropMiss(v, id, scale);
+    MeshMissesDrop(&v->misses, id, scale);
     break;
   }
   return 1;
@@ -300,13 +226,57 @@ int sSink(void* user, const uint8_t* record, uint32_t size) {
 
 const MeshRecordPackage kPackage = {MESHRECORD_KIND_PACKAGE, VMAP_PACKAGE_PATH, VMAP_PACKAGE_TEMP_PATH};
 
-// Stores a run for the splitter; a replaced package is noted for the event that handed the run on.
+// The channel's run: the store, which tells the subscribers of a new package itself.
 int sRun(void* user, const uint8_t* run, uint32_t length) {
   auto* v = static_cast<VMap*>(user);
   int r = VMapStoreRecords(v, run, length);
-  if (r == MESHRECORD_STORE_PACKAGE) v->lastStore = 2;
+  if (r == MESHRECORD_STORE_PACKAGE) MeshChannelNotePackage(&v->channel);
   return r == MESHRECORD_STORE_FAILED ? 0 : 1;
 }
+
+void sStarted(void* user) { VMapNotifySubscribers(static_cast<VMap*>(user), LAYER_PROVIDER_STARTED, nullptr); }
+
+void sStored(void* user) {
+  auto* v = static_cast<VMap*>(user);
+  if (!v->channel.packageNow) VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
+}
+
+// A complete answer: what is still lacking is asked for again, at once or
+// after its miss pause.
+void sDone(void* user, int result) {
+  auto* v = static_cast<VMap*>(user);
+  if (result == MESHRECORD_SPLIT_FAILED || v->channel.packageNow) {
+    v->misses.requestedCount = 0;
+    return;
+  }
+  VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
+  uint32_t lacking = 0;
+  bool remembered = true;
+  {
+    Lock lock(v->mutex);
+    remembered = MeshMissesCount(&v->misses, sIsLacking, v, ov_clock()) != 0;
+    lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
+  }
+  CanvsOptions* canvas = sCanvas(v);
+  if (lacking == 0) {
+    sSetComplete(v, 1);
+  } else if (canvas && !MeshChannelIsBusy(&v->channel)) {
+    canvas->networkFlag = 0;
+    if (remembered)
+      sSendRequest(v, canvas->scaleId);
+    else
+      sArmRetry(v, VMAP_RETRY_MS);
+  }
+}
+
+void sError(void* user, intptr_t code) {
+  auto* v = static_cast<VMap*>(user);
+  v->misses.requestedCount = 0;
+  VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(code));
+  sArmRetry(v, VMAP_RETRY_MS);
+}
+
+const MeshChannelHooks kHooks = {sRun, nullptr, sStarted, nullptr, sStored, sDone, sError, 0};
 
 }  // namespace
 
@@ -319,13 +289,15 @@ VMap* VMapCreate(Map* map) {
   v->map = map;
   v->config = MapOptionsGetMapConfig(MapGetMapOptions(map));
   v->paletteItem = kPaletteItem;
+  v->misses.firstPauseMs = VMAP_MISS_RETRY_MS;
+  v->misses.maxPauseMs = VMAP_MISS_RETRY_MAX_MS;
   v->mutex = ov_MutexCreate();
   if (!v->mutex) {
     VMapDestroy(v);
     return nullptr;
   }
-  v->deviceId = maplayers::ReadMapDeviceId(&v->deviceIdLength);
-  if (!loadVMapResourceFile(v) || !(v->retryTimer = ov_tmrcreate())) {
+  MeshChannelInit(&v->channel);
+  if (!loadVMapResourceFile(v) || !MeshChannelMakeRetryTimer(&v->channel)) {
     VMapDestroy(v);
     return nullptr;
   }
@@ -334,12 +306,7 @@ VMap* VMapCreate(Map* map) {
 
 void VMapDestroy(VMap* v) {
   if (!v) return;
-  NetStorageCancel(v->storage);
-  if (v->retryTimer) {
-    ov_tmrcancel(v->retryTimer);
-    ov_tmrdestroy(v->retryTimer);
-  }
-  HttpResumeDestroy(v->channel);
+  MeshChannelRelease(&v->channel);
   if (!v->finished) VMapControlHandleFiniEvent(v);
   {
     Lock lock(v->mutex);
@@ -358,8 +325,6 @@ void VMapDestroy(VMap* v) {
     v->baseMap = nullptr;
   }
   VMapPaletteDestroy(v->palette);
-  ov_free(v->deviceId);
-  ov_free(v->body);
   LayerProviderFreeAll(&v->subscribers, &v->subscriberCount);
   if (v->mutex) ov_MutexDestory(v->mutex);
   ov_free(v);
@@ -376,7 +341,7 @@ int VMapControlHandleInitEvent(VMap* v) {
   Lock lock(v->mutex);
   if (!v->meshMemory && !(v->meshMemory = VMeshMemoryCreate())) return 0;
   // A disk that takes no cache leaves the records in memory only.
-  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->protocolA))) ov_dbgprintf("vmap: no disk cache\n");
+  if (!v->cache && !(v->cache = VMeshCacheCreate(v->config, v->channel.protocolA))) ov_dbgprintf("vmap: no disk cache\n");
   if (!v->dataMemory && !(v->dataMemory = VMeshDataMemoryCreate(v->config, kBaseMapSlots))) return 0;
   ScreenOptions* screen = MapOptionsGetScreenOptions(o);
   MeshOptions* mesh = MapOptionsGetMeshOptions(o);
@@ -385,40 +350,36 @@ int VMapControlHandleInitEvent(VMap* v) {
   uint32_t h = mesh->edgeHeight ? mesh->edgeHeight : 1;
   uint32_t slots = ((d + w - 1) / w + 1) * ((d + h - 1) / h + 1);
   if (!v->labelMemory && !(v->labelMemory = VMeshDataMemoryCreate(v->config, slots))) return 0;
-  if (!v->baseMap && !(v->baseMap = BaseMapCreate(v->config, v->protocolA))) return 0;
+  if (!v->baseMap && !(v->baseMap = BaseMapCreate(v->config, v->channel.protocolA))) return 0;
   return 1;
 }
 
 void VMapControlHandleFiniEvent(VMap* v) {
   if (!v) return;
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
+  MeshChannelFreeBody(&v->channel);
   // The subscribers, the palette, the device id and the stores stay for the
   // next init.
   Lock lock(v->mutex);
   if (v->cache && v->cleanFlag == 1) VMeshCacheCleanAll(v->cache);
-  v->missCount = v->requestedCount = 0;
+  v->misses.missCount = v->misses.requestedCount = 0;
   v->finished = 1;
 }
 
 int VMapStart(VMap* v) {
   if (!v) return 0;
   sSetComplete(v, 0);
-  if (NetStorageIsBusy(v->storage)) return 1;
+  if (MeshChannelIsBusy(&v->channel)) return 1;
   return sCycle(v);
 }
 
 void VMapHandleNetStop(VMap* v) {
   if (!v) return;
-  ov_free(v->body);
-  v->body = nullptr;
-  v->bodySize = 0;
-  v->requestedCount = 0;
-  NetStorageCancel(v->storage);
+  MeshChannelFreeBody(&v->channel);
+  v->misses.requestedCount = 0;
+  MeshChannelCancel(&v->channel);
 }
 
-int VMapIsBusy(VMap* v) { return v && v->storage ? NetStorageIsBusy(v->storage) : 0; }
+int VMapIsBusy(VMap* v) { return v ? MeshChannelIsBusy(&v->channel) : 0; }
 
 int VMap_Notify(VMap* v, LayerProviderCallback callback, void* user) {
   return v ? LayerProviderSubscribe(&v->subscribers, &v->subscriberCount, callback, user) : 0;
@@ -443,60 +404,7 @@ int VMapStoreRecords(VMap* v, const uint8_t* run, uint32_t length) {
 
 void VMapNetEvent(void* user, int event, intptr_t value) {
   auto* v = static_cast<VMap*>(user);
-  if (!v) return;
-  switch (event) {
-    case NETSTORAGE_EVENT_STARTED:
-      VMapNotifySubscribers(v, LAYER_PROVIDER_STARTED, nullptr);
-      return;
-    case NETSTORAGE_EVENT_STATUS:
-      MeshRecordSplitterHeader(&v->splitter, static_cast<int32_t>(value));
-      return;
-    case NETSTORAGE_EVENT_BODY: {
-      v->lastStore = 1;
-      int r = MeshRecordSplitterProgress(&v->splitter, NetStorageGetCacheData(v->storage), static_cast<uint32_t>(value),
-                                         sRun, v);
-      if (r == MESHRECORD_SPLIT_STORED)
-        VMapNotifySubscribers(v, v->lastStore == 2 ? LAYER_PROVIDER_PACKAGE : LAYER_PROVIDER_STORED, nullptr);
-      return;
-    }
-    case NETSTORAGE_EVENT_COMPLETE: {
-      v->lastStore = 1;
-      int r = MeshRecordSplitterComplete(&v->splitter, reinterpret_cast<const void*>(value), sRun, v);
-      ov_free(v->body);
-      v->body = nullptr;
-      v->bodySize = 0;
-      if (r == MESHRECORD_SPLIT_FAILED || v->lastStore == 2) {
-        v->requestedCount = 0;
-        return;
-      }
-      VMapNotifySubscribers(v, LAYER_PROVIDER_STORED, nullptr);
-      uint32_t lacking = 0;
-      bool remembered = true;
-      {
-        Lock lock(v->mutex);
-        remembered = sCountMisses(v);
-        lacking = v->meshMemory ? VMeshMemoryLackMeshCount(v->meshMemory) : 0;
-      }
-      CanvsOptions* canvas = sCanvas(v);
-      if (lacking == 0) {
-        sSetComplete(v, 1);
-      } else if (canvas && !NetStorageIsBusy(v->storage)) {
-        canvas->networkFlag = 0;
-        if (remembered)
-          sSendRequest(v, canvas->scaleId);
-        else
-          sArmRetry(v, VMAP_RETRY_MS);
-      }
-      return;
-    }
-    case NETSTORAGE_EVENT_ERROR:
-      v->requestedCount = 0;
-      VMapNotifySubscribers(v, LAYER_PROVIDER_ERROR, reinterpret_cast<void*>(value));
-      sArmRetry(v, VMAP_RETRY_MS);
-      return;
-    default:
-      return;
-  }
+  if (v) MeshChannelEvent(&v->channel, &kHooks, v, event, value);
 }
 
 MapControl* VMapControlCreate(Map* map, uint32_t controlId, uint32_t group) {
@@ -540,7 +448,7 @@ VMapPalette* VMapGetPalette(VMap* v) { return v ? v->palette : nullptr; }
 BaseMapLocal* VMapGetBaseMap(VMap* v) { return v ? v->baseMap : nullptr; }
 MapConfig* VMapGetMapConfig(VMap* v) { return v ? v->config : nullptr; }
 ov_Mutex* VMapGetMutex(VMap* v) { return v ? v->mutex : nullptr; }
-uint16_t VMapGetProtocolVersion(VMap* v) { return v ? v->protocolA : 0; }
+uint16_t VMapGetProtocolVersion(VMap* v) { return v ? v->channel.protocolA : 0; }
 
 void VMapSetCleanFlag(VMap* v, uint8_t flag) {
   if (v) v->cleanFlag = flag;

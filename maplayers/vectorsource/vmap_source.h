@@ -15,38 +15,24 @@
 #include "maplayers/vectorsource/vmap_palette.h"
 #include "maplayers/mapdata/vmesh_cache.h"
 #include "maplayers/mapdata/vmesh_record.h"
-#include "platform/http/http_resume.h"
+#include "maplayers/mapdata/mesh_channel.h"
 #include "platform/ov_thread.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// Meshes that a complete response left out, remembered per view so that a
-// service that keeps leaving one out is asked again only after a pause that
-// grows with every miss (the first miss is asked again at once). A request
-// lists at most VMAP_MISS_CAPACITY meshes; the rest follow in the next one.
-enum { VMAP_MISS_CAPACITY = 100 };
-typedef struct VMapMiss {
-  uint32_t idLow;
-  uint32_t idHigh;
-  uint8_t scale;
-  uint8_t misses;
-  uint32_t notBefore;  // ov_clock ms
-} VMapMiss;
+// Meshes that a complete response left out are remembered per view
+// (MeshMisses), so that a service that keeps leaving one out is asked again
+// only after a pause that grows with every miss (the first miss is asked
+// again at once). A request lists at most VMAP_MISS_CAPACITY meshes; the
+// rest follow in the next one.
+enum { VMAP_MISS_CAPACITY = MESHMISS_CAPACITY };
 
 typedef struct VMap {
   uint16_t paletteItem;  // 31
-  uint16_t protocolA;
-  uint16_t protocolB;
-  char* deviceId;
-  uint16_t deviceIdLength;
-  HttpResume* channel;
-  NetStorage* storage;
-  uint8_t* body;  // the current request body
-  uint32_t bodySize;
-  MeshRecordSplitter splitter;  // announced length and consume position
-  uint8_t level;                // level number of the last request
+  MeshChannel channel;   // protocol, device id, request, answer, retry timer
+  uint8_t level;         // level number of the last request
   uint8_t backupScale;
   Map* map;
   MapConfig* config;
@@ -58,17 +44,11 @@ typedef struct VMap {
   BaseMapLocal* baseMap;  // offline blocks
   slist* subscribers;     // LayerProviderSubscriber, in registration order
   uint16_t subscriberCount;
-  ov_tmr* retryTimer;
   ov_Mutex* mutex;
   uint8_t cleanFlag;  // 1 at fini: the disk cache is wiped
-  uint8_t lastStore;  // 2 when the run just stored replaced the package
   uint8_t finished;   // the fini event has released the stores
   // What the last request asked for (id and scale), and the misses of the view.
-  uint64_t requested[VMAP_MISS_CAPACITY];
-  uint8_t requestedScales[VMAP_MISS_CAPACITY];
-  uint32_t requestedCount;
-  VMapMiss misses[VMAP_MISS_CAPACITY];
-  uint32_t missCount;
+  MeshMisses misses;
 } VMap;
 
 // Retry after a network error (ms).

@@ -126,6 +126,46 @@ class BaseMapWorkerTest : public ::testing::Test {
     cairo_destroy(cr);
     return ok ? std::move(s) : nullptr;
   }
+  // The real disk cache and parsed-mesh memory behind the default services,
+  // in place of the fake stores; released with the view's data and the
+  // images when the test's scope ends.
+  class RealStores {
+   public:
+    explicit RealStores(BaseMapWorkerTest& t) : t_(t) {
+      t.stores.uninstall();
+      qtest::Jvm::get().clearRoots();
+      cache = VMeshCacheCreate(t.cfg.get(), 3);
+      memory = VMeshDataMemoryCreate(t.cfg.get(), 8);
+      static ov_Mutex* mutex = ov_MutexCreate();
+      BaseMapServices s = BaseMapDefaultServices();
+      s.getMutex = [](VMap*) { return mutex; };
+      BaseMapSetServices(&s);
+      t.view->cache = cache;
+      t.view->meshData = memory;
+    }
+    ~RealStores() {
+      BaseMapSetServices(nullptr);
+      BaseVMapDataDestroy(t_.view->data);  // points into the memory's meshes
+      t_.view->data = nullptr;
+      if (memory) VMeshDataMemoryCleanAll(memory);
+      VMeshDataMemoryDestroy(memory);
+      VMeshCacheDestroy(cache);
+      ImageMemoryCleanAll(t_.bitmaps.get());
+    }
+    bool ready() const { return cache && memory; }
+    // Files the record of mesh (column, row) at level 1; 1 when the cache took it.
+    int save(uint32_t column, uint32_t row, const std::string& record) {
+      const _Point centre{0, 0};
+      return VMeshCacheSaveMesh(cache, 1, row, column, &centre, 0, 0, record.empty() ? nullptr : record.data(),
+                                uint32_t(record.size()));
+    }
+    VMeshCache* cache = nullptr;
+    VMeshDataMemory* memory = nullptr;
+
+   private:
+    BaseMapWorkerTest& t_;
+  };
+
   // Stitches the image of mesh (kColumn, kRow) at scale 0 and paints it.
   SurfacePtr stitchAndPaint() {
     ImageMesh slot{};
@@ -233,11 +273,16 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
   struct Case {
     const char* what;
     int source;  // 0 parsed, 1 cache record, 2 cache empty entry, 3 cache error, 4 offline mesh, 5 offline nothing, 6
-                 // none
+                 // none, 7 cache record whose head's length runs past the record
     bool stitched;
-  } cases[] = {{"parsed", 0, true},       {"cache record", 1, true}, {"cache empty entry", 2, true},
-               {"cache error", 3, false}, {"offline mesh", 4, true}, {"offline nothing", 5, true},
-               {"nowhere", 6, false}};
+  } cases[] = {{"parsed", 0, true},
+               {"cache record", 1, true},
+               {"cache empty entry", 2, true},
+               {"cache error", 3, false},
+               {"offline mesh", 4, true},
+               {"offline nothing", 5, true},
+               {"nowhere", 6, false},
+               {"cache record longer than it is", 7, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Stores s;
@@ -261,6 +306,14 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
       case 5:
         s.addOffline(0, known, MeshPtr());
         break;
+      case 7: {
+        // 14 + L wraps past 2^32 to less than the record's 20 bytes.
+        std::string rec = knownRecord().substr(0, 20);
+        const uint32_t length = 0xFFFFFFF3u;
+        for (int i = 0; i < 4; ++i) rec[10 + i] = static_cast<char>(length >> (8 * i));
+        s.addCached(1, known, rec);
+        break;
+      }
       default:
         break;
     }
@@ -297,72 +350,34 @@ TEST_F(BaseMapWorkerTest, StitchLoadsFromEachStore) {
 // is parsed into the parsed-mesh memory and painted; an empty cache entry
 // and an offline-less neighbour stand for the rest of the block.
 TEST_F(BaseMapWorkerTest, RealStoresFeedTheWorker) {
-  stores.uninstall();
-  qtest::Jvm::get().clearRoots();
-  VMeshCache* cache = VMeshCacheCreate(cfg.get(), 3);
-  VMeshDataMemory* memory = VMeshDataMemoryCreate(cfg.get(), 8);
-  ASSERT_TRUE(cache && memory);
-  std::string rec = knownRecord();
-  const _Point centre{0, 0};
-  ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow, kColumn, &centre, 0, 0, rec.data(), uint32_t(rec.size())), 1);
-  for (auto [dx, dy] : {std::pair{1u, 0u}, {0u, 1u}, {1u, 1u}})
-    ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow + dy, kColumn + dx, &centre, 0, 0, nullptr, 0), 1);
-  static ov_Mutex* mutex = ov_MutexCreate();
-  BaseMapServices s = BaseMapDefaultServices();
-  s.getMutex = [](VMap*) { return mutex; };
-  BaseMapSetServices(&s);
-  view->cache = cache;
-  view->meshData = memory;
+  RealStores real(*this);
+  ASSERT_TRUE(real.ready());
+  ASSERT_EQ(real.save(kColumn, kRow, knownRecord()), 1);
+  for (auto [dx, dy] : {std::pair{1u, 0u}, {0u, 1u}, {1u, 1u}}) ASSERT_EQ(real.save(kColumn + dx, kRow + dy, ""), 1);
 
   ImageMesh* slot = want();
   ASSERT_TRUE(slot);
   BaseMapControlActiveDataProcess(&layer);
   EXPECT_EQ(slot->drawn, 1);
-  EXPECT_NE(VMeshDataMemoryIsExistImage(memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
+  EXPECT_NE(VMeshDataMemoryIsExistImage(real.memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
   EXPECT_TRUE(near(pixel(slot->surface, 128, 150), kRoadInner));
   EXPECT_TRUE(near(pixel(slot->surface, 60, 60), kPark));
   EXPECT_TRUE(near(pixel(slot->surface, 150, 40), kBackground));
-
-  BaseMapSetServices(nullptr);
-  BaseVMapDataDestroy(view->data);  // points into the memory's meshes
-  view->data = nullptr;
-  VMeshDataMemoryCleanAll(memory);
-  VMeshDataMemoryDestroy(memory);
-  VMeshCacheDestroy(cache);
-  ImageMemoryCleanAll(bitmaps.get());
 }
 
 // A cached record whose body inflates whole but is no mesh is dropped from
 // the cache, so that the source asks for it again, and the image waits.
 TEST_F(BaseMapWorkerTest, ACachedRecordThatDoesNotParseIsDropped) {
-  stores.uninstall();
-  qtest::Jvm::get().clearRoots();
-  VMeshCache* cache = VMeshCacheCreate(cfg.get(), 3);
-  VMeshDataMemory* memory = VMeshDataMemoryCreate(cfg.get(), 8);
-  ASSERT_TRUE(cache && memory);
-  const std::string junk = meshtest::record(std::string(40, '\x7f'), 1, meshId(kColumn, kRow));
-  const _Point centre{0, 0};
-  ASSERT_EQ(VMeshCacheSaveMesh(cache, 1, kRow, kColumn, &centre, 0, 0, junk.data(), uint32_t(junk.size())), 1);
-  ASSERT_EQ(VMeshCacheIsExistMesh(cache, 1, kRow, kColumn), 1);
-  static ov_Mutex* mutex = ov_MutexCreate();
-  BaseMapServices s = BaseMapDefaultServices();
-  s.getMutex = [](VMap*) { return mutex; };
-  BaseMapSetServices(&s);
-  view->cache = cache;
-  view->meshData = memory;
+  RealStores real(*this);
+  ASSERT_TRUE(real.ready());
+  ASSERT_EQ(real.save(kColumn, kRow, meshtest::record(std::string(40, '\x7f'), 1, meshId(kColumn, kRow))), 1);
+  ASSERT_EQ(VMeshCacheIsExistMesh(real.cache, 1, kRow, kColumn), 1);
   ImageMesh* slot = want();
   ASSERT_TRUE(slot);
   BaseMapControlActiveDataProcess(&layer);
   EXPECT_EQ(slot->drawn, 0);
-  EXPECT_EQ(VMeshCacheIsExistMesh(cache, 1, kRow, kColumn), 0) << "the record is asked for again";
-  EXPECT_EQ(VMeshDataMemoryIsExistImage(memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
-  BaseMapSetServices(nullptr);
-  BaseVMapDataDestroy(view->data);
-  view->data = nullptr;
-  VMeshDataMemoryCleanAll(memory);
-  VMeshDataMemoryDestroy(memory);
-  VMeshCacheDestroy(cache);
-  ImageMemoryCleanAll(bitmaps.get());
+  EXPECT_EQ(VMeshCacheIsExistMesh(real.cache, 1, kRow, kColumn), 0) << "the record is asked for again";
+  EXPECT_EQ(VMeshDataMemoryIsExistImage(real.memory, 1, kRow, kColumn), uint16_t(VMESHDATAMEMORY_ABSENT));
 }
 
 // A parsed-mesh memory that refuses a mesh (every entry pinned) ends the
