@@ -3,6 +3,7 @@
 // virtual clock, the sample map package in fs0, and event recorders.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -57,7 +58,9 @@ inline const citymapservice::Package& townPackage() {
     citymapservice::PackageSource source;
     source.osmPath = sourceFile("tests/data/tools/small_town.osm").string();
     source.configPath = samplePackage().string();
-    source.workDir = (fs::path(QUORBEL_BINARY_DIR) / "test-output/citymap").string();
+    // One folder per process: several test binaries build this package at once.
+    source.workDir =
+        (fs::path(QUORBEL_BINARY_DIR) / "test-output/citymap" / std::to_string(::getpid())).string();
     source.district = townDistrict();
     citymapservice::Package p;
     std::string error;
