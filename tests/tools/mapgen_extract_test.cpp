@@ -105,12 +105,18 @@ Extracts writeExtracts(const std::string& osm, const std::string& name) {
 TEST(OsmExtract, EachServiceKeepsFromItsExtractWhatItKeepsFromTheWholeTown) {
   fs::create_directories(work());
   const std::string grid = (work() / "grid.osm").string(), mixed = (work() / "mixed.osm").string();
+  const std::string editor = (work() / "editor.json").string();
   std::ofstream(grid) << mapgen::gridTownXml({4.35, 50.85, 6, 120});
   std::ofstream(mixed) << mixedTown();
+  // The editor's graph: positions finer than OSM files hold, and a tag with an empty key.
+  std::ofstream(editor) << R"({"n1": {"loc": [10.123456789012, 50.00000000123]}, "n2": {"loc": [10.002, 50.001],)"
+                           R"( "tags": {"amenity": "cafe", "name": "Cafe", "": "odd"}}, "n3": {"loc": [10.004, 50.0]},)"
+                           R"( "w1": {"nodes": ["n1", "n3"], "tags": {"highway": "residential", "name": "Main Street"}}})";
   for (const auto& [name, osm] : {std::pair<std::string, std::string>{"small", source("small_town.osm")},
                                   {"route", source("route_town.osm")},
                                   {"grid", grid},
-                                  {"mixed", mixed}}) {
+                                  {"mixed", mixed},
+                                  {"editor", editor}}) {
     const Extracts e = writeExtracts(osm, name);
     std::string why;
     roadgraph::Graph whole, fromExtract;

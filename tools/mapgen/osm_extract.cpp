@@ -102,7 +102,7 @@ class In {
     for (uint32_t i = 0; i < n; ++i) {
       if (!text(&k) || !text(&v)) return false;
       // The packed form cannot hold a NUL inside a key or a value.
-      if (k.empty() || k.find('\0') != std::string::npos || v.find('\0') != std::string::npos) return ok_ = false;
+      if (k.find('\0') != std::string::npos || v.find('\0') != std::string::npos) return ok_ = false;
       t->set(k, v);
     }
     return ok_;
