@@ -5,7 +5,10 @@
 // same run: "ratio" is mapgen's time over it. Goals: peak memory under 1.5x
 // the input ("peak_per_input"), no growth beyond linear (the counter stays
 // flat across the sizes), and mapgen within 2x the bare read. Beside it the
-// peak of a tool that keeps only the road graph of the town (gpstrack).
+// peak of a tool that keeps only the road graph of the town (gpstrack), the
+// time of the main job's mapgen run, which also writes what the other
+// services serve ("job_ratio", over the bare read), and gpstrack's peak on
+// the road extract of that run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -70,9 +73,17 @@ long sPeakOf(const std::vector<std::string>& args) {
   return peakKb * 1024L;
 }
 
-long sRunMapgen(const fs::path& osm, const fs::path& out) {
-  return sPeakOf({(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
-                  (kBuild / "app/res/map/vmap.rs").string(), "--service", out.string()});
+long sRunMapgen(const fs::path& osm, const fs::path& out, bool jobOutputs = false) {
+  std::vector<std::string> args = {(kBuild / "tools/mapgen/mapgen").string(), "--osm", osm.string(), "--config",
+                                   (kBuild / "app/res/map/vmap.rs").string(), "--service", (out / "service").string()};
+  if (jobOutputs) {
+    // What the main job's run adds, so that no other tool reads the town.
+    for (const char* a : {"--report", "report.json", "--extracts", "extracts", "--offline", "extracts/basemap",
+                          "--sample-route", "sample-route.txt"})
+      args.push_back(a[0] == '-' ? std::string(a) : (out / a).string());
+    args.insert(args.end(), {"--version", "1280"});
+  }
+  return sPeakOf(args);
 }
 
 // libosmium alone over the file: every element read, none kept.
@@ -119,9 +130,21 @@ void BM_MapgenThroughputAndPeakMemory(benchmark::State& state) {
   state.counters["bare_MBps"] = benchmark::Counter(bytes * state.iterations() / 1e6 / bare);
   state.counters["ratio"] = whole / bare;
   // The road graph's reader keeps node positions and highways only.
-  const long roads = sPeakOf({(kBuild / "tools/gpstrack/gpstrack").string(), "--osm", osm.string(), "--auto", "--out",
-                              (fs::path(QUORBEL_BENCH_ROOTS) / "mapgen-bench-track.re").string()});
+  const fs::path track = fs::path(QUORBEL_BENCH_ROOTS) / "mapgen-bench-track.re";
+  const fs::path gpstrack = kBuild / "tools/gpstrack/gpstrack";
+  const long roads = sPeakOf({gpstrack.string(), "--osm", osm.string(), "--auto", "--out", track.string()});
   state.counters["roads_peak_MB"] = roads < 0 ? -1 : roads / 1e6;
+  // The main job's run (once), and the same tool on the road extract it wrote.
+  fs::remove_all(out);
+  auto t2 = std::chrono::steady_clock::now();
+  const bool job = sRunMapgen(osm, out, true) >= 0;
+  const double jobSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
+  state.counters["job_ratio"] = job ? jobSeconds / (bare / state.iterations()) : -1;
+  const long extract =
+      job ? sPeakOf({gpstrack.string(), "--osm", (out / "extracts/roads.extract").string(), "--auto", "--out",
+                     track.string()})
+          : -1;
+  state.counters["extract_roads_peak_MB"] = extract < 0 ? -1 : extract / 1e6;
 }
 BENCHMARK(BM_MapgenThroughputAndPeakMemory)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

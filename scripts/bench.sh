@@ -63,6 +63,8 @@ GOALS = [
     (r"^BM_ResourceOverBareRatio", "ratio", "package item / bare inflate", None),
     (r"^BM_Mapgen", "peak_per_input", "mapgen peak memory / input size", ("<", 1.5)),
     (r"^BM_Mapgen", "ratio", "mapgen / bare libosmium read", ("<=", 2.0)),
+    (r"^BM_Mapgen", "job_ratio", "the main job's mapgen run (also extracts, city-map blocks, sample route) / bare read",
+     None),
     (r"^BM_QuickLz", "ratio", "packed size / plain size (no time ratio)", None),
     (r"^BM_JoinedVsBareMitre", "ratio", "joined route strip / bare mitred strip", ("<=", 2.0)),
     (r"^BM_RouteParseVsInflate", "ratio", "route parse / bare inflate", ("<=", 1.5)),

@@ -4,7 +4,8 @@
 # (scripts/demo.sh over the release build) and samples the app's whole process
 # tree (the JVM and every tool it starts) five times a second. Prints the
 # tree's peak (its members' resident memory summed at one moment), each
-# program's own peak, and the time. Goal: the tree under 1.5 GB on a 1 GB town.
+# program's own peak, and the time. Goal: the tree under 1.5 GB on a 1 GB town
+# (only mapgen reads the town; the services start on what it wrote).
 #
 #   bash scripts/town_memory.sh [SIZE_MB] [--steps N]
 set -euo pipefail
@@ -22,11 +23,13 @@ done
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorbel_sample quorbel_demo gridtown >/dev/null
-town=build/release/bench-roots/town-${size}mb.osm
+# Towns are kept outside the build tree: a 1 GB one takes a while to write.
+town=.cache/towns/town-${size}mb.osm
 mkdir -p "$(dirname "$town")"
 [ -f "$town" ] || build/release/tools/mapgen/gridtown "$town" "$size"
 out=build/release/bench-roots/town-${size}mb-run
 rm -rf "$out"
+mkdir -p "$(dirname "$out")"
 
 QUORBEL_DEMO_NO_BUILD=1 bash scripts/demo.sh "$out" --osm "$town" ${steps[@]+"${steps[@]}"} >"$out.log" 2>&1 &
 app=$!
@@ -71,7 +74,8 @@ while os.path.exists(f"/proc/{root}") and status(root).get("State", "Z").split()
         own[name] = max(own.get(name, 0), kb(s, "VmHWM"))
     time.sleep(0.2)
 print(f"town: {town_mb} MB; run: {time.time() - start:.0f} s")
-print(f"process tree peak: {peak_tree / 1024:.0f} MB (goal under 1536 MB on a 1 GB town)")
+verdict = ("ok" if 0 < peak_tree < 1536 * 1024 else "MISS") if town_mb >= 1000 else "goal is for a 1 GB town"
+print(f"process tree peak: {peak_tree / 1024:.0f} MB (goal under 1536 MB on a 1 GB town: {verdict})")
 for name, k in sorted(own.items(), key=lambda x: -x[1]):
     print(f"  {name:16s} {k / 1024:8.0f} MB")
 PY

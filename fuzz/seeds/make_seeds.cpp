@@ -28,6 +28,7 @@
 #include "tools/citymapservice/city_map_service.h"
 #include "tools/gpstrack/gps_track.h"
 #include "tools/mapgen/buildings.h"
+#include "tools/mapgen/osm_extract.h"
 #include "tools/mapgen/osm.h"
 #include "tools/olddata/old_data_writer.h"
 #include "tools/routeservice/route_service.h"
@@ -760,6 +761,17 @@ int main(int argc, char** argv) {
     sSeed("osm_read", sByte(1) + sByte(63) + rspack::gzipBytes(town));
     sSeed("osm_read", sByte(1) + sByte(10) + town.substr(0, 2000));
     sSeed("osm_read", sByte(0) + sByte(7) + sRead(source / "tests/data/tools/route_town.osm"));
+    // The small town's name extract (mapgen --extracts), whole and cut.
+    mapgen::OsmData data;
+    std::string why;
+    const std::filesystem::path extract = std::filesystem::temp_directory_path() / "fuzz_seed_names.extract";
+    if (mapgen::loadOsmFile((source / "tests/data/tools/small_town.osm").string(), &data, &why) &&
+        mapgen::writeOsmExtract(extract.string(), data, mapgen::ExtractPart::Names, &why)) {
+      const std::string bytes = sRead(extract);
+      sSeed("osm_read", sByte(1) + sByte(5) + bytes);
+      sSeed("osm_read", sByte(1) + sByte(5) + bytes.substr(0, bytes.size() / 2));
+      std::filesystem::remove(extract);
+    }
   }
 
   for (const auto& [target, n] : gCounts) printf("%s: %d seeds\n", target.c_str(), n);

@@ -1,8 +1,8 @@
 // mapgen's reader of OpenStreetMap data (the town every tool reads): the first
 // byte picks the entry point, the rest is the input. 0: OSM XML text
 // (parseOsmXml, in pieces of the second byte's size when the line of a
-// refusal is looked for); 1: a file of the bytes (loadOsmFile: gzip XML, PBF
-// or XML by its first bytes); 2: the iD editor's graph JSON. A result must
+// refusal is looked for); 1: a file of the bytes (loadOsmFile: gzip XML, PBF,
+// a town extract or XML by its first bytes); 2: the iD editor's graph JSON. A result must
 // hold only positions on the globe, and a refusal must say why.
 // The reader is compiled into the target so that it is instrumented with it;
 // bzip2 is left out (the target links no bzip2: such input is refused).
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/mapgen/osm_extract.cpp"
 #include "tools/mapgen/osm_read.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -81,6 +81,12 @@ TEST(SampleApp, JavaSessionWritesFramesOfTheMap) {
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("frames: " + (out / "frames").string()), std::string::npos) << output;
   EXPECT_NE(output.find("OpenStreetMap contributors"), std::string::npos) << output;
+  // Only mapgen reads the town: the other services start on what the same run wrote.
+  const fs::path extracts = out / "map-service-extracts";
+  EXPECT_NE(output.find("road and name extracts in " + extracts.string()), std::string::npos) << output;
+  for (const char* made : {"roads.extract", "names.extract", "basemap1280"})
+    EXPECT_TRUE(fs::exists(extracts / made)) << made;
+  EXPECT_NE(output.find("sample route: " + (out / "sample-route.txt").string()), std::string::npos) << output;
 
   // The scripts start (111 unpack, then 112) before the controller does.
   const size_t unpack = output.find("scheduler event 111");

@@ -1,6 +1,7 @@
 #include "tools/citymapservice/city_map_service.h"
 
 #include <httplib.h>
+#include <jansson.h>
 #include <minizip/zip.h>
 #include <signal.h>
 
@@ -84,6 +85,29 @@ bool districtOfOsm(const std::string& osmPath, District* out, std::string* error
   return true;
 }
 
+bool districtOfReport(const std::string& reportPath, District* out, std::string* error) {
+  json_error_t jerr;
+  json_t* root = json_load_file(reportPath.c_str(), 0, &jerr);
+  json_t* extent = json_object_get(root, "extent");
+  double v[4];
+  bool ok = json_is_array(extent) && json_array_size(extent) == 4;
+  for (size_t i = 0; ok && i < 4; ++i) {
+    ok = json_is_number(json_array_get(extent, i));
+    v[i] = ok ? json_number_value(json_array_get(extent, i)) : 0;
+  }
+  json_decref(root);
+  // [west, south, east, north], as mapgen writes it.
+  if (!ok || !(v[0] <= v[2] && v[1] <= v[3] && v[0] >= -180 && v[2] <= 180 && v[1] >= -90 && v[3] <= 90)) {
+    *error = reportPath + ": " + (root ? "no extent [west, south, east, north] in degrees" : jerr.text);
+    return false;
+  }
+  out->lon1 = sUnits(v[0]);
+  out->lat1 = sUnits(v[3]);
+  out->lon2 = sUnits(v[2]);
+  out->lat2 = sUnits(v[1]);
+  return true;
+}
+
 std::string ownerFile(const District& d) {
   const std::string text = d.text.empty() ? d.name + ", " + d.city + ", " + d.province : d.text;
   std::string s;
@@ -151,22 +175,28 @@ bool writeZip(const std::vector<std::pair<std::string, std::string>>& entries, c
 }
 
 bool buildPackage(const PackageSource& source, bool outsideEntry, std::string* zip, std::string* error) {
-  mapgen::ConfigSource cs;
-  cs.packagePath = source.configPath;
-  mapgen::LoadedConfig config;
-  if (!mapgen::loadConfig(cs, &config, error)) return false;
   const fs::path work = fs::path(source.workDir) / ("package_" + std::to_string(source.district.code));
   std::error_code ec;
   fs::remove_all(work, ec);
   fs::create_directories(work, ec);
-  mapgen::GenerateRequest request;
-  request.osmPath = source.osmPath;
-  request.basemapRoot = (work / "basemap").string();
-  request.version = kVariant;  // the package's folders are fixed to this variant
-  if (!mapgen::generateAll(request, config.table, nullptr, error)) return false;
+  fs::path blocks = source.blocksDir;
+  if (blocks.empty()) {
+    mapgen::ConfigSource cs;
+    cs.packagePath = source.configPath;
+    mapgen::LoadedConfig config;
+    if (!mapgen::loadConfig(cs, &config, error)) return false;
+    mapgen::GenerateRequest request;
+    request.osmPath = source.osmPath;
+    request.basemapRoot = (work / "basemap").string();
+    request.version = kVariant;  // the package's folders are fixed to this variant
+    if (!mapgen::generateAll(request, config.table, nullptr, error)) return false;
+    blocks = work / ("basemap" + std::to_string(kVariant));
+  } else if (!fs::is_directory(blocks, ec)) {
+    *error = "no block folder " + blocks.string();
+    return false;
+  }
 
   std::vector<std::pair<std::string, std::string>> entries;
-  const fs::path blocks = work / ("basemap" + std::to_string(kVariant));
   for (const auto& f : fs::recursive_directory_iterator(blocks)) {
     if (!f.is_regular_file()) continue;
     std::string bytes;

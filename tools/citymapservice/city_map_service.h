@@ -29,6 +29,9 @@ struct District {
 
 // The district that covers an OSM file's data (its extent).
 bool districtOfOsm(const std::string& osmPath, District* out, std::string* error);
+// The same from the extent of mapgen's report (--report), so that the town
+// need not be read again.
+bool districtOfReport(const std::string& reportPath, District* out, std::string* error);
 
 // The ".own" file of one district: u8 text length, the text, u8 1, province
 // block {u8 province, u8 1, city block {u8 city, u8 1, 20-byte district}}.
@@ -47,6 +50,9 @@ struct PackageSource {
   std::string osmPath;     // the town
   std::string configPath;  // a built map package (item 20: the levels)
   std::string workDir;     // scratch folder for the generated blocks and the zip
+  // When not empty: the blocks mapgen already wrote with --offline ROOT
+  // --version 1280 (this is ROOT1280); the town and the package are not read.
+  std::string blocksDir;
   District district;
 };
 // The package zip: mapgen's offline blocks of the town (variant 1280) under

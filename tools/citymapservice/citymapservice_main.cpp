@@ -11,11 +11,15 @@
 namespace {
 
 const char kUsage[] =
-    "usage: citymapservice --osm FILE --config VMAP_RS --work DIR [--port N] [--code N] [--date N]\n"
+    "usage: citymapservice (--osm FILE --config VMAP_RS | --blocks DIR --report FILE) --work DIR\n"
+    "                      [--port N] [--code N] [--date N]\n"
     "                      [--text TEXT] [--cut BYTES] [--ignore-range] [--redirect N|loop]\n"
     "                      [--status CODE] [--delay MS] [--damaged-zip] [--outside-entry]\n"
-    "  --osm FILE        the town (OSM XML or the iD graph JSON)\n"
+    "  --osm FILE        the town (an OSM file or the iD graph JSON)\n"
     "  --config VMAP_RS  a built map package (item 20: the levels)\n"
+    "  --blocks DIR      instead: the town's blocks as mapgen --offline ROOT --version 1280\n"
+    "                    wrote them (DIR is ROOT1280)\n"
+    "  --report FILE     with --blocks: mapgen's --report of the same run (the extent)\n"
     "  --work DIR        scratch folder for the generated package\n"
     "  --port N          port on 127.0.0.1 (default 0: any free port)\n"
     "  --code N          administrative code of the district (default 420105)\n"
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
   citymapservice::PackageSource source;
   citymapservice::Faults faults;
   int port = 0;
-  std::string text;
+  std::string text, report;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--osm") {
       source.osmPath = value();
+    } else if (a == "--blocks") {
+      source.blocksDir = value();
+    } else if (a == "--report") {
+      report = value();
     } else if (a == "--config") {
       source.configPath = value();
     } else if (a == "--work") {
@@ -88,12 +96,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (source.osmPath.empty() || source.configPath.empty() || source.workDir.empty()) {
+  const bool prebuilt = !source.blocksDir.empty() && !report.empty() && source.osmPath.empty();
+  if ((!prebuilt && (source.osmPath.empty() || source.configPath.empty() || !source.blocksDir.empty() ||
+                     !report.empty())) ||
+      source.workDir.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   std::string error;
-  if (!citymapservice::districtOfOsm(source.osmPath, &source.district, &error)) {
+  if (prebuilt ? !citymapservice::districtOfReport(report, &source.district, &error)
+               : !citymapservice::districtOfOsm(source.osmPath, &source.district, &error)) {
     std::fprintf(stderr, "citymapservice: %s\n", error.c_str());
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapdata/offline_block.h"
 #include "tools/mapgen/buildings.h"
+#include "tools/mapgen/osm_extract.h"
 
 namespace mapgen {
 
@@ -813,6 +814,16 @@ bool generateAll(const GenerateRequest& r, const mapdata::MapConfigTable& config
     if (error) *error = r.osmPath + ": no feature that the style classes draw";
     return false;
   }
+  if (!r.extractDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(r.extractDir, ec);
+    for (ExtractPart part : {ExtractPart::Roads, ExtractPart::Names}) {
+      const std::string path = (std::filesystem::path(r.extractDir) / extractFileName(part)).string();
+      if (!writeOsmExtract(path, data, part, error)) return false;
+    }
+    say("road and name extracts in " + r.extractDir);
+  }
+  if (r.withTown && !r.withTown(data, report, error)) return false;
   // The features hold all the cutting needs: the parsed data goes now.
   const DataCounts counts{data.nodes.size(), data.ways.size(), data.relations.size(), features.size()};
   const std::vector<BuildingShape> buildings = extractBuildings(data);

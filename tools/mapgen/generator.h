@@ -3,6 +3,7 @@
 // base-map block files.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +131,12 @@ struct GenerateRequest {
   uint16_t version = 0;
   GenerateOptions options;
   size_t blockSize = kXmlBlockSize;
+  // The services' extracts (tools/mapgen/osm_extract.h) in this folder when
+  // not empty, written while the town is held.
+  std::string extractDir;
+  // Called with the whole town once it is read, before it is let go: further
+  // products of the same read. False (with the reason) fails the run.
+  std::function<bool(const OsmData&, std::vector<std::string>* report, std::string* error)> withTown;
 };
 bool generateAll(const GenerateRequest& request, const mapdata::MapConfigTable& config,
                  std::vector<std::string>* report, std::string* error);

@@ -34,7 +34,11 @@ const char kUsage[] =
     "                    ROOT<building version>/<level>/<block id>/<sub id>\n"
     "                    (ROOT stands for fs1:/quilmar/map/building)\n"
     "  --building-version N  protocol number A of buildmap.rs (default 20)\n"
-    "  --sample-route FILE  write a drive across the town's roads (Mercator dm, three sections)\n";
+    "  --sample-route FILE  write a drive across the town's roads (Mercator dm, three sections);\n"
+    "                    with other outputs, from the same read (a town without one still gets them)\n"
+    "  --extracts DIR    write what the services serve, read like OSM files: DIR/roads.extract\n"
+    "                    (the highways: route, junction-picture and GPS-track tools) and\n"
+    "                    DIR/names.extract (named streets and places, addresses, boundaries: search)\n";
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "mapgen: %s\n", why.c_str());
@@ -44,7 +48,7 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string osm, service, offline, buildingRoot, reportPath, sampleRoutePath, error;
+  std::string osm, service, offline, buildingRoot, reportPath, sampleRoutePath, extracts, error;
   long buildingVersion = 20;
   mapgen::ConfigSource source;
   mapgen::GenerateOptions options;
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
       buildingVersion = std::strtol(value().c_str(), nullptr, 10);
     } else if (a == "--sample-route") {
       sampleRoutePath = value();
+    } else if (a == "--extracts") {
+      extracts = value();
     } else if (a == "--report") {
       reportPath = value();
     } else if (a == "--version") {
@@ -90,15 +96,17 @@ int main(int argc, char** argv) {
       return fail("unknown argument " + a);
     }
   }
-  if (osm.empty() || (service.empty() && offline.empty() && buildingRoot.empty() && sampleRoutePath.empty())) {
+  if (osm.empty() || (service.empty() && offline.empty() && buildingRoot.empty() && sampleRoutePath.empty() &&
+                      extracts.empty())) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (!sampleRoutePath.empty()) {
+  const bool onlyRoute = service.empty() && offline.empty() && buildingRoot.empty() && extracts.empty();
+  if (!sampleRoutePath.empty() && onlyRoute) {
     std::string summary;
     if (!mapgen::writeSampleRoute(osm, sampleRoutePath, &summary, &error)) return fail(error);
     std::printf("mapgen: %s\n", summary.c_str());
-    if (service.empty() && offline.empty() && buildingRoot.empty()) return 0;
+    return 0;
   }
   mapgen::LoadedConfig config;
   if (!mapgen::loadConfig(source, &config, &error)) return fail(error);
@@ -115,6 +123,17 @@ int main(int argc, char** argv) {
   request.buildingVersion = static_cast<uint16_t>(buildingVersion);
   request.version = static_cast<uint16_t>(version < 0 ? 0 : version);
   request.options = options;
+  request.extractDir = extracts;
+  if (!sampleRoutePath.empty()) {
+    // From the same read; a town without a route still gets its map data.
+    std::remove(sampleRoutePath.c_str());
+    request.withTown = [&](const mapgen::OsmData& data, std::vector<std::string>* said, std::string*) {
+      std::string summary, why;
+      const bool made = mapgen::writeSampleRoute(data, sampleRoutePath, &summary, &why);
+      if (said) said->push_back(made ? summary : "no sample route: " + why);
+      return true;
+    };
+  }
   std::vector<std::string> report;
   bool ok = mapgen::generateAll(request, config.table, &report, &error);
   for (const std::string& line : report) std::printf("mapgen: %s\n", line.c_str());

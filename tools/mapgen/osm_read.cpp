@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "tools/mapgen/osm.h"
+#include "tools/mapgen/osm_extract.h"
 
 namespace mapgen {
 
@@ -726,6 +727,10 @@ bool loadOsmFile(const std::string& path, OsmData* out, std::string* error, cons
   if (!f) {
     if (error) *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
+  }
+  if (isOsmExtract(f)) {
+    std::fclose(f);
+    return readOsmExtract(path, keep, out, error);
   }
   if (json) {
     json_error_t jerr;

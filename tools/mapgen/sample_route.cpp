@@ -177,6 +177,10 @@ bool writeSampleRoute(const std::string& osmPath, const std::string& outPath, st
                       std::string* error) {
   OsmData data;
   if (!loadOsmFile(osmPath, &data, error)) return false;
+  return writeSampleRoute(data, outPath, summary, error);
+}
+
+bool writeSampleRoute(const OsmData& data, const std::string& outPath, std::string* summary, std::string* error) {
   SampleRoute route;
   if (!sampleRoute(data, &route, error)) return false;
   std::ofstream f(outPath, std::ios::binary | std::ios::trunc);

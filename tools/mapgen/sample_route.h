@@ -36,5 +36,7 @@ bool sampleRoute(const OsmData& data, SampleRoute* out, std::string* error);
 std::string sampleRouteText(const SampleRoute& route);
 // Reads the OSM file and writes the route's text form to outPath.
 bool writeSampleRoute(const std::string& osmPath, const std::string& outPath, std::string* summary, std::string* error);
+// The same from a town already read.
+bool writeSampleRoute(const OsmData& data, const std::string& outPath, std::string* summary, std::string* error);
 
 }  // namespace mapgen

@@ -16,7 +16,7 @@ namespace {
 const char kUsage[] =
     "usage: realsceneservice --osm FILE [--port N] [--packages DIR] [--not-found] [--cut BYTES]\n"
     "                        [--ignore-range] [--oversized-lookup]\n"
-    "  --osm FILE          the town (OSM XML or the iD graph JSON)\n"
+    "  --osm FILE          the town (an OSM file, the iD graph JSON or mapgen's roads.extract)\n"
     "  --port N            port on 127.0.0.1 (default 0: any free port)\n"
     "  --packages DIR      write every junction's local package into DIR and exit\n"
     "  --not-found         answer pictures and packages with 404\n"

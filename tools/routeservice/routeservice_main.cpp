@@ -12,7 +12,7 @@ namespace {
 
 const char kUsage[] =
     "usage: routeservice --osm FILE --config vmap.rs [--port N] [--auto] [switches]\n"
-    "  --osm FILE          OSM XML or iD graph JSON with the roads\n"
+    "  --osm FILE          an OSM file, iD graph JSON or mapgen's roads.extract with the roads\n"
     "  --config FILE       built map resource package (item 20: the mesh levels)\n"
     "  --port N            port on 127.0.0.1 (default 0: any free port)\n"
     "  --auto              print a trip of one to two kilometres: \"trip SX SY EX EY\"\n"

@@ -13,7 +13,8 @@ namespace {
 
 const char kUsage[] =
     "usage: searchservice --osm FILE --key-file FILE [--admin FILE] [--port N] [switches]\n"
-    "  --osm FILE       OSM XML or iD graph JSON with the town's streets and POIs\n"
+    "  --osm FILE       an OSM file, iD graph JSON or mapgen's names.extract with the town's\n"
+    "                   streets and POIs\n"
     "  --key-file FILE  the shared signing key (24 Base64 characters) on its first line\n"
     "  --admin FILE     JSON object with country, provcode, provname, citycode, cityname,\n"
     "                   distcode and distname (default: the file's names where it has\n"

@@ -8,7 +8,7 @@ import java.nio.file.Path;
 
 /**
  * The city-map step of the sample app: starts the stand-in city-map service
- * over the town, gives the library its address, and downloads the town's
+ * over the town's blocks, gives the library its address, and downloads the town's
  * district through the city-map natives, printing every download event, the
  * area check before and after, and the owner text of the installed area.
  */
@@ -20,11 +20,12 @@ final class CityMapDemo {
     private CityMapDemo() {}
 
     /** 0 when the district was downloaded, unpacked and reported installed. */
-    static int run(SampleApp.Config config, Path osm, Path work) throws IOException, InterruptedException {
+    static int run(SampleApp.Config config, Path blocks, Path report, Path work) throws IOException, InterruptedException {
         System.out.println("city map:");
         Files.createDirectories(work);
-        Process p = new ProcessBuilder(config.citymapservice, "--osm", osm.toString(), "--config",
-                config.appDir.resolve("res/map/vmap.rs").toString(), "--work", work.toString(), "--port", "0",
+        // The town's blocks and extent come from the map data's mapgen run: the town is not read again.
+        Process p = new ProcessBuilder(config.citymapservice, "--blocks", blocks.toString(), "--report",
+                report.toString(), "--work", work.toString(), "--port", "0",
                 "--code", Integer.toString(DISTRICT)).redirectError(ProcessBuilder.Redirect.INHERIT).start();
         try {
             String port = SearchDemo.listeningPort(p, "citymapservice: listening on 127\\.0\\.0\\.1:(\\d+)");

@@ -17,8 +17,13 @@ import java.util.stream.Stream;
  * user's OpenStreetMap file, or the cached demo graph, else the small committed
  * extract) into the service's mesh records and reports the data's centre, and
  * the mapservice program serves the records on 127.0.0.1 as a child process.
+ * The same mapgen run writes what the other services serve (the road and name
+ * extracts, the city map's blocks, the sample route), so that the town's file
+ * is read once.
  */
 final class FakeMapService {
+    // The city-map service's packages hold blocks of this data version.
+    private static final int CITY_MAP_VARIANT = 1280;
     private static final Pattern LISTENING = Pattern.compile("listening on 127\\.0\\.0\\.1:(\\d+)");
     // mapgen's report: "centre": [lon, lat] (the median of the nodes' positions).
     private static final String NUMBER = "(-?[0-9][0-9.eE+-]*)";
@@ -29,14 +34,19 @@ final class FakeMapService {
     private final int port;
     private final String town;
     private final Path osm;
+    private final Path extracts;
+    private final Path report;
     private final double lon;
     private final double lat;
 
-    private FakeMapService(Process process, int port, String town, Path osm, double lon, double lat) {
+    private FakeMapService(Process process, int port, String town, Path osm, Path extracts, Path report, double lon,
+            double lat) {
         this.process = process;
         this.port = port;
         this.town = town;
         this.osm = osm;
+        this.extracts = extracts;
+        this.report = report;
         this.lon = lon;
         this.lat = lat;
     }
@@ -51,6 +61,31 @@ final class FakeMapService {
 
     Path osmFile() {
         return osm;
+    }
+
+    /** The highways, for the route, junction-picture and GPS-track tools. */
+    Path roadsFile() {
+        return extracts.resolve("roads.extract");
+    }
+
+    /** Named streets and places, addresses and boundaries, for the search service. */
+    Path namesFile() {
+        return extracts.resolve("names.extract");
+    }
+
+    /** The town's offline blocks of the city-map package's variant. */
+    Path cityMapBlocks() {
+        return extracts.resolve("basemap" + CITY_MAP_VARIANT);
+    }
+
+    /** mapgen's report: the data's centre and extent. */
+    Path report() {
+        return report;
+    }
+
+    /** The sample route mapgen wrote; absent when the town has none. */
+    Path sampleRoute() {
+        return report.resolveSibling("sample-route.txt");
     }
 
     double townCentreLon() {
@@ -87,8 +122,13 @@ final class FakeMapService {
         Files.createDirectories(dataDir);
         Files.deleteIfExists(report);
         Path vmap = config.appDir.resolve("res/map/vmap.rs");
+        Path extracts = dataDir.resolveSibling(dataDir.getFileName() + "-extracts");
+        deleteTree(extracts);
+        Path sampleRoute = report.resolveSibling("sample-route.txt");
         List<String> gen = List.of(config.mapgen, "--osm", osm.toString(), "--config", vmap.toString(),
-                "--service", dataDir.toString(), "--report", report.toString());
+                "--service", dataDir.toString(), "--report", report.toString(), "--extracts", extracts.toString(),
+                "--offline", extracts.resolve("basemap").toString(), "--version", Integer.toString(CITY_MAP_VARIANT),
+                "--sample-route", sampleRoute.toString());
         Process mapgen = new ProcessBuilder(gen).redirectErrorStream(true).start();
         try (BufferedReader r = reader(mapgen)) {
             for (String line; (line = r.readLine()) != null;) System.out.println("  " + line);
@@ -124,7 +164,8 @@ final class FakeMapService {
         }, "mapservice-output");
         drain.setDaemon(true);
         drain.start();
-        return new FakeMapService(service, Integer.parseInt(m.group(1)), town, osm, centre[0], centre[1]);
+        return new FakeMapService(service, Integer.parseInt(m.group(1)), town, osm, extracts, report, centre[0],
+                centre[1]);
     }
 
     void stop() {

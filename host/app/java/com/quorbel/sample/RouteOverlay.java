@@ -28,17 +28,14 @@ final class RouteOverlay {
 
     static native int nativeDetach();
 
-    /** Runs mapgen over the town; false (why printed) when it made no route. */
-    static boolean prepare(SampleApp.Config config, Path osm, Path file) throws IOException, InterruptedException {
+    /** Takes the sample route mapgen wrote with the map data; false (why printed) when it made none. */
+    static boolean prepare(Path file) {
         routeFile = null;
-        Files.deleteIfExists(file);
-        List<String> command = List.of(config.mapgen, "--osm", osm.toString(), "--sample-route", file.toString());
-        StringBuilder said = new StringBuilder();
-        if (runTool(command, said) != 0 || !Files.isRegularFile(file)) {
-            System.out.println("sample route: none (" + said + ")");
+        if (!Files.isRegularFile(file)) {
+            System.out.println("sample route: none (mapgen's lines above say why)");
             return false;
         }
-        System.out.println(said);
+        System.out.println("sample route: " + file);
         routeFile = file;
         return true;
     }

@@ -175,9 +175,8 @@ public final class SampleApp {
         if (service == null) return 1;
         TrafficDemo.install(config, out, roots.resolve("fs0"), osm != null);
         Runtime.getRuntime().addShutdownHook(new Thread(service::stop));
-        Path sampleRoute = out.resolve("sample-route.txt");
-        NaviDemo navi = NaviDemo.start(config, service.osmFile(),
-                RouteOverlay.prepare(config, service.osmFile(), sampleRoute) ? sampleRoute : null);
+        Path sampleRoute = service.sampleRoute();
+        NaviDemo navi = NaviDemo.start(config, service.roadsFile(), RouteOverlay.prepare(sampleRoute) ? sampleRoute : null);
         if (navi != null) Runtime.getRuntime().addShutdownHook(new Thread(navi::stop));
         int rc;
         int rc0 = 0;
@@ -194,7 +193,7 @@ public final class SampleApp {
             if (!ScriptDemo.startScheduler(config, out, roots.resolve("fs0"), service, SampleApp::startScheduler))
                 return 1;
             if (FavouritesDemo.run(config, roots.resolve("fs0")) != 0) System.out.println("favourites: FAILED");
-            Process search = SearchDemo.start(config, service.osmFile(), out.resolve("search-service"));
+            Process search = SearchDemo.start(config, service.namesFile(), out.resolve("search-service"));
             if (search == null || SearchDemo.run(service.townCentreLon(), service.townCentreLat()) != 0)
                 System.out.println("search: FAILED");
             SearchDemo.stop(search);
@@ -203,7 +202,7 @@ public final class SampleApp {
             LabelProbe.afterFirstStep();
             OverlayDemo.install(service.townCentreLon(), service.townCentreLat());
             // The navigation demo writes its service items before the bridges' update takes stock of fs0.
-            if (navi != null && !navi.install(config, service.osmFile(), roots.resolve("fs0"), roots.resolve("fs1"), frames))
+            if (navi != null && !navi.install(config, service.roadsFile(), roots.resolve("fs0"), roots.resolve("fs1"), frames))
                 rc0 = 1;
             if (!BridgeDemo.prepare(config, out, roots.resolve("fs0"))) System.out.println("bridges: FAILED");
             MapSession session = new MapSession(frames, service.townCentreLon(), service.townCentreLat(), steps);
@@ -211,7 +210,7 @@ public final class SampleApp {
             OverlayDemo.release();
             BridgeDemo.stop();
             if (navi != null && !navi.ok()) rc = 1;
-            if (CityMapDemo.run(config, service.osmFile(), out.resolve("citymap-service")) != 0)
+            if (CityMapDemo.run(config, service.cityMapBlocks(), service.report(), out.resolve("citymap-service")) != 0)
                 System.out.println("city map: FAILED");
             writeCredit(frames, service.townName(), service.osmFile());
             System.out.println(CREDIT);
