@@ -56,6 +56,33 @@ TEST(LabelGrid, RectanglesPastTheScreenNeverWritePastTheArray) {
   EXPECT_EQ(g.cells[g.d.cellCount - 1].state, MAPLABEL_CELL_FIXED) << "outside cells fall on the last cell";
 }
 
+// A pass start empties the grid whatever the pass count, also where the
+// count wraps; a cell of an old pass never counts again, even once the count
+// has come round to its pass.
+TEST(LabelGrid, PassStartEmptiesTheGridAcrossTheWrap) {
+  for (uint16_t start : {0, 1, 3, 65534, 65535}) {
+    Grid g(40, 30);
+    g.d.cellPass = start;
+    const MapLabelRect fixed{2, 2, 5, 5}, dynamic{20, 10, 5, 5};
+    RegistrationUesRectForceFixed(&g.d, &fixed, 0);
+    RegistrationUesRectDynamic(&g.d, &dynamic, 9, 0);
+    ASSERT_EQ(testGridsRectangleFixed(&g.d, &fixed), 0) << start;
+    ASSERT_EQ(testGridsRectangle(&g.d, &dynamic), 0) << start;
+    ASSERT_EQ(MapLabelDataTestData(&g.d, 0, 0), 1);
+    EXPECT_EQ(testGridsRectangleFixed(&g.d, &fixed), 1) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &fixed), 1) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &dynamic), 1) << start;
+    const MapLabelRect next{10, 20, 4, 4};
+    RegistrationUesRectForceFixed(&g.d, &next, 0);
+    EXPECT_EQ(testGridsRectangle(&g.d, &next), 0) << start;
+    for (int k = 0; k < 65536; ++k) MapLabelDataTestData(&g.d, 0, 0);
+    EXPECT_EQ(g.d.cellPass, static_cast<uint16_t>(start + 1)) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &next), 1) << start << ": a cell of an old pass counts again";
+    EXPECT_EQ(testGridsRectangle(&g.d, &dynamic), 1) << start;
+    EXPECT_EQ(g.cells.back().state, 0) << "guard cell written";
+  }
+}
+
 TEST(LabelGrid, IconSquareAndMinPow2n) {
   Grid g(100, 100, 20);
   const MapLabelRect r = mapLabelIconRect(&g.d, _Point{50, 50});
