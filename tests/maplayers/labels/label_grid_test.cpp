@@ -2,6 +2,8 @@
 // hand-made label record (no font: sizes are set directly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "maplayers/labels/label_data.h"
@@ -81,6 +83,41 @@ TEST(LabelGrid, PassStartEmptiesTheGridAcrossTheWrap) {
     EXPECT_EQ(testGridsRectangle(&g.d, &dynamic), 1) << start;
     EXPECT_EQ(g.cells.back().state, 0) << "guard cell written";
   }
+}
+
+// Random passes of fills and tests give the same answers as a grid whose
+// cells are all written back to free at each pass start.
+TEST(LabelGrid, PassStampsAnswerAsAClearedGridDoes) {
+  Grid stamped(60, 40), cleared(60, 40);
+  stamped.d.cellPass = 65500;  // the wrap falls inside the run
+  std::mt19937 random(7);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  int answers = 0;
+  for (int pass = 0; pass < 200; ++pass) {
+    ASSERT_EQ(MapLabelDataTestData(&stamped.d, 0, 0), 1);
+    std::fill(cleared.cells.begin(), cleared.cells.end(), MapLabelGridCell{});
+    for (int step = 0; step < 30; ++step) {
+      const MapLabelRect r{static_cast<int16_t>(any(-10, 65)), static_cast<int16_t>(any(-10, 45)),
+                           static_cast<int16_t>(any(0, 20)), static_cast<int16_t>(any(0, 12))};
+      switch (any(0, 3)) {
+        case 0:
+          RegistrationUesRectForceFixed(&stamped.d, &r, 0);
+          RegistrationUesRectForceFixed(&cleared.d, &r, 0);
+          break;
+        case 1:
+          RegistrationUesRectDynamic(&stamped.d, &r, 5, 1);
+          RegistrationUesRectDynamic(&cleared.d, &r, 5, 1);
+          break;
+        default:
+          ASSERT_EQ(testGridsRectangle(&stamped.d, &r), testGridsRectangle(&cleared.d, &r)) << pass << ", " << step;
+          ASSERT_EQ(testGridsRectangleFixed(&stamped.d, &r), testGridsRectangleFixed(&cleared.d, &r))
+              << pass << ", " << step;
+          ++answers;
+      }
+    }
+  }
+  EXPECT_GT(answers, 1000);
+  EXPECT_EQ(stamped.cells.back().state, 0) << "guard cell written";
 }
 
 TEST(LabelGrid, IconSquareAndMinPow2n) {
