@@ -2,8 +2,8 @@
 // every mesh of the view, placement, rendering into the atlas slots, anchor
 // conversion: the label worker's whole job, started from no candidates),
 // against drawing the same texts with the host font into one image in the
-// same run. Counters: "bare_ms" the bare drawing, "ratio" build / bare
-// (goal: within 2).
+// same run, the two alternating. Counters: "bare_ms" the bare drawing,
+// "ratio" build / bare (goal: within 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,8 +69,9 @@ std::vector<Text> sTexts(MapLabelView* v) {
 // The label worker's job on this thread; false when a step stops the build.
 bool sBuild(Maplabel* layer, ScreenOptions* screen) {
   MapLabelView* v = layer->view;
-  MapLabelDataDestroy(v->data);  // a full build: no candidates carried over
-  v->data = nullptr;
+  // A full build: no candidates carried over. The record itself stays, as
+  // it does on the worker from one pass to the next.
+  MapLabelDataCleanAll(v->data);
   if (!MapLabelViewStitch(v, screen) || !LabelViewstitchMeshData(v) || !ViewLabelMapCreatLabelDraw(v)) return false;
   MapLabelViewDrawBegin(v);
   MapLabelViewReadyLabelImage(v);
@@ -80,11 +81,15 @@ bool sBuild(Maplabel* layer, ScreenOptions* screen) {
   return true;
 }
 
-double sBareDrawMs(const std::vector<Text>& texts, int rounds) {
+// The bare side: the same texts with the host font into one image.
+struct BareFont {
   ov_ft* font = ov_ftcreate();
   ov_img* image = ov_imgcreate(512, 512);
-  double best = 0;
-  for (int r = 0; r < rounds; ++r) {
+  ~BareFont() {
+    ov_imgdestroy(image);
+    ov_ftdestroy(font);
+  }
+  double drawMs(const std::vector<Text>& texts) {
     const auto t0 = Clock::now();
     ov_imgclearcolor(image, 0, 0, 0, 0);
     ov_ftdrawbegin(font, image);
@@ -96,13 +101,9 @@ double sBareDrawMs(const std::vector<Text>& texts, int rounds) {
       y = (y + 24) % 480;
     }
     ov_ftdrawend(font);
-    const double ms = sMs(Clock::now() - t0);
-    if (best == 0 || ms < best) best = ms;
+    return sMs(Clock::now() - t0);
   }
-  ov_imgdestroy(image);
-  ov_ftdestroy(font);
-  return best;
-}
+};
 
 void BM_LabelBuildDemoTownVsBareFont(benchmark::State& state) {
   if (!std::filesystem::exists(kDemoTown)) {
@@ -181,14 +182,18 @@ void BM_LabelBuildDemoTownVsBareFont(benchmark::State& state) {
     state.SkipWithError("the demo town's labels were not built");
   } else {
     const std::vector<Text> texts = sTexts(layer->view);
-    double buildMs = 0;
+    BareFont font;
+    // Build and bare drawing alternate, so that load falls on both alike;
+    // each side's best run counts.
+    double buildMs = 0, bare = 0;
     for (auto _ : state) {
       const auto t0 = Clock::now();
       if (!sBuild(layer, screen)) state.SkipWithError("a build stopped");
       const double ms = sMs(Clock::now() - t0);
       buildMs = buildMs == 0 ? ms : std::min(buildMs, ms);
+      const double b = font.drawMs(texts);
+      bare = bare == 0 ? b : std::min(bare, b);
     }
-    const double bare = sBareDrawMs(texts, 10);
     state.counters["texts"] = static_cast<double>(texts.size());
     state.counters["bare_ms"] = bare;
     state.counters["build_ms"] = buildMs;
@@ -207,6 +212,6 @@ void BM_LabelBuildDemoTownVsBareFont(benchmark::State& state) {
   service.stop();
   ServiceSettingsSet(SERVICE_SETTING_MAP_URL, nullptr);
 }
-BENCHMARK(BM_LabelBuildDemoTownVsBareFont)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LabelBuildDemoTownVsBareFont)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

@@ -71,7 +71,8 @@ int sSizeGrid(MapLabelData* d) {
   d->rows = static_cast<uint16_t>(d->height + 1);
   const uint32_t need = static_cast<uint32_t>(d->columns) * d->rows;
   if (need > d->cellCapacity) {
-    auto* cells = static_cast<MapLabelGridCell*>(ov_malloc(static_cast<int32_t>(need * sizeof(MapLabelGridCell))));
+    // Zeroed by the allocator: a fresh grid is empty without a write.
+    auto* cells = static_cast<MapLabelGridCell*>(ov_calloc(static_cast<int32_t>(need), static_cast<int32_t>(sizeof(MapLabelGridCell))));
     if (!cells) {
       d->cellCount = 0;
       return 0;
@@ -79,9 +80,10 @@ int sSizeGrid(MapLabelData* d) {
     ov_free(d->cells);
     d->cells = cells;
     d->cellCapacity = need;
+  } else {
+    ov_memset(d->cells, 0, static_cast<int32_t>(need * sizeof(MapLabelGridCell)));
   }
   d->cellCount = need;
-  ov_memset(d->cells, 0, static_cast<int32_t>(need * sizeof(MapLabelGridCell)));
   return 1;
 }
 

@@ -31,11 +31,19 @@ bool sEachCell(MapLabelData* d, const MapLabelRect* r, F visit) {
   return true;
 }
 
-void sFill(MapLabelData* d, const MapLabelRect* r, int32_t owner, int32_t state, uint8_t layer) {
+void sFill(MapLabelData* d, const MapLabelRect* r, int32_t owner, uint8_t state, uint8_t layer) {
+  const uint16_t pass = d ? d->cellPass : 0;
   sEachCell(d, r, [&](MapLabelGridCell& cell) {
-    cell = MapLabelGridCell{owner, state, layer};
+    cell = MapLabelGridCell{owner, state, layer, pass};
     return true;
   });
+}
+
+// Empties the grid: the next pass; only when the pass count wraps are the
+// cells written, so that no cell of an old pass can count again.
+void sClearCells(MapLabelData* d) {
+  if (!d->cells) return;
+  if (++d->cellPass == 0) ov_memset(d->cells, 0, static_cast<int32_t>(d->cellCount * sizeof(MapLabelGridCell)));
 }
 
 int16_t sRound16(double v) { return static_cast<int16_t>(lround(v)); }
@@ -142,11 +150,17 @@ void sKeepPoints(MapLabelData* d, MapLabelPoint** head, uint16_t* count, bool ro
 extern "C" {
 
 int testGridsRectangle(MapLabelData* d, const MapLabelRect* rect) {
-  return sEachCell(d, rect, [](MapLabelGridCell& c) { return c.state == MAPLABEL_CELL_FREE; }) ? 1 : 0;
+  const uint16_t pass = d ? d->cellPass : 0;
+  return sEachCell(d, rect, [pass](MapLabelGridCell& c) { return c.pass != pass || c.state == MAPLABEL_CELL_FREE; })
+             ? 1
+             : 0;
 }
 
 int testGridsRectangleFixed(MapLabelData* d, const MapLabelRect* rect) {
-  return sEachCell(d, rect, [](MapLabelGridCell& c) { return c.state != MAPLABEL_CELL_FIXED; }) ? 1 : 0;
+  const uint16_t pass = d ? d->cellPass : 0;
+  return sEachCell(d, rect, [pass](MapLabelGridCell& c) { return c.pass != pass || c.state != MAPLABEL_CELL_FIXED; })
+             ? 1
+             : 0;
 }
 
 MapLabelRect mapLabelIconRect(const MapLabelData* d, _Point p) {
@@ -249,7 +263,7 @@ int mapLabelDataPlaceText(MapLabelData* d, _Point point, int32_t iconIndex, uint
 
 int MapLabelDataTestData(MapLabelData* d, double dx, double dy) {
   if (!d) return 0;
-  if (d->cells) ov_memset(d->cells, 0, static_cast<int32_t>(d->cellCount * sizeof(MapLabelGridCell)));
+  sClearCells(d);
   const int16_t sx = sRound16(dx), sy = sRound16(dy);
   const uint8_t layers = MapLabelDataGetLayerCount(d);
   for (uint8_t i = 0; i < layers; ++i) {

@@ -166,14 +166,14 @@ int MapLabelViewReadyLabelImage(MapLabelView* v) {
   const MapScale* scale = MapConfigScale(v->config, v->stitch.scaleId);
   const uint8_t zoomIndex =
       scale && scale->indexInLevel < MAPLABEL_ZOOM_BYTES ? scale->indexInLevel : MAPLABEL_ZOOM_BYTES - 1;
-  for (uint8_t l = 0, n = MapLabelDataGetLayerCount(d); l < n; ++l) {
-    uint32_t id[2];
+  // The lists are walked in place: one step a label, not a walk from the head for each.
+  for (uint8_t l = 0, n = d->layers ? MapLabelDataGetLayerCount(d) : 0; l < n; ++l) {
+    const MapLabelLayer& layer = d->layers[l];
     for (int pass = 0; pass < 2; ++pass) {
       const bool roadPoint = pass == 0;
-      for (uint16_t i = 0;; ++i) {
-        MapLabelPointInfo* p =
-            roadPoint ? MapLabelDataGetLayerBSPoint(d, i, l, id) : MapLabelDataGetLayerPoint(d, i, l, id);
-        if (!p) break;
+      for (const MapLabelPoint* node = roadPoint ? layer.points : layer.pois; node; node = node->next) {
+        const uint32_t id[2] = {node->meshIdLow, node->meshIdHigh};
+        const MapLabelPointInfo* p = &node->info;
         const VMapPointStyle* style =
             roadPoint ? VMapPaletteBSPointStyle(v->palette, p->style) : VMapPalettePointStyle(v->palette, p->style);
         if (!style) continue;
@@ -181,10 +181,9 @@ int MapLabelViewReadyLabelImage(MapLabelView* v) {
         sPointImages(v, *p, style, roadPoint, id);
       }
     }
-    for (uint16_t i = 0;; ++i) {
-      MapLabelRoadNameInfo* r = MapLabelDataGetLayerRoadName(d, l, i, id);
-      if (!r) break;
-      sRoadImages(v, *r, id);
+    for (MapLabelRoadName* node = layer.roadNames; node; node = node->next) {
+      const uint32_t id[2] = {node->meshIdLow, node->meshIdHigh};
+      sRoadImages(v, node->info, id);
     }
   }
   return 1;

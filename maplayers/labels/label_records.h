@@ -49,10 +49,13 @@ typedef struct MapLabelViewParam {
   uint16_t height;
 } MapLabelViewParam;
 
+// A cell counts only when its pass equals the record's cellPass; a clear
+// steps the pass instead of writing every cell.
 typedef struct MapLabelGridCell {
   int32_t owner;  // road id of a dynamic cell, 0 for fixed ones
-  int32_t state;  // MAPLABEL_CELL_*
+  uint8_t state;  // MAPLABEL_CELL_*
   uint8_t layer;
+  uint16_t pass;
 } MapLabelGridCell;
 
 // POI or road point; accessors hand out the part after the mesh id.
@@ -156,6 +159,7 @@ typedef struct MapLabelData {
   uint32_t cellCount;     // cells in use
   uint32_t cellCapacity;  // cells allocated
   MapLabelGridCell* cells;
+  uint16_t cellPass;  // the pass of the cells that count (see MapLabelGridCell)
   int16_t fontHeights[MAPLABEL_FONT_STYLES];
   int16_t fontSizes[MAPLABEL_FONT_STYLES];
   double originX, originY;

@@ -211,10 +211,38 @@ void DriveFindNearestMatchPoint(_DriveAlgo* a) {
   double bestPerp = kUnset, bestAhead = kUnset;
   const double travelled = a->dTravelled;
   const NaviMatchFix& ref = a->stReference;
+  // True when every point of the piece's bounding box lies 140 m or more
+  // from the fix: no segment of it can be a candidate (a projection stays in
+  // its segment's box), so its trigonometry is skipped. The bound takes the
+  // smallest cosine of the box's latitudes and a smaller earth radius, so it
+  // never exceeds the distance the search computes.
+  auto tooFar = [&ref](const DriveRouteMesh& m) {
+    if (m.uPointCount == 0 || !m.pPoints) return false;
+    int64_t x0 = m.pPoints[0].longitude, x1 = x0, y0 = m.pPoints[0].latitude, y1 = y0;
+    for (uint32_t i = 1; i < m.uPointCount; ++i) {
+      const int64_t x = m.pPoints[i].longitude, y = m.pPoints[i].latitude;
+      x0 = x < x0 ? x : x0;
+      x1 = x > x1 ? x : x1;
+      y0 = y < y0 ? y : y0;
+      y1 = y > y1 ? y : y1;
+    }
+    const int64_t rx = ref.stPos.longitude, ry = ref.stPos.latitude;
+    const int64_t gx = rx < x0 ? x0 - rx : rx > x1 ? rx - x1 : 0;
+    const int64_t gy = ry < y0 ? y0 - ry : ry > y1 ? ry - y1 : 0;
+    if (gx == 0 && gy == 0) return false;
+    int64_t top = y0 < 0 ? -y0 : y0;
+    top = (y1 < 0 ? -y1 : y1) > top ? (y1 < 0 ? -y1 : y1) : top;
+    top = (ry < 0 ? -ry : ry) > top ? (ry < 0 ? -ry : ry) : top;
+    constexpr double kRadian = 3.141592653589793 / 180 / 3.6e6;  // one position unit
+    const double lowest = top >= 90 * 3600000LL ? 0 : ov_cos(static_cast<double>(top) * kRadian);
+    const double e = static_cast<double>(gx) * kRadian * lowest, n = static_cast<double>(gy) * kRadian;
+    return ov_sqrt(e * e + n * n) * 6300000.0 >= 141.0;
+  };
   for (DriveRouteMeshNode* node = a->pRouteMeshList; node; node = node->pNext) {
     const DriveRouteMesh& m = node->stMesh;
     if (static_cast<double>(m.dwStart) >= travelled + 2000.0) break;
     if (node->pNext && static_cast<double>(node->pNext->stMesh.dwStart) < travelled) continue;
+    if (tooFar(m)) continue;
     double before = m.dwStart;
     for (uint32_t i = 0; i + 1 < m.uPointCount; ++i) {
       const _Position* p = &m.pPoints[i];

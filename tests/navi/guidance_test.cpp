@@ -28,6 +28,17 @@ double northFor(double d) {
   return d;
 }
 
+// Offset (metres, east and north alike) past the route's east end (1000, 0)
+// whose distance to that end first reaches d.
+double diagonalFor(double d) {
+  const _Position end = at(1000, 0);
+  for (double k = d / 1.5; k < d; k += 0.005) {
+    const _Position p = at(1000 + k, k);
+    if (DistanceBetweenPosition(&p, &end) >= d) return k;
+  }
+  return d;
+}
+
 // On each side of both zero lines: the same figures hold there.
 class Matcher : public Guidance, public testing::WithParamInterface<guidefix::Base> {
  protected:
@@ -51,6 +62,10 @@ TEST_P(Matcher, EdgeTable) {
   } cases[] = {
       {"139 m off", [] { return fix(at(510, northFor(139.2))); }, true},
       {"140 m off", [] { return fix(at(510, northFor(140.0))); }, false},
+      {"139 m past the end, diagonally", [] { return fix(at(1000 + diagonalFor(139.2), diagonalFor(139.2)), 10, -1.0); },
+       true},
+      {"140 m past the end, diagonally", [] { return fix(at(1000 + diagonalFor(140.0), diagonalFor(140.0)), 10, -1.0); },
+       false},
       {"30 degrees", [] { return fix(at(510, 0), 10, 120); }, true},
       {"30.4 degrees rounds up to 31", [] { return fix(at(510, 0), 10, 120.4); }, false},
       {"31 degrees", [] { return fix(at(510, 0), 10, 59); }, false},

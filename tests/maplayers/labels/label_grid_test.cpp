@@ -2,6 +2,8 @@
 // hand-made label record (no font: sizes are set directly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "maplayers/labels/label_data.h"
@@ -54,6 +56,68 @@ TEST(LabelGrid, RectanglesPastTheScreenNeverWritePastTheArray) {
     RegistrationUesRectForceFixed(&g.d, &r, 0);
   EXPECT_EQ(g.cells.back().state, 0) << "guard cell written";
   EXPECT_EQ(g.cells[g.d.cellCount - 1].state, MAPLABEL_CELL_FIXED) << "outside cells fall on the last cell";
+}
+
+// A pass start empties the grid whatever the pass count, also where the
+// count wraps; a cell of an old pass never counts again, even once the count
+// has come round to its pass.
+TEST(LabelGrid, PassStartEmptiesTheGridAcrossTheWrap) {
+  for (uint16_t start : {0, 1, 3, 65534, 65535}) {
+    Grid g(40, 30);
+    g.d.cellPass = start;
+    const MapLabelRect fixed{2, 2, 5, 5}, dynamic{20, 10, 5, 5};
+    RegistrationUesRectForceFixed(&g.d, &fixed, 0);
+    RegistrationUesRectDynamic(&g.d, &dynamic, 9, 0);
+    ASSERT_EQ(testGridsRectangleFixed(&g.d, &fixed), 0) << start;
+    ASSERT_EQ(testGridsRectangle(&g.d, &dynamic), 0) << start;
+    ASSERT_EQ(MapLabelDataTestData(&g.d, 0, 0), 1);
+    EXPECT_EQ(testGridsRectangleFixed(&g.d, &fixed), 1) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &fixed), 1) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &dynamic), 1) << start;
+    const MapLabelRect next{10, 20, 4, 4};
+    RegistrationUesRectForceFixed(&g.d, &next, 0);
+    EXPECT_EQ(testGridsRectangle(&g.d, &next), 0) << start;
+    for (int k = 0; k < 65536; ++k) MapLabelDataTestData(&g.d, 0, 0);
+    EXPECT_EQ(g.d.cellPass, static_cast<uint16_t>(start + 1)) << start;
+    EXPECT_EQ(testGridsRectangle(&g.d, &next), 1) << start << ": a cell of an old pass counts again";
+    EXPECT_EQ(testGridsRectangle(&g.d, &dynamic), 1) << start;
+    EXPECT_EQ(g.cells.back().state, 0) << "guard cell written";
+  }
+}
+
+// Random passes of fills and tests give the same answers as a grid whose
+// cells are all written back to free at each pass start.
+TEST(LabelGrid, PassStampsAnswerAsAClearedGridDoes) {
+  Grid stamped(60, 40), cleared(60, 40);
+  stamped.d.cellPass = 65500;  // the wrap falls inside the run
+  std::mt19937 random(7);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  int answers = 0;
+  for (int pass = 0; pass < 200; ++pass) {
+    ASSERT_EQ(MapLabelDataTestData(&stamped.d, 0, 0), 1);
+    std::fill(cleared.cells.begin(), cleared.cells.end(), MapLabelGridCell{});
+    for (int step = 0; step < 30; ++step) {
+      const MapLabelRect r{static_cast<int16_t>(any(-10, 65)), static_cast<int16_t>(any(-10, 45)),
+                           static_cast<int16_t>(any(0, 20)), static_cast<int16_t>(any(0, 12))};
+      switch (any(0, 3)) {
+        case 0:
+          RegistrationUesRectForceFixed(&stamped.d, &r, 0);
+          RegistrationUesRectForceFixed(&cleared.d, &r, 0);
+          break;
+        case 1:
+          RegistrationUesRectDynamic(&stamped.d, &r, 5, 1);
+          RegistrationUesRectDynamic(&cleared.d, &r, 5, 1);
+          break;
+        default:
+          ASSERT_EQ(testGridsRectangle(&stamped.d, &r), testGridsRectangle(&cleared.d, &r)) << pass << ", " << step;
+          ASSERT_EQ(testGridsRectangleFixed(&stamped.d, &r), testGridsRectangleFixed(&cleared.d, &r))
+              << pass << ", " << step;
+          ++answers;
+      }
+    }
+  }
+  EXPECT_GT(answers, 1000);
+  EXPECT_EQ(stamped.cells.back().state, 0) << "guard cell written";
 }
 
 TEST(LabelGrid, IconSquareAndMinPow2n) {
