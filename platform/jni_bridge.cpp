@@ -149,6 +149,13 @@ jobject newGlobalObject(JNIEnv* e, const char* className) {
   return global;
 }
 
+void releaseHostObject(JNIEnv* e, jobject* ref, uint32_t* id) {
+  if (id && *id) HandleTableRemove(*id);
+  if (id) *id = 0;
+  if (*ref) e->DeleteGlobalRef(*ref);
+  *ref = nullptr;
+}
+
 jbyteArray newBytes(JNIEnv* e, const void* data, int32_t size) {
   if (size < 0) size = 0;
   jbyteArray a = e->NewByteArray(size);

@@ -4,6 +4,7 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include "platform/handle_table.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus
@@ -48,6 +49,24 @@ jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
 // or a global one; null (exception cleared) on failure.
 jobject newObject(JNIEnv* env, const char* className);
 jobject newGlobalObject(JNIEnv* env, const char* className);
+// The host object behind a native record, made one way everywhere: a global
+// reference to a new className, a handle id for record in family (none when
+// family is 0; id may then be null), then create(ref, id), the host's own
+// create call, true when it took. A step that fails frees what the steps
+// before it made and the result is false (*ref null, *id 0); the caller then
+// frees its record.
+void releaseHostObject(JNIEnv* env, jobject* ref, uint32_t* id);
+template <typename Create>
+bool newHostObject(JNIEnv* env, const char* className, void* record, int family, jobject* ref, uint32_t* id,
+                   Create&& create) {
+  uint32_t none = 0;
+  if (!id) id = &none;
+  *ref = newGlobalObject(env, className);
+  *id = *ref && family ? HandleTableAdd(record, family) : 0;
+  if (*ref && (!family || *id) && create(*ref, static_cast<jint>(*id))) return true;
+  releaseHostObject(env, ref, id);
+  return false;
+}
 // A byte array holding a copy of data (null when data is null and size > 0).
 jbyteArray newBytes(JNIEnv* env, const void* data, int32_t size);
 // Copies at most size bytes of a Java array; returns the count copied.
