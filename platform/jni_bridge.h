@@ -11,8 +11,11 @@
 extern "C" {
 #endif
 
+// The one Java VM reference, set at library load.
 extern JavaVM* jvm;
-extern JavaVM* gVm;
+// The search callbacks' name for it: the same variable, never a second copy
+// that could be left unset.
+#define gVm jvm
 
 // Text conversions shared with the binding layer. Results are ov_malloc'ed.
 char* jstringTochar(JNIEnv* env, jstring string);
@@ -30,8 +33,16 @@ void sys_UnregisterPlatformNatives(JNIEnv* env);
 
 namespace jnib {
 
-// The calling thread's environment, attaching it when needed (never detached).
+// The JNI version every environment is asked for (1.6).
+constexpr jint kJniVersion = JNI_VERSION_1_6;
+
+// The calling thread's environment. A thread the VM has not seen is attached
+// and stays attached while it runs; it is detached when the thread ends, so a
+// native worker never leaves a live Java thread behind. Null when there is no
+// VM or attaching failed.
 JNIEnv* env();
+// Whether env() attached the calling thread (and will detach it at its end).
+bool attachedHere();
 // Global class reference, cached by name; null (exception cleared) when
 // missing.
 jclass findClass(JNIEnv* env, const char* name);

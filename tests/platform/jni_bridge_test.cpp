@@ -120,6 +120,35 @@ TEST(JniBridge, CallsFromANativeThreadAttachIt) {
   EXPECT_EQ(qtest::Jvm::get().debugLines().back(), "from thread 7");
 }
 
+// A native thread the platform attached for its Java calls is detached when it
+// ends: no Java thread outlives it.
+TEST(JniBridge, NativeThreadIsDetachedWhenItEnds) {
+  jobject javaThread = nullptr;
+  bool attached = false;
+  std::thread worker([&] {
+    ov_dbgprintf("from a native worker");
+    attached = jnib::attachedHere();
+    JNIEnv* env = jnib::env();
+    jclass t = env->FindClass("java/lang/Thread");
+    jmethodID current = env->GetStaticMethodID(t, "currentThread", "()Ljava/lang/Thread;");
+    jobject self = env->CallStaticObjectMethod(t, current);
+    javaThread = env->NewGlobalRef(self);
+    env->DeleteLocalRef(self);
+    env->DeleteLocalRef(t);
+  });
+  worker.join();
+  EXPECT_TRUE(attached);
+  ASSERT_NE(javaThread, nullptr);
+  JNIEnv* env = qtest::Jvm::get().env();
+  jclass t = env->FindClass("java/lang/Thread");
+  env->CallVoidMethod(javaThread, env->GetMethodID(t, "join", "(J)V"), static_cast<jlong>(2000));
+  EXPECT_FALSE(env->CallBooleanMethod(javaThread, env->GetMethodID(t, "isAlive", "()Z")));
+  EXPECT_FALSE(env->ExceptionCheck());
+  env->DeleteGlobalRef(javaThread);
+  env->DeleteLocalRef(t);
+  EXPECT_FALSE(jnib::attachedHere()) << "the main thread was attached by the VM itself";
+}
+
 TEST(JniBridge, LongDebugTextArrivesWhole) {
   std::string big(20000, 'x');
   ov_dbgprintf("%s|end", big.c_str());
