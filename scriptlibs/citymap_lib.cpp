@@ -47,21 +47,10 @@ int sCreate(lua_State* L) {
   return 1;
 }
 
-int sDestroy(lua_State* L) {
-  LuaServiceHandle* h = sCheck(L, 1);
-  ScriptFreeText(&h->fname);
-  ScriptDestroyDeferred(&gDeferral, h->service);
-  h->service = nullptr;
-  h->L = nullptr;
-  return ScriptLastArgument(L);
-}
+int sDestroy(lua_State* L) { return ScriptServiceHandleDestroy(L, kMeta, &gDeferral); }
 
 int sNotify(lua_State* L) {
-  ScriptCheckArgs(L, 2);
-  LuaServiceHandle* h = sCheck(L, -2);
-  char* noContext = nullptr;
-  ScriptBindCallback(L, -1, 0, &h->L, &h->fname, &noContext);
-  ScriptFreeText(&noContext);
+  LuaServiceHandle* h = ScriptServiceHandleBindNotify(L, kMeta);
   CityMapDownload_Notify(static_cast<CityMap*>(h->service), sMapEvent, h);
   return ScriptLastArgument(L);
 }

@@ -244,6 +244,24 @@ void ScriptDestroyDeferred(ScriptDeferral* d, void* object) {
   ov_tmrstart(d->reaper, 0, sReap, d);
 }
 
+int ScriptServiceHandleDestroy(lua_State* L, const char* meta, ScriptDeferral* deferral) {
+  auto* h = static_cast<LuaServiceHandle*>(ScriptCheckHandle(L, 1, meta));
+  ScriptFreeText(&h->fname);
+  ScriptDestroyDeferred(deferral, h->service);
+  h->service = nullptr;
+  h->L = nullptr;
+  return ScriptLastArgument(L);
+}
+
+LuaServiceHandle* ScriptServiceHandleBindNotify(lua_State* L, const char* meta) {
+  ScriptCheckArgs(L, 2);
+  auto* h = static_cast<LuaServiceHandle*>(ScriptCheckHandle(L, -2, meta));
+  char* noContext = nullptr;
+  ScriptBindCallback(L, -1, 0, &h->L, &h->fname, &noContext);
+  ScriptFreeText(&noContext);
+  return h;
+}
+
 LuaMemoryBlock* ScriptCheckBlock(lua_State* L, int index) {
   return static_cast<LuaMemoryBlock*>(luaL_checkudata(L, index, SCRIPT_MEMORY_META));
 }

@@ -214,6 +214,14 @@ int ScriptCallEndDeferring(ScriptDeferral* deferral, ScriptCall* call);
 // wait (no timer, no memory) the object is kept detached, with a debug line:
 // destroying it under its own callback is what this exists to prevent.
 void ScriptDestroyDeferred(ScriptDeferral* deferral, void* object);
+// A service handle's destroy and "__gc" (the handle at 1, of metatable meta):
+// the name copy freed, the service destroyed through the deferral, the handle
+// cleared. Returns the last argument.
+int ScriptServiceHandleDestroy(lua_State* L, const char* meta, ScriptDeferral* deferral);
+// A service handle's notify(handle, fname): the global name bound on the
+// state's main thread; the handle is returned for the library to hand its
+// event function to the service.
+LuaServiceHandle* ScriptServiceHandleBindNotify(lua_State* L, const char* meta);
 
 // --- Memory blocks ---------------------------------------------------------
 
