@@ -9,16 +9,20 @@
 
 namespace ovutil {
 
-template <typename U, int W>
-inline U LoadLE(const void* at) {
+// One plain expression each, the shape the per-point loops are fastest with.
+inline uint16_t LoadLE16(const void* at) {
   const uint8_t* b = static_cast<const uint8_t*>(at);
-  U value = b[W - 1];
-  for (int i = W - 2; i >= 0; --i) value = static_cast<U>((value << 8) | b[i]);
-  return value;
+  return static_cast<uint16_t>(b[0] | b[1] << 8);
 }
-inline uint16_t LoadLE16(const void* at) { return LoadLE<uint16_t, 2>(at); }
-inline uint32_t LoadLE32(const void* at) { return LoadLE<uint32_t, 4>(at); }
-inline uint64_t LoadLE64(const void* at) { return LoadLE<uint64_t, 8>(at); }
+inline uint32_t LoadLE32(const void* at) {
+  const uint8_t* b = static_cast<const uint8_t*>(at);
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+         static_cast<uint32_t>(b[3]) << 24;
+}
+inline uint64_t LoadLE64(const void* at) {
+  const uint8_t* b = static_cast<const uint8_t*>(at);
+  return static_cast<uint64_t>(LoadLE32(b)) | static_cast<uint64_t>(LoadLE32(b + 4)) << 32;
+}
 
 struct ByteReader {
   const uint8_t* p;
