@@ -60,13 +60,15 @@ jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
 // or a global one; null (exception cleared) on failure.
 jobject newObject(JNIEnv* env, const char* className);
 jobject newGlobalObject(JNIEnv* env, const char* className);
+// Undoes newHostObject: forgets the id (id may be null) and drops the
+// reference; both are cleared.
+void releaseHostObject(JNIEnv* env, jobject* ref, uint32_t* id);
 // The host object behind a native record, made one way everywhere: a global
 // reference to a new className, a handle id for record in family (none when
 // family is 0; id may then be null), then create(ref, id), the host's own
 // create call, true when it took. A step that fails frees what the steps
 // before it made and the result is false (*ref null, *id 0); the caller then
 // frees its record.
-void releaseHostObject(JNIEnv* env, jobject* ref, uint32_t* id);
 template <typename Create>
 bool newHostObject(JNIEnv* env, const char* className, void* record, int family, jobject* ref, uint32_t* id,
                    Create&& create) {
