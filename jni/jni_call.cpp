@@ -8,15 +8,6 @@
 namespace jnib {
 namespace {
 
-// Detaches, at thread end, a thread that callbackEnv attached.
-struct Detacher {
-  JavaVM* vm = nullptr;
-  ~Detacher() {
-    if (vm) vm->DetachCurrentThread();
-  }
-};
-thread_local Detacher tDetacher;
-
 jfieldID sField(JNIEnv* env, jobject obj, const char* field, const char* sig) {
   if (!env || !obj) return nullptr;
   jclass cls = env->GetObjectClass(obj);
@@ -28,18 +19,7 @@ jfieldID sField(JNIEnv* env, jobject obj, const char* field, const char* sig) {
 
 }  // namespace
 
-JNIEnv* callbackEnv() {
-  if (!jvm) return nullptr;
-  JNIEnv* env = nullptr;
-  jint state = jvm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-  if (state == JNI_OK) return env;
-  if (state != JNI_EDETACHED) return nullptr;
-  if (jvm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) return nullptr;
-  tDetacher.vm = jvm;
-  return env;
-}
-
-bool attachedHere() { return tDetacher.vm != nullptr; }
+JNIEnv* callbackEnv() { return env(); }
 
 bool callAdapter(JNIEnv* env, const char* cls, const char* name, const char* sig, ...) {
   if (!env) return false;

@@ -13,14 +13,9 @@
 // The binding's additions to the platform's Java helpers (platform/jni_bridge.h).
 namespace jnib {
 
-// The calling thread's environment for a callback. A thread the VM has not
-// seen is attached and stays attached while it runs; it is detached when the
-// thread ends, so a native worker never leaves a live Java thread behind.
-// Null when there is no VM or attaching failed.
+// The calling thread's environment for a callback: the platform's env(), with
+// its one attach policy (attached when unknown, detached when the thread ends).
 JNIEnv* callbackEnv();
-// Whether the calling thread was attached by callbackEnv (and will be detached
-// at its end).
-bool attachedHere();
 
 // Calls the static void method of an adapter class. False (nothing called or
 // the call threw; the exception cleared) when the class or method is missing.

@@ -11,8 +11,7 @@
 #include "platform/position/position_host.h"
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
-  jvm = vm;
-  gVm = vm;
+  jvm = vm;  // gVm is the same variable
   JNIEnv* env = jnib::env();
   if (!env) return -1;
   if (sys_RegisterPlatformNatives(env) != 0) return -1;

@@ -137,20 +137,19 @@ jobject sEnum(JNIEnv* env, jclass cls, const char* sig, const char* const* names
   return jnib::failed(env) ? nullptr : o;
 }
 
-// The environment of a result callback; attached says whether this call
-// attached the thread (and must detach it).
-JNIEnv* sCallbackEnv(bool* attached) {
-  *attached = false;
+// The environment of a result callback, through the one attach policy: a
+// thread the VM did not know is attached here and detached when it ends.
+JNIEnv* sCallbackEnv() {
   if (!gVm) return nullptr;
-  JNIEnv* env = nullptr;
-  if (gVm->GetEnv(reinterpret_cast<void**>(&env), 0x10006) == JNI_OK) return env;
+  const bool known = jnib::attachedHere();
+  JNIEnv* env = jnib::env();
+  if (env && (known || !jnib::attachedHere())) return env;
   ov_dbgprintf("callback_handler: failed to get JNI environment, assuming native thread\n");
-  if (gVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) {
+  if (!env) {
     ov_dbgprintf("callback_handler: failed to attach current thread\n");
     return nullptr;
   }
   ov_dbgprintf("callback_handler: success to attach current thread\n");
-  *attached = true;
   return env;
 }
 
@@ -306,8 +305,7 @@ jobject getPOIInfoList(JNIEnv* env, const poi_info_list* l) {
 void reverseGeoCodeCallback(void** cell) {
   if (!cell || !cell[0]) return;
   const auto* r = static_cast<const reverse_geocode_result*>(cell[0]);
-  bool attached = false;
-  JNIEnv* env = sCallbackEnv(&attached);
+  JNIEnv* env = sCallbackEnv();
   if (!env) return;
   if (jobject o = sNew(env, g_jcls_ReverseGeoCodeResult)) {
     sInt(env, o, "status", r->status);
@@ -326,14 +324,12 @@ void reverseGeoCodeCallback(void** cell) {
     sDeliver(env, static_cast<jobject>(cell[1]), "getReverseGeoCodeResultCallback",
              "(Lcom/quorbel/sdk/mapapi/search/geocode/ReverseGeoCodeResult;)V", o);
   }
-  if (attached) gVm->DetachCurrentThread();
 }
 
 void poiSearchCallback(void** cell) {
   if (!cell || !cell[0]) return;
   const auto* r = static_cast<const poi_search_result*>(cell[0]);
-  bool attached = false;
-  JNIEnv* env = sCallbackEnv(&attached);
+  JNIEnv* env = sCallbackEnv();
   if (!env) return;
   if (jobject o = sNew(env, g_jcls_POISearchResult)) {
     sInt(env, o, "status", r->status);
@@ -345,7 +341,6 @@ void poiSearchCallback(void** cell) {
     sDeliver(env, static_cast<jobject>(cell[1]), "getPOISearchResultCallback",
              "(Lcom/quorbel/sdk/mapapi/search/poi/POISearchResult;)V", o);
   }
-  if (attached) gVm->DetachCurrentThread();
 }
 
 JNIEXPORT jint JNICALL Java_com_quorbel_sdk_mapapi_search_geocode_GeoCoder_reverseGeoCodeFromJNI(JNIEnv* env,

@@ -9,7 +9,7 @@
 #include "mapcore/saturate.h"
 #include "platform/graphics/ov_graphics.h"
 #include "platform/ov_debug.h"
-#include "platform/util/field_codec.h"
+#include "platform/util/byte_reader.h"
 
 using mapcore::roundSaturate;
 using mapcore::saturate;
@@ -18,39 +18,7 @@ namespace {
 constexpr int64_t kHalf = MAP_MERCATOR_HALF_WIDTH;
 constexpr int kLevelParam = 6;
 
-// Cursor over the item that refuses to read past its end.
-struct Reader {
-  const uint8_t* p;
-  uint32_t left;
-  bool ok = true;
-
-  const uint8_t* take(uint32_t n) {
-    if (!ok || n > left) {
-      ok = false;
-      return nullptr;
-    }
-    const uint8_t* at = p;
-    p += n;
-    left -= n;
-    return at;
-  }
-  uint8_t u8() {
-    const uint8_t* at = take(1);
-    return at ? readuint8(at) : 0;
-  }
-  uint16_t u16() {
-    const uint8_t* at = take(2);
-    return at ? readuint16(at) : 0;
-  }
-  uint32_t u32() {
-    const uint8_t* at = take(4);
-    return at ? readuint32(at) : 0;
-  }
-  int32_t i32() {
-    const uint8_t* at = take(4);
-    return at ? readint32(at) : 0;
-  }
-};
+using Reader = ovutil::ByteReader;
 
 void sReadBorder(Reader& r, MapBorder* b) {
   b->xMin = r.i32() / 10;
@@ -202,7 +170,7 @@ MapConfig* MapConfigCreate(const uint8_t* item, uint32_t size) {
   }
   c->naviScaleA = static_cast<uint8_t>(r.u8() - 1);
   c->naviScaleB = static_cast<uint8_t>(r.u8() - 1);
-  const uint8_t* params = r.take(uint32_t(kLevelParam) * levels);
+  const uint8_t* params = r.bytes(uint32_t(kLevelParam) * levels);
   if (!params) return fail("item truncated");
   c->baseMapLevelParams = static_cast<uint8_t*>(ov_malloc(kLevelParam * levels));
   c->buildingLevelParams = static_cast<uint8_t*>(ov_malloc(kLevelParam * levels));
@@ -225,7 +193,7 @@ MapConfig* MapConfigCreate(const uint8_t* item, uint32_t size) {
     MapLayerInfo& l = c->layers[i];
     l.id = r.u8();
     uint8_t n = r.u8();
-    const uint8_t* text = r.take(n);
+    const uint8_t* text = r.bytes(n);
     if (!r.ok) return fail("item truncated");
     if (n == 0) continue;  // no name, no flag
     l.name = static_cast<ov_wchar*>(ov_calloc(n + 1, sizeof(ov_wchar)));

@@ -75,18 +75,10 @@ ov_file* sys_fopen(const char* path, int mode) {
   if (!env) return nullptr;
   auto* f = static_cast<ov_file*>(ov_malloc(sizeof(ov_file)));
   if (!f) return nullptr;
-  f->hostRef = jnib::newGlobalObject(env, kFileClass);
-  jint ok = 0;
-  if (f->hostRef) {
-    jmethodID m = jnib::method(env, f->hostRef, "sys_fopen", "(Ljava/lang/String;I)I");
-    if (m) {
-      LocalRef jpath(env, jnib::newString(env, path));
-      ok = env->CallIntMethod(f->hostRef, m, jpath.get(), static_cast<jint>(mode));
-      if (jnib::failed(env)) ok = 0;
-    }
-  }
-  if (!ok) {
-    if (f->hostRef) env->DeleteGlobalRef(f->hostRef);
+  if (!jnib::newHostObject(env, kFileClass, f, 0, &f->hostRef, nullptr, [env, path, mode](jobject o, jint) {
+        LocalRef jpath(env, jnib::newString(env, path));
+        return jnib::callInt(env, o, "sys_fopen", "(Ljava/lang/String;I)I", 0, jpath.get(), static_cast<jint>(mode)) != 0;
+      })) {
     ov_free(f);
     return nullptr;
   }
@@ -177,16 +169,13 @@ ov_fenum* sys_fenumstart(const char* dir, int kind) {
   auto* e = static_cast<ov_fenum*>(ov_malloc(sizeof(ov_fenum)));
   if (!e) return nullptr;
   e->name = nullptr;
-  e->hostRef = jnib::newGlobalObject(env, kEnumClass);
-  if (!e->hostRef) {
+  if (!jnib::newHostObject(env, kEnumClass, e, 0, &e->hostRef, nullptr, [env, dir, kind](jobject o, jint) {
+        LocalRef jdir(env, jnib::newString(env, dir));
+        return jnib::callVoid(env, o, "sys_fenumstart", "(Ljava/lang/String;Z)V", jdir.get(),
+                              static_cast<jboolean>(kind == 1));
+      })) {
     ov_free(e);
     return nullptr;
-  }
-  jmethodID m = jnib::method(env, e->hostRef, "sys_fenumstart", "(Ljava/lang/String;Z)V");
-  if (m) {
-    LocalRef jdir(env, jnib::newString(env, dir));
-    env->CallVoidMethod(e->hostRef, m, jdir.get(), static_cast<jboolean>(kind == 1));
-    jnib::failed(env);
   }
   return e;
 }

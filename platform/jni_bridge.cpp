@@ -9,7 +9,6 @@
 #include "platform/ov_debug.h"
 
 JavaVM* jvm = nullptr;
-JavaVM* gVm = nullptr;
 
 namespace jnib {
 namespace {
@@ -33,15 +32,29 @@ void sPutUnit(std::string& out, uint32_t u) {
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
   }
 }
+
+// Detaches, at thread end, a thread that env() attached.
+struct Detacher {
+  JavaVM* vm = nullptr;
+  ~Detacher() {
+    if (vm) vm->DetachCurrentThread();
+  }
+};
+thread_local Detacher tDetacher;
 }  // namespace
 
 JNIEnv* env() {
   if (!jvm) return nullptr;
   JNIEnv* e = nullptr;
-  if (jvm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6) == JNI_OK) return e;
+  const jint state = jvm->GetEnv(reinterpret_cast<void**>(&e), kJniVersion);
+  if (state == JNI_OK) return e;
+  if (state != JNI_EDETACHED) return nullptr;
   if (jvm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
+  tDetacher.vm = jvm;
   return e;
 }
+
+bool attachedHere() { return tDetacher.vm != nullptr; }
 
 bool failed(JNIEnv* e) {
   if (!e->ExceptionCheck()) return false;
@@ -147,6 +160,13 @@ jobject newGlobalObject(JNIEnv* e, const char* className) {
   jobject global = e->NewGlobalRef(local);
   e->DeleteLocalRef(local);
   return global;
+}
+
+void releaseHostObject(JNIEnv* e, jobject* ref, uint32_t* id) {
+  if (id && *id) HandleTableRemove(*id);
+  if (id) *id = 0;
+  if (*ref) e->DeleteGlobalRef(*ref);
+  *ref = nullptr;
 }
 
 jbyteArray newBytes(JNIEnv* e, const void* data, int32_t size) {

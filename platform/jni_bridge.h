@@ -4,14 +4,18 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include "platform/handle_table.h"
 #include "platform/ov_stdlib.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+// The one Java VM reference, set at library load.
 extern JavaVM* jvm;
-extern JavaVM* gVm;
+// The search callbacks' name for it: the same variable, never a second copy
+// that could be left unset.
+#define gVm jvm
 
 // Text conversions shared with the binding layer. Results are ov_malloc'ed.
 char* jstringTochar(JNIEnv* env, jstring string);
@@ -29,8 +33,16 @@ void sys_UnregisterPlatformNatives(JNIEnv* env);
 
 namespace jnib {
 
-// The calling thread's environment, attaching it when needed (never detached).
+// The JNI version every environment is asked for (1.6).
+constexpr jint kJniVersion = JNI_VERSION_1_6;
+
+// The calling thread's environment. A thread the VM has not seen is attached
+// and stays attached while it runs; it is detached when the thread ends, so a
+// native worker never leaves a live Java thread behind. Null when there is no
+// VM or attaching failed.
 JNIEnv* env();
+// Whether env() attached the calling thread (and will detach it at its end).
+bool attachedHere();
 // Global class reference, cached by name; null (exception cleared) when
 // missing.
 jclass findClass(JNIEnv* env, const char* name);
@@ -48,6 +60,26 @@ jstring newString16(JNIEnv* env, const ov_wchar* text, int32_t length);
 // or a global one; null (exception cleared) on failure.
 jobject newObject(JNIEnv* env, const char* className);
 jobject newGlobalObject(JNIEnv* env, const char* className);
+// Undoes newHostObject: forgets the id (id may be null) and drops the
+// reference; both are cleared.
+void releaseHostObject(JNIEnv* env, jobject* ref, uint32_t* id);
+// The host object behind a native record, made one way everywhere: a global
+// reference to a new className, a handle id for record in family (none when
+// family is 0; id may then be null), then create(ref, id), the host's own
+// create call, true when it took. A step that fails frees what the steps
+// before it made and the result is false (*ref null, *id 0); the caller then
+// frees its record.
+template <typename Create>
+bool newHostObject(JNIEnv* env, const char* className, void* record, int family, jobject* ref, uint32_t* id,
+                   Create&& create) {
+  uint32_t none = 0;
+  if (!id) id = &none;
+  *ref = newGlobalObject(env, className);
+  *id = *ref && family ? HandleTableAdd(record, family) : 0;
+  if (*ref && (!family || *id) && create(*ref, static_cast<jint>(*id))) return true;
+  releaseHostObject(env, ref, id);
+  return false;
+}
 // A byte array holding a copy of data (null when data is null and size > 0).
 jbyteArray newBytes(JNIEnv* env, const void* data, int32_t size);
 // Copies at most size bytes of a Java array; returns the count copied.

@@ -79,14 +79,12 @@ ov_tmr* sys_tmrcreate(void) {
   if (!t) return nullptr;
   t->callback = nullptr;
   t->user = nullptr;
-  t->hostRef = jnib::newGlobalObject(env, kTimerClass);
-  t->id = t->hostRef ? HandleTableAdd(t, HANDLE_TIMER) : 0;
-  if (!t->id) {
-    if (t->hostRef) env->DeleteGlobalRef(t->hostRef);
+  if (!jnib::newHostObject(env, kTimerClass, t, HANDLE_TIMER, &t->hostRef, &t->id, [env](jobject o, jint id) {
+        return jnib::callVoid(env, o, "sys_tmrcreate", "(I)V", id);
+      })) {
     ov_free(t);
     return nullptr;
   }
-  jnib::callVoid(env, t->hostRef, "sys_tmrcreate", "(I)V", static_cast<jint>(t->id));
   return t;
 }
 
@@ -143,16 +141,15 @@ ov_Thread* sys_ThreadCreate(ov_threadproc proc, ov_threadproc notify, void* user
   t->notify = notify;
   t->user = user;
   t->run = new (std::nothrow) ThreadRun();
-  t->hostRef = t->run ? jnib::newGlobalObject(env, kThreadClass) : nullptr;
-  t->id = t->hostRef ? HandleTableAdd(t, HANDLE_THREAD) : 0;
-  if (!t->id) {
-    if (t->hostRef) env->DeleteGlobalRef(t->hostRef);
-    sRelease(t->run);
+  if (!t->run || !jnib::newHostObject(env, kThreadClass, t, HANDLE_THREAD, &t->hostRef, &t->id,
+                                      [env, notify](jobject o, jint id) {
+                                        return jnib::callVoid(env, o, "sys_ThreadCreate", "(II)V", id,
+                                                              static_cast<jint>(notify ? 1 : 0));
+                                      })) {
+    if (t->run) sRelease(t->run);
     ov_free(t);
     return nullptr;
   }
-  jnib::callVoid(env, t->hostRef, "sys_ThreadCreate", "(II)V", static_cast<jint>(t->id),
-                 static_cast<jint>(notify ? 1 : 0));
   return t;
 }
 

@@ -3,7 +3,6 @@
 // raise engine errors: none holds an object with a destructor.
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
-#include "platform/ov_thread.h"
 #include "scriptlibs/citymaplib.h"
 #include "scriptlibs/script_binding.h"
 #include "services/citymap/citymap.h"
@@ -22,43 +21,12 @@ CityMap* sMap(lua_State* L, int index) { return static_cast<CityMap*>(sCheck(L, 
 // City-map callbacks on the stack. The manager goes on using itself after it
 // reports, so a manager the script destroys (or the collector frees) inside
 // one is detached then and destroyed once the event has unwound.
-int gDispatching = 0;
-struct Doomed {
-  CityMap* map;
-  Doomed* next;
-};
-Doomed* gDoomed = nullptr;
-ov_tmr* gReaper = nullptr;
-
-void sReap(void*) {
-  while (gDoomed) {
-    Doomed* d = gDoomed;
-    gDoomed = d->next;
-    CityMapDestory(d->map);
-    ov_free(d);
-  }
+void sDetachMap(void* map) {
+  static_cast<CityMap*>(map)->fn = nullptr;
+  static_cast<CityMap*>(map)->user = nullptr;
 }
-
-void sDestroyMap(CityMap* map) {
-  if (!map) return;
-  if (gDispatching == 0) {
-    CityMapDestory(map);
-    return;
-  }
-  map->fn = nullptr;
-  map->user = nullptr;
-  if (!gReaper) gReaper = ov_tmrcreate();
-  auto* d = static_cast<Doomed*>(ov_malloc(sizeof(Doomed)));
-  if (!gReaper || !d) {
-    ov_free(d);
-    ov_dbgprintf("citymaplib: manager destroyed inside its callback with no room to wait; kept\n");
-    return;
-  }
-  d->map = map;
-  d->next = gDoomed;
-  gDoomed = d;
-  ov_tmrstart(gReaper, 0, sReap, nullptr);
-}
+void sDestroyMap(void* map) { CityMapDestory(static_cast<CityMap*>(map)); }
+ScriptDeferral gDeferral = {sDestroyMap, sDetachMap, "citymaplib: manager", 0, nullptr, nullptr};
 
 // fname(kind, code, value); the total (kind 1) arrives in mebibytes.
 void sMapEvent(void* user, int event, unsigned int code, int value) {
@@ -70,9 +38,7 @@ void sMapEvent(void* user, int event, unsigned int code, int value) {
   lua_pushnumber(call.L, static_cast<uint32_t>(event));
   lua_pushnumber(call.L, code);
   lua_pushnumber(call.L, amount);
-  ++gDispatching;
-  ScriptCallEnd(&call);
-  --gDispatching;
+  ScriptCallEndDeferring(&gDeferral, &call);
 }
 
 int sCreate(lua_State* L) {
@@ -81,21 +47,10 @@ int sCreate(lua_State* L) {
   return 1;
 }
 
-int sDestroy(lua_State* L) {
-  LuaServiceHandle* h = sCheck(L, 1);
-  ScriptFreeText(&h->fname);
-  sDestroyMap(static_cast<CityMap*>(h->service));
-  h->service = nullptr;
-  h->L = nullptr;
-  return ScriptLastArgument(L);
-}
+int sDestroy(lua_State* L) { return ScriptServiceHandleDestroy(L, kMeta, &gDeferral); }
 
 int sNotify(lua_State* L) {
-  ScriptCheckArgs(L, 2);
-  LuaServiceHandle* h = sCheck(L, -2);
-  char* noContext = nullptr;
-  ScriptBindCallback(L, -1, 0, &h->L, &h->fname, &noContext);
-  ScriptFreeText(&noContext);
+  LuaServiceHandle* h = ScriptServiceHandleBindNotify(L, kMeta);
   CityMapDownload_Notify(static_cast<CityMap*>(h->service), sMapEvent, h);
   return ScriptLastArgument(L);
 }

@@ -2,7 +2,6 @@
 // the script function named by notify with (code, argument). Library
 // functions may raise engine errors: none holds an object with a destructor.
 #include "platform/ov_debug.h"
-#include "platform/ov_thread.h"
 #include "scriptlibs/favsynclib.h"
 #include "scriptlibs/script_binding.h"
 #include "services/sync/favourite_store.h"
@@ -20,34 +19,9 @@ RecordPOIStore* sStore(lua_State* L, int index) { return static_cast<RecordPOISt
 // Sync callbacks on the stack. The store and its run go on working after a
 // callback returns, so a store the script destroys from inside one is only
 // detached then, and destroyed once the event has unwound.
-int gDispatching = 0;
-constexpr int kMaxDoomed = 8;
-RecordPOIStore* gDoomed[kMaxDoomed] = {};
-ov_tmr* gReaper = nullptr;
-
-void sReap(void*) {
-  for (RecordPOIStore*& s : gDoomed) {
-    RecordPOIStore* doomed = s;
-    s = nullptr;
-    recordpoidestroy_sync(doomed);
-  }
-}
-
-void sDestroyStore(RecordPOIStore* store) {
-  if (!store) return;
-  if (gDispatching > 0) {
-    if (!gReaper) gReaper = ov_tmrcreate();
-    for (RecordPOIStore*& s : gDoomed) {
-      if (s || !gReaper) continue;
-      recordpoinotify_sync(store, nullptr, nullptr);
-      s = store;
-      ov_tmrstart(gReaper, 0, sReap, nullptr);
-      return;
-    }
-    ov_dbgprintf("favsynclib: store destroyed inside its callback with no room to wait\n");
-  }
-  recordpoidestroy_sync(store);
-}
+void sDetachStore(void* store) { recordpoinotify_sync(static_cast<RecordPOIStore*>(store), nullptr, nullptr); }
+void sDestroyStore(void* store) { recordpoidestroy_sync(static_cast<RecordPOIStore*>(store)); }
+ScriptDeferral gDeferral = {sDestroyStore, sDetachStore, "favsynclib: store", 0, nullptr, nullptr};
 
 // fname(code, argument).
 void sSyncEvent(void* user, int code, int argument) {
@@ -56,9 +30,7 @@ void sSyncEvent(void* user, int code, int argument) {
   if (!ScriptCallBegin(&call, h->L, h->fname, 2)) return;
   lua_pushnumber(call.L, static_cast<uint32_t>(code));
   lua_pushnumber(call.L, static_cast<uint32_t>(argument));
-  ++gDispatching;
-  ScriptCallEnd(&call);
-  --gDispatching;
+  ScriptCallEndDeferring(&gDeferral, &call);
 }
 
 int sCreate(lua_State* L) {
@@ -69,21 +41,10 @@ int sCreate(lua_State* L) {
   return 1;
 }
 
-int sDestroy(lua_State* L) {
-  LuaServiceHandle* h = sCheck(L, 1);
-  ScriptFreeText(&h->fname);
-  sDestroyStore(static_cast<RecordPOIStore*>(h->service));
-  h->service = nullptr;
-  h->L = nullptr;
-  return ScriptLastArgument(L);
-}
+int sDestroy(lua_State* L) { return ScriptServiceHandleDestroy(L, kMeta, &gDeferral); }
 
 int sNotify(lua_State* L) {
-  ScriptCheckArgs(L, 2);
-  LuaServiceHandle* h = sCheck(L, -2);
-  char* noContext = nullptr;
-  ScriptBindCallback(L, -1, 0, &h->L, &h->fname, &noContext);
-  ScriptFreeText(&noContext);
+  LuaServiceHandle* h = ScriptServiceHandleBindNotify(L, kMeta);
   recordpoinotify_sync(static_cast<RecordPOIStore*>(h->service), sSyncEvent, h);
   return ScriptLastArgument(L);
 }

@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/ov_debug.h"
+#include "platform/ov_thread.h"
 #include "scripthost/script_engine.h"
 
 namespace {
@@ -194,6 +195,71 @@ int ScriptCallEnd(ScriptCall* call) {
   --gDispatching;
 #endif
   return status == 0;
+}
+
+}  // extern "C"
+
+struct ScriptDoomed {
+  void* object;
+  ScriptDoomed* next;
+};
+
+namespace {
+void sReap(void* user) {
+  auto* d = static_cast<ScriptDeferral*>(user);
+  while (ScriptDoomed* doomed = d->doomed) {
+    d->doomed = doomed->next;
+    d->destroy(doomed->object);
+    ov_free(doomed);
+  }
+}
+}  // namespace
+
+extern "C" {
+
+int ScriptCallEndDeferring(ScriptDeferral* deferral, ScriptCall* call) {
+  ++deferral->dispatching;
+  const int ok = ScriptCallEnd(call);
+  --deferral->dispatching;
+  return ok;
+}
+
+void ScriptDestroyDeferred(ScriptDeferral* d, void* object) {
+  if (!object) return;
+  if (d->dispatching == 0) {
+    d->destroy(object);
+    return;
+  }
+  d->detach(object);
+  if (!d->reaper) d->reaper = ov_tmrcreate();
+  auto* doomed = static_cast<ScriptDoomed*>(ov_malloc(sizeof(ScriptDoomed)));
+  if (!d->reaper || !doomed) {
+    ov_free(doomed);
+    ov_dbgprintf("%s destroyed inside its callback with no room to wait; kept\n", d->what);
+    return;
+  }
+  doomed->object = object;
+  doomed->next = d->doomed;
+  d->doomed = doomed;
+  ov_tmrstart(d->reaper, 0, sReap, d);
+}
+
+int ScriptServiceHandleDestroy(lua_State* L, const char* meta, ScriptDeferral* deferral) {
+  auto* h = static_cast<LuaServiceHandle*>(ScriptCheckHandle(L, 1, meta));
+  ScriptFreeText(&h->fname);
+  ScriptDestroyDeferred(deferral, h->service);
+  h->service = nullptr;
+  h->L = nullptr;
+  return ScriptLastArgument(L);
+}
+
+LuaServiceHandle* ScriptServiceHandleBindNotify(lua_State* L, const char* meta) {
+  ScriptCheckArgs(L, 2);
+  auto* h = static_cast<LuaServiceHandle*>(ScriptCheckHandle(L, -2, meta));
+  char* noContext = nullptr;
+  ScriptBindCallback(L, -1, 0, &h->L, &h->fname, &noContext);
+  ScriptFreeText(&noContext);
+  return h;
 }
 
 LuaMemoryBlock* ScriptCheckBlock(lua_State* L, int index) {

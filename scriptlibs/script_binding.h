@@ -190,6 +190,39 @@ int ScriptCallBegin(ScriptCall* call, lua_State* L, const char* fname, int value
 // 1 when the call succeeded.
 int ScriptCallEnd(ScriptCall* call);
 
+// --- Destroy during a callback (never raises) -------------------------------
+// A platform object that goes on using itself after it reports cannot be
+// destroyed from inside its own callback. A library keeps one static
+// ScriptDeferral for its objects, ends their events with
+// ScriptCallEndDeferring, and destroys them with ScriptDestroyDeferred: at
+// once outside such an event; inside one the object is detached (its callback
+// dropped) now and destroyed on a 0 ms timer, once the event has unwound.
+
+typedef struct ScriptDoomed ScriptDoomed;
+typedef struct ScriptDeferral {
+  void (*destroy)(void* object);
+  void (*detach)(void* object);  // drops the object's callback
+  const char* what;              // names the object in the log line
+  int dispatching;               // this library's events on the stack
+  ScriptDoomed* doomed;          // waiting for the timer
+  struct ov_tmr_s* reaper;
+} ScriptDeferral;
+
+// ScriptCallEnd with the library's event counted as on the stack.
+int ScriptCallEndDeferring(ScriptDeferral* deferral, ScriptCall* call);
+// Destroys object (null: nothing), or defers it as above. With no room to
+// wait (no timer, no memory) the object is kept detached, with a debug line:
+// destroying it under its own callback is what this exists to prevent.
+void ScriptDestroyDeferred(ScriptDeferral* deferral, void* object);
+// A service handle's destroy and "__gc" (the handle at 1, of metatable meta):
+// the name copy freed, the service destroyed through the deferral, the handle
+// cleared. Returns the last argument.
+int ScriptServiceHandleDestroy(lua_State* L, const char* meta, ScriptDeferral* deferral);
+// A service handle's notify(handle, fname): the global name bound on the
+// state's main thread; the handle is returned for the library to hand its
+// event function to the service.
+LuaServiceHandle* ScriptServiceHandleBindNotify(lua_State* L, const char* meta);
+
 // --- Memory blocks ---------------------------------------------------------
 
 // luaL_checkudata against "MemoryMetaTableName".

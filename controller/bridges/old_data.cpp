@@ -7,6 +7,7 @@
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
+#include "platform/util/byte_reader.h"
 #include "scripthost/script_gateway.h"
 
 namespace {
@@ -15,25 +16,7 @@ constexpr const char* kFolder = "quilmar";
 constexpr const char* kShared = "record.txt";
 constexpr const char* kUserDb = "user.db";
 
-// Little-endian fields read off the front; every read checks the bytes left.
-struct Cursor {
-  const uint8_t* p;
-  int32_t left;
-  bool take(int32_t n, const uint8_t** out) {
-    if (n < 0 || n > left) return false;
-    *out = p;
-    p += n;
-    left -= n;
-    return true;
-  }
-  bool number(int bytes, uint64_t* value) {
-    const uint8_t* at = nullptr;
-    if (!take(bytes, &at)) return false;
-    *value = 0;
-    for (int i = 0; i < bytes; ++i) *value |= static_cast<uint64_t>(at[i]) << (8 * i);
-    return true;
-  }
-};
+using ovutil::ByteReader;
 
 char* sFormatNumber(const char* format, long long value) {
   if (value == 0) return nullptr;
@@ -110,22 +93,21 @@ UpGradeRecordPoi* sRecordFromJson(JsonHandle* json, const char* text) {
 }
 
 // u16 count m, then m units and a 0 unit when m > 0.
-bool sSharedText(Cursor* c, char** out) {
-  uint64_t m = 0;
-  if (!c->number(2, &m)) return false;
+bool sSharedText(ByteReader* c, char** out) {
+  const uint32_t m = c->u16();
+  if (!c->ok) return false;
   if (m == 0) return true;
-  const uint8_t* at = nullptr;
-  if (!c->take(static_cast<int32_t>(2 * m + 2), &at)) return false;
+  const uint8_t* at = c->bytes(2 * m + 2);
+  if (!at) return false;
   *out = sUnitsToUtf8(at, static_cast<int32_t>(m));
   return true;
 }
 
 // u8 byte length, then that many bytes.
-bool sLoginField(Cursor* c, const uint8_t** bytes, int32_t* length) {
-  uint64_t n = 0;
-  if (!c->number(1, &n)) return false;
-  *length = static_cast<int32_t>(n);
-  return c->take(*length, bytes);
+bool sLoginField(ByteReader* c, const uint8_t** bytes, int32_t* length) {
+  *length = c->u8();
+  *bytes = c->bytes(static_cast<uint32_t>(*length));
+  return c->ok;
 }
 
 // A user id that names exactly one folder below "quilmar".
@@ -159,22 +141,22 @@ extern "C" {
 
 UpGradeRecordPoiList* UpGradeParseUserRecords(const uint8_t* data, int32_t size, int* count) {
   *count = 0;
-  Cursor c{data, size};
-  uint64_t first = 0, records = 0;
-  const uint8_t* skip = nullptr;
-  if (!c.number(1, &first) || first != 'd' || !c.number(4, &records) || records == 0 || !c.take(4, &skip))
-    return nullptr;
+  ByteReader c(data, size);
+  const uint8_t first = c.u8();
+  const uint32_t records = c.u32();
+  c.bytes(4);
+  if (!c.ok || first != 'd' || records == 0) return nullptr;
   JsonHandle* json = jsoncreate();
   if (!json) return nullptr;
   UpGradeRecordPoiList* list = nullptr;
   UpGradeRecordPoiList** tail = &list;
-  for (uint64_t i = 0; i < records; ++i) {
-    const uint8_t* head = nullptr;
-    const uint8_t* body = nullptr;
-    if (!c.take(12, &head)) break;
-    const uint32_t n = head[8] | (head[9] << 8) | (head[10] << 16) | (static_cast<uint32_t>(head[11]) << 24);
-    if (n > static_cast<uint32_t>(c.left) || !c.take(static_cast<int32_t>(n), &body)) {
-      ov_dbgprintf("old data: favourite record %u cut (%u bytes, %d left)", static_cast<unsigned>(i), n, c.left);
+  for (uint32_t i = 0; i < records; ++i) {
+    const uint8_t* head = c.bytes(12);
+    if (!head) break;
+    const uint32_t n = ovutil::LoadLE32(head + 8);
+    const uint8_t* body = c.bytes(n);
+    if (!body) {
+      ov_dbgprintf("old data: favourite record %u cut (%u bytes, %u left)", static_cast<unsigned>(i), n, c.left());
       break;
     }
     auto* text = static_cast<char*>(ov_malloc(static_cast<int32_t>(n) + 1));
@@ -191,28 +173,30 @@ UpGradeRecordPoiList* UpGradeParseUserRecords(const uint8_t* data, int32_t size,
 
 UpGradeRecordPoiList* UpGradeParseSharedRecords(const uint8_t* data, int32_t size, int* count) {
   *count = 0;
-  Cursor c{data, size};
-  uint64_t version = 0;
-  if (!c.number(4, &version) || (version != 100 && version != 101)) return nullptr;
+  ByteReader c(data, size);
+  const uint32_t version = c.u32();
+  if (!c.ok || (version != 100 && version != 101)) return nullptr;
   UpGradeRecordPoiList* list = nullptr;
   UpGradeRecordPoiList** tail = &list;
-  while (c.left > 0) {
+  while (c.left() > 0) {
     auto* r = static_cast<UpGradeRecordPoi*>(ov_calloc(1, sizeof(UpGradeRecordPoi)));
     if (!r) break;
-    uint64_t poi = 0, city = 0, lon = 0, lat = 0, type = 0;
-    bool whole = (version == 100 || c.number(8, &poi)) && c.number(4, &city) && c.number(4, &lon) &&
-                 c.number(4, &lat) && sSharedText(&c, &r->name) && sSharedText(&c, &r->address) &&
-                 sSharedText(&c, &r->phone) && sSharedText(&c, &r->remark) && c.number(4, &type);
+    const uint64_t poi = version == 100 ? 0 : c.u64();
+    const uint32_t city = c.u32(), lon = c.u32(), lat = c.u32();
+    bool whole = c.ok && sSharedText(&c, &r->name) && sSharedText(&c, &r->address) && sSharedText(&c, &r->phone) &&
+                 sSharedText(&c, &r->remark);
+    const uint32_t type = c.u32();
+    whole = whole && c.ok;
     if (!whole) {
       ov_dbgprintf("old data: last shared favourite cut, dropped");
       upGradeRecordPoiDBFree(r);
       break;
     }
     r->poiId = upGradeInt64ToString(poi);
-    r->cityId = upGradeUint32ToString(static_cast<uint32_t>(city));
-    r->longitude = sPosition(static_cast<uint32_t>(lon));
-    r->latitude = sPosition(static_cast<uint32_t>(lat));
-    r->type = upGradeUint32ToString(static_cast<uint32_t>(type));
+    r->cityId = upGradeUint32ToString(city);
+    r->longitude = sPosition(lon);
+    r->latitude = sPosition(lat);
+    r->type = upGradeUint32ToString(type);
     sAppend(&tail, r, count);
   }
   return list;
@@ -220,24 +204,25 @@ UpGradeRecordPoiList* UpGradeParseSharedRecords(const uint8_t* data, int32_t siz
 
 UpGradeUserInfor* UpGradeParseUserDb(const uint8_t* data, int32_t size, int* drop) {
   *drop = 0;
-  Cursor c{data, size};
-  uint64_t first = 0, records = 0, version = 0;
-  if (!c.number(1, &first)) {
+  ByteReader c(data, size);
+  const uint8_t first = c.u8();
+  if (!c.ok) {
     *drop = 1;
     return nullptr;
   }
+  uint32_t records = first;
   const bool second = first == 0;
   if (second) {
-    if (!c.number(4, &version) || version != 100 || !c.number(1, &records)) {
+    const uint32_t version = c.u32();
+    records = c.u8();
+    if (!c.ok || version != 100) {
       ov_dbgprintf("old data: user.db version is not 100, deleted");
       *drop = 1;
       return nullptr;
     }
     if (records == 0) return nullptr;  // kept
-  } else {
-    records = first;
   }
-  for (uint64_t i = 0; i < records; ++i) {
+  for (uint32_t i = 0; i < records; ++i) {
     const uint8_t* f[4] = {};
     int32_t n[4] = {};
     const int fields = second ? 4 : 3;

@@ -78,12 +78,12 @@ ov_tapi* sys_tapicreate(void) {
   if (!env) return nullptr;
   auto* t = static_cast<ov_tapi*>(ov_calloc(1, sizeof(ov_tapi)));
   if (!t) return nullptr;
-  t->hostRef = jnib::newGlobalObject(env, kTapiClass);
-  if (!t->hostRef) {
+  if (!jnib::newHostObject(env, kTapiClass, t, 0, &t->hostRef, nullptr, [env](jobject o, jint) {
+        return jnib::callVoid(env, o, "sys_tapicreate", "()V");
+      })) {
     ov_free(t);
     return nullptr;
   }
-  jnib::callVoid(env, t->hostRef, "sys_tapicreate", "()V");
   return t;
 }
 

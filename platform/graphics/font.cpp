@@ -32,12 +32,11 @@ ov_ft* sys_ftcreate(void) {
   auto* f = static_cast<ov_ft*>(ov_malloc(sizeof(ov_ft)));
   if (!f) return nullptr;
   f->style = 0;
-  f->hostRef = jnib::newGlobalObject(env, kFontClass);
-  if (!f->hostRef) {
+  if (!jnib::newHostObject(env, kFontClass, f, 0, &f->hostRef, nullptr,
+                           [env](jobject o, jint) { return callVoid(env, o, "sys_ftcreate", "()V"); })) {
     ov_free(f);
     return nullptr;
   }
-  callVoid(env, f->hostRef, "sys_ftcreate", "()V");
   return f;
 }
 

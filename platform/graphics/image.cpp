@@ -28,8 +28,7 @@ ov_img* sNewHandle(JNIEnv* env) {
   img->pixels = nullptr;
   img->width = 0;
   img->height = 0;
-  img->hostRef = jnib::newGlobalObject(env, kImageClass);
-  if (!img->hostRef) {
+  if (!jnib::newHostObject(env, kImageClass, img, 0, &img->hostRef, nullptr, [](jobject, jint) { return true; })) {
     ov_free(img);
     return nullptr;
   }

@@ -31,18 +31,9 @@ sys_http* sys_httpcreate(void) {
   if (!h) return nullptr;
   h->callback = nullptr;
   h->user = nullptr;
-  h->hostRef = jnib::newGlobalObject(env, kHttpClass);
-  h->id = h->hostRef ? HandleTableAdd(h, HANDLE_HTTP) : 0;
-  if (!h->id) {
-    if (h->hostRef) env->DeleteGlobalRef(h->hostRef);
-    ov_free(h);
-    return nullptr;
-  }
-  jmethodID m = jnib::method(env, h->hostRef, "sys_httpcreate", "(I)V");
-  if (m) env->CallVoidMethod(h->hostRef, m, static_cast<jint>(h->id));
-  if (!m || jnib::failed(env)) {
-    HandleTableRemove(h->id);
-    env->DeleteGlobalRef(h->hostRef);
+  if (!jnib::newHostObject(env, kHttpClass, h, HANDLE_HTTP, &h->hostRef, &h->id, [env](jobject o, jint id) {
+        return jnib::callVoid(env, o, "sys_httpcreate", "(I)V", id);
+      })) {
     ov_free(h);
     return nullptr;
   }

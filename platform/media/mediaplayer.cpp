@@ -42,17 +42,11 @@ ov_mediaplayer* sys_mediaplayercreate(void) {
   if (!mp) return nullptr;
   mp->callback = nullptr;
   mp->user = nullptr;
-  mp->hostRef = jnib::newGlobalObject(env, kMediaClass);
-  mp->id = mp->hostRef ? HandleTableAdd(mp, HANDLE_MEDIAPLAYER) : 0;
-  if (!mp->id) {
-    if (mp->hostRef) env->DeleteGlobalRef(mp->hostRef);
+  if (!jnib::newHostObject(env, kMediaClass, mp, HANDLE_MEDIAPLAYER, &mp->hostRef, &mp->id, [env](jobject o, jint id) {
+        return jnib::callVoid(env, o, "sys_mediaplayercreate", "(I)V", id);
+      })) {
     ov_free(mp);
     return nullptr;
-  }
-  jmethodID m = jnib::method(env, mp->hostRef, "sys_mediaplayercreate", "(I)V");
-  if (m) {
-    env->CallVoidMethod(mp->hostRef, m, static_cast<jint>(mp->id));
-    jnib::failed(env);
   }
   return mp;
 }

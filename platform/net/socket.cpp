@@ -41,16 +41,15 @@ ov_skt* sys_sktopen(int32_t kind, ov_sktcallback callback, void* user) {
   if (!env) return nullptr;
   auto* skt = static_cast<ov_skt*>(ov_malloc(sizeof(ov_skt)));
   if (!skt) return nullptr;
-  skt->hostRef = jnib::newGlobalObject(env, kSocketClass);
   skt->callback = callback;
   skt->user = user;
-  skt->id = skt->hostRef ? HandleTableAdd(skt, HANDLE_SOCKET) : 0;
-  if (!skt->id) {
-    if (skt->hostRef) env->DeleteGlobalRef(skt->hostRef);
+  if (!jnib::newHostObject(env, kSocketClass, skt, HANDLE_SOCKET, &skt->hostRef, &skt->id,
+                           [env, kind](jobject o, jint id) {
+                             return jnib::callVoid(env, o, "sys_sktopen", "(II)V", id, static_cast<jint>(kind));
+                           })) {
     ov_free(skt);
     return nullptr;
   }
-  jnib::callVoid(env, skt->hostRef, "sys_sktopen", "(II)V", static_cast<jint>(skt->id), static_cast<jint>(kind));
   return skt;
 }
 

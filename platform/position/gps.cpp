@@ -27,8 +27,7 @@ void sys_gpsstart(ov_gpscallback callback, void* user) {
     if (!g) return;
     g->callback = nullptr;
     g->user = nullptr;
-    g->hostRef = jnib::newGlobalObject(env, kGpsClass);
-    if (!g->hostRef) {
+    if (!jnib::newHostObject(env, kGpsClass, g, 0, &g->hostRef, nullptr, [](jobject, jint) { return true; })) {
       ov_free(g);
       return;
     }

@@ -26,13 +26,13 @@ ov_llocation* sys_llocationcreate(void) {
   if (!loc) return nullptr;
   loc->callback = nullptr;
   loc->user = nullptr;
-  loc->hostRef = jnib::newGlobalObject(env, kLocationClass);
-  if (!loc->hostRef) {
+  if (!jnib::newHostObject(env, kLocationClass, loc, 0, &loc->hostRef, nullptr, [env](jobject o, jint) {
+        return jnib::callVoid(env, o, "sys_llocationcreate", "()V");
+      })) {
     ov_free(loc);
     return nullptr;
   }
   sys_llocation = loc;
-  jnib::callVoid(env, loc->hostRef, "sys_llocationcreate", "()V");
   return loc;
 }
 

@@ -2,15 +2,13 @@
 // except the platform copy for the double's memory image.
 #include "platform/util/field_codec.h"
 
+#include "platform/util/byte_reader.h"
+
 namespace {
 
-template <typename U, int W>
-inline U loadLE(const void* p) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  U value = b[W - 1];
-  for (int i = W - 2; i >= 0; --i) value = static_cast<U>((value << 8) | b[i]);
-  return value;
-}
+using ovutil::LoadLE16;
+using ovutil::LoadLE32;
+using ovutil::LoadLE64;
 
 template <typename U, int W>
 inline void storeLE(void* p, U value) {
@@ -27,13 +25,13 @@ char readchar(const void* p) { return static_cast<char>(*static_cast<const uint8
 int8_t readint8(const void* p) { return static_cast<int8_t>(*static_cast<const uint8_t*>(p)); }
 uint8_t readuint8(const void* p) { return *static_cast<const uint8_t*>(p); }
 // Unsigned-to-signed conversions are modular (two's complement) from C++20 on.
-int16_t readint16(const void* p) { return static_cast<int16_t>(loadLE<uint16_t, 2>(p)); }
-uint16_t readuint16(const void* p) { return loadLE<uint16_t, 2>(p); }
-ov_wchar readwchar(const void* p) { return loadLE<uint16_t, 2>(p); }
-int32_t readint32(const void* p) { return static_cast<int32_t>(loadLE<uint32_t, 4>(p)); }
-uint32_t readuint32(const void* p) { return loadLE<uint32_t, 4>(p); }
-int64_t readint64(const void* p) { return static_cast<int64_t>(loadLE<uint64_t, 8>(p)); }
-uint64_t readuint64(const void* p) { return loadLE<uint64_t, 8>(p); }
+int16_t readint16(const void* p) { return static_cast<int16_t>(LoadLE16(p)); }
+uint16_t readuint16(const void* p) { return LoadLE16(p); }
+ov_wchar readwchar(const void* p) { return LoadLE16(p); }
+int32_t readint32(const void* p) { return static_cast<int32_t>(LoadLE32(p)); }
+uint32_t readuint32(const void* p) { return LoadLE32(p); }
+int64_t readint64(const void* p) { return static_cast<int64_t>(LoadLE64(p)); }
+uint64_t readuint64(const void* p) { return LoadLE64(p); }
 
 double readdouble(const void* p) {
   double value;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/handle_table.h"
+#include "platform/http/sys_http.h"
 #include "platform/ov_api.h"
 #include "tests/support/jvm_environment.h"
 
@@ -119,6 +120,35 @@ TEST(JniBridge, CallsFromANativeThreadAttachIt) {
   EXPECT_EQ(qtest::Jvm::get().debugLines().back(), "from thread 7");
 }
 
+// A native thread the platform attached for its Java calls is detached when it
+// ends: no Java thread outlives it.
+TEST(JniBridge, NativeThreadIsDetachedWhenItEnds) {
+  jobject javaThread = nullptr;
+  bool attached = false;
+  std::thread worker([&] {
+    ov_dbgprintf("from a native worker");
+    attached = jnib::attachedHere();
+    JNIEnv* env = jnib::env();
+    jclass t = env->FindClass("java/lang/Thread");
+    jmethodID current = env->GetStaticMethodID(t, "currentThread", "()Ljava/lang/Thread;");
+    jobject self = env->CallStaticObjectMethod(t, current);
+    javaThread = env->NewGlobalRef(self);
+    env->DeleteLocalRef(self);
+    env->DeleteLocalRef(t);
+  });
+  worker.join();
+  EXPECT_TRUE(attached);
+  ASSERT_NE(javaThread, nullptr);
+  JNIEnv* env = qtest::Jvm::get().env();
+  jclass t = env->FindClass("java/lang/Thread");
+  env->CallVoidMethod(javaThread, env->GetMethodID(t, "join", "(J)V"), static_cast<jlong>(2000));
+  EXPECT_FALSE(env->CallBooleanMethod(javaThread, env->GetMethodID(t, "isAlive", "()Z")));
+  EXPECT_FALSE(env->ExceptionCheck());
+  env->DeleteGlobalRef(javaThread);
+  env->DeleteLocalRef(t);
+  EXPECT_FALSE(jnib::attachedHere()) << "the main thread was attached by the VM itself";
+}
+
 TEST(JniBridge, LongDebugTextArrivesWhole) {
   std::string big(20000, 'x');
   ov_dbgprintf("%s|end", big.c_str());
@@ -182,4 +212,67 @@ TEST(DebugRand, SeededRandomIsRepeatable) {
   EXPECT_EQ(ov_rand(), a);
   EXPECT_EQ(ov_rand(), b);
   EXPECT_GE(a, 0);
+}
+
+namespace {
+// Arms the host's create fault for one class for the life of the object.
+class CreateFault {
+ public:
+  explicit CreateFault(const char* simpleName) {
+    JNIEnv* env = qtest::Jvm::get().env();
+    jstring name = env->NewStringUTF(simpleName);
+    qtest::Jvm::get().callStaticVoid(kClass, "set", "(Ljava/lang/String;)V", name);
+    env->DeleteLocalRef(name);
+  }
+  ~CreateFault() { qtest::Jvm::get().callStaticVoid(kClass, "clear", "()V"); }
+  CreateFault(const CreateFault&) = delete;
+  CreateFault& operator=(const CreateFault&) = delete;
+
+ private:
+  static constexpr const char* kClass = "com/quorbel/sdk/host/CreateFault";
+};
+
+void sNoThreadProc(void*) {}
+}  // namespace
+
+TEST(JniBridge, FailedHostCreateFreesWhatWasMadeAndFails) {
+  struct Case {
+    const char* hostClass;
+    // Makes one object and destroys it again; false when the create failed.
+    bool (*roundTrip)();
+  };
+  const Case cases[] = {
+      {"Timerr", [] { ov_tmr* t = ov_tmrcreate(); return t ? (ov_tmrdestroy(t), true) : false; }},
+      {"MThread",
+       [] {
+         ov_Thread* t = ov_ThreadCreate(sNoThreadProc, nullptr, nullptr);
+         return t ? (ov_ThreadDestory(t), true) : false;
+       }},
+      {"MediaPlay",
+       [] {
+         ov_mediaplayer* m = ov_mediaplayercreate();
+         return m ? (ov_mediaplayerdestory(m), true) : false;
+       }},
+      {"Http", [] { sys_http* h = sys_httpcreate(); return h ? (sys_httpdestroy(h), true) : false; }},
+      {"TSocket", [] { ov_skt* s = ov_sktopen(0, nullptr, nullptr); return s ? (ov_sktclose(s), true) : false; }},
+      {"LLocation",
+       [] {
+         ov_llocation* l = ov_llocationcreate();
+         return l ? (ov_llocationdestory(l), true) : false;
+       }},
+      {"Tapi", [] { ov_tapi* t = ov_tapicreate(); return t ? (ov_tapidestroy(t), true) : false; }},
+      {"Font", [] { ov_ft* f = ov_ftcreate(); return f ? (ov_ftdestroy(f), true) : false; }},
+      {"EnumFile", [] { ov_fenum* e = ov_fenumstart("fs0:/", 0); return e ? (ov_fenumend(e), true) : false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostClass);
+    const uint32_t handles = HandleTableCount();
+    {
+      CreateFault fault(c.hostClass);
+      EXPECT_FALSE(c.roundTrip());
+      EXPECT_EQ(HandleTableCount(), handles) << "the failed create left its handle id";
+    }
+    EXPECT_TRUE(c.roundTrip()) << "a create after the fault works again";
+    EXPECT_EQ(HandleTableCount(), handles);
+  }
 }

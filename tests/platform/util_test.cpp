@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ov_stdlib.h"
+#include "platform/util/byte_reader.h"
 #include "platform/util/field_codec.h"
 #include "platform/util/pointer_vector.h"
 #include "platform/util/slist.h"
@@ -205,6 +206,38 @@ std::vector<intptr_t> modelSort(const std::vector<intptr_t>& v, int (*cmp)(void*
   std::vector<intptr_t> h = modelSort(higher, cmp);
   out.insert(out.end(), h.begin(), h.end());
   return out;
+}
+
+TEST(ByteReader, ReadsLittleEndianFieldsAndStopsAtTheEnd) {
+  const uint8_t b[] = {0x01, 0x34, 0x12, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12, 0xF0, 0xDE, 0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12};
+  ovutil::ByteReader r(b, static_cast<int64_t>(sizeof b));
+  EXPECT_EQ(r.u8(), 0x01);
+  EXPECT_EQ(r.u16(), 0x1234);
+  EXPECT_EQ(r.i16(), -2);
+  EXPECT_EQ(r.u32(), 0x12345678u);
+  EXPECT_EQ(r.left(), 8u);
+  EXPECT_EQ(r.u64(), 0x123456789ABCDEF0ull);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.left(), 0u);
+  EXPECT_NE(r.bytes(0), nullptr);  // an empty field at the end is whole
+  EXPECT_EQ(r.u8(), 0);
+  EXPECT_FALSE(r.ok);
+  // Once past the end, every read gives 0, even one that would fit.
+  ovutil::ByteReader cut(b, b + 3);
+  EXPECT_EQ(cut.u32(), 0u);
+  EXPECT_EQ(cut.u8(), 0);
+  EXPECT_EQ(cut.bytes(1), nullptr);
+  EXPECT_EQ(cut.left(), 3u) << "a refused read does not move the cursor";
+  // A negative size from a signed caller reads as empty; an end before the start too.
+  ovutil::ByteReader negative(b, int64_t{-5});
+  EXPECT_EQ(negative.left(), 0u);
+  EXPECT_EQ(negative.u8(), 0);
+  EXPECT_FALSE(negative.ok);
+  EXPECT_EQ(ovutil::ByteReader(b + 4, b).left(), 0u);
+  // The same values as the field codec.
+  EXPECT_EQ(ovutil::LoadLE16(b + 1), readuint16(b + 1));
+  EXPECT_EQ(ovutil::LoadLE32(b + 5), readuint32(b + 5));
+  EXPECT_EQ(ovutil::LoadLE64(b + 9), readuint64(b + 9));
 }
 
 TEST(Slist, PrependAppendNthLength) {

@@ -1,4 +1,5 @@
 // The one callback dispatcher, driven by timers on the virtual clock.
+#include "scriptlibs/script_binding.h"
 #include "tests/scriptlibs/lua_fixture.h"
 
 namespace {
@@ -41,6 +42,44 @@ TEST_F(Dispatcher, HandleMadeInAnEndedCoroutineCallsBackOnTheMainThread) {
   ASSERT_EQ(call("test_coroutine_handle"), "");
   qtest::Jvm::get().advance(20);
   EXPECT_EQ(eval("got"), "made in a coroutine");
+}
+
+// Objects of a library whose events go on using them: more than a few may be
+// destroyed inside one event, and none goes before the event has unwound.
+struct Tracked {
+  bool detached = false;
+  bool destroyed = false;
+};
+int gDestroyedInside = 0;
+void sDetachTracked(void* o) { static_cast<Tracked*>(o)->detached = true; }
+void sDestroyTracked(void* o) { static_cast<Tracked*>(o)->destroyed = true; }
+ScriptDeferral gTrackedDeferral = {sDestroyTracked, sDetachTracked, "test: object", 0, nullptr, nullptr};
+Tracked gTracked[12];
+
+int sDestroyAll(lua_State*) {
+  for (Tracked& t : gTracked) ScriptDestroyDeferred(&gTrackedDeferral, &t);
+  for (const Tracked& t : gTracked) gDestroyedInside += t.destroyed ? 1 : 0;
+  return 0;
+}
+
+TEST_F(Dispatcher, DestroyInsideAnEventWaitsUntilItHasUnwound) {
+  lua_register(L, "destroy_all", sDestroyAll);
+  ASSERT_EQ(run("function on_event() destroy_all() end"), "");
+  ScriptCall call;
+  ASSERT_EQ(ScriptCallBegin(&call, L, "on_event", 0), 1);
+  EXPECT_EQ(ScriptCallEndDeferring(&gTrackedDeferral, &call), 1);
+  EXPECT_EQ(gDestroyedInside, 0);
+  for (const Tracked& t : gTracked) {
+    EXPECT_TRUE(t.detached);
+    EXPECT_FALSE(t.destroyed) << "destroyed before the timer";
+  }
+  qtest::Jvm::get().advance(1);
+  for (const Tracked& t : gTracked) EXPECT_TRUE(t.destroyed);
+  // Outside an event a destroy is at once, with no detach.
+  Tracked now;
+  ScriptDestroyDeferred(&gTrackedDeferral, &now);
+  EXPECT_TRUE(now.destroyed);
+  EXPECT_FALSE(now.detached);
 }
 
 }  // namespace

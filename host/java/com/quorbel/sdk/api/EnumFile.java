@@ -14,6 +14,7 @@ public class EnumFile {
     public EnumFile() {}
 
     public void sys_fenumstart(String dir, boolean folders) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         names = new ArrayList<>();
         next = 0;
         File d = HostRoots.resolve(dir);

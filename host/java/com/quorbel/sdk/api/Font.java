@@ -150,6 +150,7 @@ public class Font {
     }
 
     public void sys_ftcreate() {
+        com.quorbel.sdk.host.CreateFault.check(this);
         count("sys_ftcreate");
     }
 

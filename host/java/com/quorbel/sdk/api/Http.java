@@ -79,6 +79,7 @@ public class Http {
     public Http() {}
 
     public void sys_httpcreate(int h) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         handle = h;
         HttpTrace.log(h, "create");
     }

@@ -14,6 +14,7 @@ public class LLocation {
     public LLocation() {}
 
     public void sys_llocationcreate() {
+        com.quorbel.sdk.host.CreateFault.check(this);
         current = this;
     }
 

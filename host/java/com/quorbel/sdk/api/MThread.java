@@ -12,6 +12,7 @@ public class MThread {
     public MThread() {}
 
     public void sys_ThreadCreate(int h, int notify) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         handle = h;
         hasNotify = notify != 0;
     }

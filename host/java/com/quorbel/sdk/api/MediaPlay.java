@@ -58,6 +58,7 @@ public class MediaPlay {
     public MediaPlay() {}
 
     public void sys_mediaplayercreate(int h) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         handle = h;
         synchronized (live) {
             live.add(this);

@@ -76,6 +76,7 @@ public class TSocket {
     }
 
     public synchronized void sys_sktopen(int h, int kind) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         handle = h;
         this.kind = kind;
         worker = Executors.newSingleThreadExecutor(r -> {

@@ -103,6 +103,7 @@ public class Tapi {
     }
 
     public void sys_tapicreate() {
+        com.quorbel.sdk.host.CreateFault.check(this);
         count("sys_tapicreate");
     }
 

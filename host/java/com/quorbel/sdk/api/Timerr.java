@@ -12,6 +12,7 @@ public class Timerr {
     public Timerr() {}
 
     public void sys_tmrcreate(int h) {
+        com.quorbel.sdk.host.CreateFault.check(this);
         handle = h;
     }
 
