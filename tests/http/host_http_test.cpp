@@ -112,6 +112,44 @@ TEST_F(Host, TimeOutsRunOnTheHostClock) {
   EXPECT_EQ(r.events.back().data, 700);
 }
 
+// The host counts a request as in hand from its start until its last event
+// is queued, however it ends: the app waits on that count for a step's data.
+TEST_F(Host, RequestsAreInHandUntilTheirLastEvent) {
+  server.stall("/s");
+  server.ok("/ok", "body");
+  auto inHand = [&] { return jvm.callStaticInt("com/quorbel/sdk/host/HostActivity", "requests", "()I"); };
+  const int before = inHand();
+  Raw r;
+  sys_http* h = make(r);
+  sys_httpsettimeout(h, 4000, 10000);
+  ASSERT_EQ(sys_httpget(h, server.url("/ok").c_str()), 1);
+  EXPECT_EQ(inHand(), before + 1);
+  ASSERT_TRUE(settle([&] { return r.ended(); }));
+  EXPECT_EQ(r.order(), "1234");
+  EXPECT_EQ(inHand(), before) << "completed";
+
+  ASSERT_EQ(sys_httpget(h, server.url("/s").c_str()), 1);
+  ASSERT_TRUE(settle([&] { return server.hits("/s") == 1; }));
+  EXPECT_EQ(inHand(), before + 1);
+  jvm.advance(4000);
+  EXPECT_EQ(inHand(), before) << "timed out";
+
+  ASSERT_EQ(sys_httpget(h, server.url("/s").c_str()), 1);
+  ASSERT_EQ(sys_httpget(h, server.url("/s").c_str()), 1);
+  EXPECT_EQ(inHand(), before + 1) << "a new request ends the one before";
+  sys_httpcancel(h);
+  EXPECT_EQ(inHand(), before) << "cancelled";
+  sys_httpcancel(h);
+  EXPECT_EQ(inHand(), before);
+
+  Raw rd;
+  sys_http* d = sys_httpcreate();
+  sys_httpregisternotify(d, sRaw, &rd);
+  ASSERT_EQ(sys_httpget(d, server.url("/s").c_str()), 1);
+  sys_httpdestroy(d);
+  EXPECT_EQ(inHand(), before) << "destroyed";
+}
+
 TEST_F(Host, CancelAndDestroySilenceTheObject) {
   server.stall("/s");
   Raw r;

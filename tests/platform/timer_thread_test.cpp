@@ -64,6 +64,62 @@ TEST_F(VirtualTime, RearmInsideCallbackFiresAgainAfterNewDuration) {
   ov_tmrdestroy(c.tmr);
 }
 
+namespace {
+// A timer whose expiry starts itself again after selfMs and another timer
+// after childMs (0: not).
+struct Chain {
+  ov_tmr* self = nullptr;
+  ov_tmr* child = nullptr;
+  int selfMs = 0;
+  int childMs = 0;
+};
+
+void sNothing(void*) {}
+
+void sChain(void* user) {
+  auto* c = static_cast<Chain*>(user);
+  if (c->selfMs) ov_tmrstart(c->self, c->selfMs, sChain, c);
+  if (c->childMs) ov_tmrstart(c->child, c->childMs, sNothing, nullptr);
+}
+
+long sNextLiveDue(qtest::Jvm& jvm) {
+  JNIEnv* env = jvm.env();
+  jclass clock = jvm.cls("com/quorbel/sdk/host/HostClock");
+  return static_cast<long>(env->CallStaticLongMethod(clock, env->GetStaticMethodID(clock, "nextLiveDue", "()J")));
+}
+}  // namespace
+
+// What the host counts as still to come for the work in hand: the next start
+// that would reach its timer, where a frame-paced tick (a timer starting itself
+// again within 100 ms, or a short start from a tick's expiry) runs as long as
+// its owner animates and does not count.
+TEST_F(VirtualTime, NextLiveDueSkipsTicksAndCancelledStarts) {
+  struct Case {
+    int firstMs, selfMs, childMs;
+    long before, after;  // next live due before the first expiry and after the second
+  };
+  const Case cases[] = {
+      {40, 40, 0, 40, -1},     // a 40 ms tick: its first start counts, not its restarts
+      {40, 500, 0, 40, 500},   // a poll restarting itself later is no tick
+      {40, 40, 10, 40, -1},    // what a tick starts at a frame's pace is a tick too
+      {40, 40, 900, 40, 900},  // a delay a tick starts still counts
+      {10, 0, 10, 10, 10},     // a short start from a plain expiry counts
+      {900, 0, 0, 900, -1},    // a one-shot delay, then nothing
+  };
+  for (const Case& k : cases) {
+    Chain c{ov_tmrcreate(), ov_tmrcreate(), k.selfMs, k.childMs};
+    ov_tmrstart(c.self, k.firstMs, sChain, &c);
+    EXPECT_EQ(sNextLiveDue(jvm), k.before) << k.firstMs << " " << k.selfMs << " " << k.childMs;
+    jvm.advance(k.firstMs + k.selfMs);
+    EXPECT_EQ(sNextLiveDue(jvm), k.after) << k.firstMs << " " << k.selfMs << " " << k.childMs;
+    ov_tmrcancel(c.self);
+    ov_tmrcancel(c.child);
+    EXPECT_EQ(sNextLiveDue(jvm), -1) << "cancelled starts are gone";
+    ov_tmrdestroy(c.self);
+    ov_tmrdestroy(c.child);
+  }
+}
+
 TEST_F(VirtualTime, TimersFireInDueOrder) {
   struct Log {
     std::vector<int> order;
@@ -186,6 +242,25 @@ TEST(Threads, ProcedureRunsInBackgroundThenNotifyOnMainQueue) {
   EXPECT_EQ(w.procRuns, 2);
   EXPECT_EQ(quorbel_log_count("jni--", "sys_ThreadProcFuncEvent ") >= 2, true);
   EXPECT_EQ(quorbel_log_count("jni--", "sys_ThreadNotifyFuncEvent ") >= 2, true);
+  ov_ThreadDestory(t);
+}
+
+// A running procedure is work in hand until its notify is queued.
+TEST(Threads, ARunningProcedureIsInHandUntilItsNotifyIsQueued) {
+  auto& jvm = qtest::Jvm::get();
+  auto threads = [&] { return jvm.callStaticInt("com/quorbel/sdk/host/HostActivity", "threads", "()I"); };
+  const int before = threads();
+  Work w;
+  w.release = false;
+  ov_Thread* t = ov_ThreadCreate(sProc, sNotify, &w);
+  ov_ThreadStart(t);
+  EXPECT_EQ(threads(), before + 1);
+  w.release = true;
+  for (int i = 0; i < 5000 && threads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(threads(), before);
+  EXPECT_EQ(w.notifies, 0) << "the notify is queued, not yet run";
+  jvm.pump();
+  EXPECT_EQ(w.notifies, 1);
   ov_ThreadDestory(t);
 }
 

@@ -1,11 +1,13 @@
 package com.quorbel.sample;
 
+import com.quorbel.sdk.host.HostActivity;
 import com.quorbel.sdk.host.MainLooper;
 import com.quorbel.sdk.host.OffscreenGl;
 import com.quorbel.sdk.mapnavictrl.AdapterLog;
 import com.quorbel.sdk.mapnavictrl.MapNaviCtrlJni;
 import com.quorbel.sdk.mapnavictrl.MapScaleInfo;
 import com.quorbel.sdk.mapnavictrl.Position;
+import com.quorbel.sdk.mapshell.MapBaseControllerJni;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
@@ -31,8 +33,12 @@ final class MapSession {
     private static final int FRAME_MS = 33;
     // The view counts as still after this long without a change.
     private static final int VIEW_STILL_MS = 100;
-    // The base map's start delay (900 ms) and a margin for the request and the painting.
-    private static final int IMAGES_DONE_MS = 1100;
+    // Timers falling due within this long still belong to the step: the layers'
+    // start delays (900 ms base map and buildings, 1000 ms traffic); polls and
+    // expiries come later and do not.
+    private static final int STEP_TIMERS_MS = 2000;
+    // How long nothing in hand confirms a frame the base map calls incomplete.
+    private static final int IDLE_CONFIRM_MS = 200;
 
     private final Path frames;
     private final double lon;
@@ -40,15 +46,17 @@ final class MapSession {
     private final int maxSteps;
     private volatile boolean redrawWanted;
     private volatile boolean animateWanted;
-    private volatile long lastRedrawEvent;
     private volatile boolean redrawSeen;
     private long lastFrame;
     private int handle;
+    // The map-shell controller of the same map, for its load-finished query.
+    private int shell;
     private int result = 1;
     // The running session, for steps that write more than their one frame.
     private static volatile MapSession current;
     private OffscreenGl surface;
     private int frameNumber;
+    private long framesDrawn;
 
     private interface Gesture {
         void play() throws InterruptedException;
@@ -100,7 +108,6 @@ final class MapSession {
             if (event == REDRAW) {
                 redrawWanted = true;
                 redrawSeen = true;
-                lastRedrawEvent = System.nanoTime();
             }
             if (event == ANIMATE) animateWanted = true;
         };
@@ -131,8 +138,11 @@ final class MapSession {
         // Init answers whether it closed the resource file it had open: 0 is no failure.
         if (ok) check("init (surface created)", MapNaviCtrlJni.MapNaviCtrl_Init(handle));
         if (ok) ok = check("map start", MapNaviCtrlJni.MapNaviCtrl_MapStart(handle));
+        shell = MapBaseControllerJni.MapControllerCreate(handle);
         if (ok) ok = playSteps(gl);
         for (java.util.function.IntConsumer c : BEFORE_DESTROY) c.accept(handle);
+        MapBaseControllerJni.MapControllerDestroy(shell);
+        shell = 0;
         RouteOverlay.detach();
         MapNaviCtrlJni.MapNaviCtrl_Fini(handle);
         check("destroy", MapNaviCtrlJni.MapNaviCtrl_Destroy(handle));
@@ -220,15 +230,30 @@ final class MapSession {
     }
 
     /**
-     * From a step on the GL thread: lets the map settle after a change of view
-     * (at most maxMs) and writes it as one more frame; false when there is no
-     * session or the frame was not written.
+     * From a step on the GL thread while the view follows something moving
+     * (the vehicle): writes the view once the frame asked for is drawn, its
+     * base map had all its images and no request or library thread is still
+     * working for it, waiting at most maxMs; false when there is no session or
+     * the frame was not written.
      */
-    static boolean extraFrame(String name, String what, int maxMs) throws InterruptedException {
+    static boolean movingFrame(String name, String what, int maxMs) throws InterruptedException {
         MapSession s = current;
         if (s == null) return false;
-        s.settle(false, maxMs);
+        s.awaitDrawnFrame(maxMs);
         return s.writeFrame(name, what);
+    }
+
+    private void awaitDrawnFrame(int maxMs) throws InterruptedException {
+        long start = System.nanoTime();
+        long drawnBefore = framesDrawn;
+        while (ms(start) < maxMs) {
+            MainLooper.waitAndPump(2);
+            serveRedraws();
+            if (framesDrawn == drawnBefore && (redrawWanted || animateWanted)) continue;
+            if (HostActivity.requests() > 0 || HostActivity.threads() > 0) continue;
+            if (MapBaseControllerJni.isMapLoadFinish(shell) != 0) break;
+        }
+        AdapterLog.take();
     }
 
     /** From a step on the GL thread: runs the looper and answers redraws for about ms milliseconds. */
@@ -284,16 +309,17 @@ final class MapSession {
     /**
      * Runs until what the step started is done, at most maxMs: first the view
      * (the controller's answers stop changing and no animation step is asked
-     * for), then the base map's images for it, each announced by a redraw
-     * event. The base map asks for data a view lacks BASEMAP_START_MS after
-     * the view stops, so the images are all in once no redraw came for a
-     * little longer than that. The first step also waits for its first redraw:
-     * the service's data arrive only after the map's start.
+     * for), then everything the view set going: every frame asked for drawn,
+     * no request, library thread or event still in hand, no layer's start
+     * timer still to fall due, and the base map's word that its last frame had
+     * all its images (the map's load-finished flag). The first step also waits
+     * for its first redraw: the service's data arrive only after the map's start.
      */
     private void settle(boolean needRedraw, int maxMs) throws InterruptedException {
         long start = System.nanoTime();
         long lastChange = start;
         String view = viewKey();
+        long idleSince = 0;
         redrawSeen = false;
         while (ms(start) < maxMs) {
             MainLooper.waitAndPump(5);
@@ -305,7 +331,16 @@ final class MapSession {
             }
             if (ms(lastChange) < VIEW_STILL_MS) continue;
             if (needRedraw && !redrawSeen) continue;
-            if (ms(Math.max(lastChange, lastRedrawEvent)) >= IMAGES_DONE_MS) break;
+            if (redrawWanted || animateWanted) continue;
+            if (!HostActivity.idle(STEP_TIMERS_MS)) {
+                idleSince = 0;
+                continue;
+            }
+            if (MapBaseControllerJni.isMapLoadFinish(shell) != 0) break;
+            // Images the base map lacks but does not fetch (beyond the screen's
+            // edge) never come: nothing in hand for a moment is the end too.
+            if (idleSince == 0) idleSince = System.nanoTime();
+            if (ms(idleSince) >= IDLE_CONFIRM_MS) break;
         }
         // The adapters' record is for tests; the app keeps none of it.
         AdapterLog.take();
@@ -333,6 +368,7 @@ final class MapSession {
 
     // A redraw request brings the map up to date first; an animation step only draws.
     private void redraw(boolean update) {
+        framesDrawn++;
         redrawWanted = false;
         animateWanted = false;
         if (update) MapNaviCtrlJni.MapNaviCtrl_Update(handle);

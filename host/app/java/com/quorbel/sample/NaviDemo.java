@@ -35,7 +35,8 @@ final class NaviDemo {
     private static final long FRAME_EVERY_MS = 10000;
     // Real time the navigation may take at most.
     private static final long NAVIGATION_LIMIT_MS = 90000;
-    private static final int FRAME_SETTLE_MS = 900;
+    // At most this long for a navigation frame with all its images.
+    private static final int FRAME_WAIT_MS = 2000;
 
     private static final int JUNCTION_PICTURES_MAX = 3;
     private static final long SIMULATION_MS = 8000;
@@ -415,8 +416,8 @@ final class NaviDemo {
                 if (finished) break;
                 lastFrame = HostClock.now();
                 HostClock.setPace(1);
-                MapSession.extraFrame("navi-" + frame, "navigation, " + frame + " at "
-                        + (lastFrame - trackStart) / 1000 + " s of the track", FRAME_SETTLE_MS);
+                MapSession.movingFrame("navi-" + frame, "navigation, " + frame + " at "
+                        + (lastFrame - trackStart) / 1000 + " s of the track", FRAME_WAIT_MS);
                 HostClock.setPace(PACE);
             }
         }

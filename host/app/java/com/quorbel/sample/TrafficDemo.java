@@ -1,5 +1,6 @@
 package com.quorbel.sample;
 
+import com.quorbel.sdk.host.HostClock;
 import com.quorbel.sdk.host.MainLooper;
 import com.quorbel.sdk.mapnavictrl.MapNaviCtrlJni;
 import java.io.BufferedReader;
@@ -34,6 +35,7 @@ final class TrafficDemo {
     private static final int POLL_SECONDS = 3;
     // The first poll follows a mesh answer after 30 s; then the fetch it forces.
     private static final long REFRESH_WAIT_MS = 45000;
+    private static final int REFRESH_PACE = 20;
     // Traffic display of MapNaviCtrl_ShowComponents.
     private static final int SHOW_TRAFFIC = 1;
 
@@ -91,16 +93,25 @@ final class TrafficDemo {
         meshesAfterPoll = 0;
     }
 
-    // Runs the main looper until the service answered a poll and then the mesh request it forced.
+    /**
+     * Runs the main looper until the service answered a poll and then the mesh
+     * request it forced. The map stands still meanwhile, so the app's clock
+     * runs the poll's 30 s at REFRESH_PACE times its pace until the poll went
+     * out; what follows runs at the clock's own pace.
+     */
     private static void awaitRefresh(int handle) {
         long until = System.nanoTime() + REFRESH_WAIT_MS * 1_000_000L;
-        while (meshesAfterPoll == 0 && System.nanoTime() < until) {
-            try {
+        HostClock.setPace(REFRESH_PACE);
+        try {
+            while (meshesAfterPoll == 0 && System.nanoTime() < until) {
+                if (polls > 0) HostClock.setPace(1);
                 MainLooper.waitAndPump(10);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                return;
             }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return;
+        } finally {
+            HostClock.setPace(1);
         }
         System.out.println(meshesAfterPoll > 0 ? "traffic: a poll found newer data, fetched again"
                                                : "traffic: no refresh within " + REFRESH_WAIT_MS / 1000 + " s");

@@ -1,5 +1,6 @@
 package com.quorbel.sdk.api;
 
+import com.quorbel.sdk.host.HostActivity;
 import com.quorbel.sdk.host.HostClock;
 import com.quorbel.sdk.host.HttpTimeout;
 import com.quorbel.sdk.host.HttpTrace;
@@ -316,6 +317,7 @@ public class Http {
         volatile long lastActivity;
         private boolean closed;
         private boolean cancelled;
+        private boolean counted;
 
         Exchange(String method, String contentType, String url, byte[] body, Map<String, String> hdrs, int t1, int t2) {
             this.method = method;
@@ -330,6 +332,12 @@ public class Http {
 
         void start() {
             startAt = lastActivity = HostClock.now();
+            synchronized (this) {
+                if (!closed) {
+                    counted = true;
+                    HostActivity.requestStarted();
+                }
+            }
             post(1, 0, 0);
             if (t1 > 0) timer.arm(t1);
             IO.execute(this);
@@ -338,10 +346,16 @@ public class Http {
         void cancel() {
             synchronized (this) {
                 cancelled = true;
-                closed = true;
+                close();
             }
             timer.disarm();
             closeQuietly(socket);
+        }
+
+        // Under the exchange's lock: the request is over for the host's count once.
+        private void close() {
+            if (counted && !closed) HostActivity.requestEnded();
+            closed = true;
         }
 
         synchronized boolean isClosed() {
@@ -367,7 +381,7 @@ public class Http {
             boolean last = event == 4 || event == 5;
             synchronized (this) {
                 if (closed) return false;
-                if (last) closed = true;
+                if (last) close();
             }
             if (last) timer.disarm();
             MainLooper.post(() -> {

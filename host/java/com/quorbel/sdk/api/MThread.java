@@ -1,5 +1,6 @@
 package com.quorbel.sdk.api;
 
+import com.quorbel.sdk.host.HostActivity;
 import com.quorbel.sdk.host.MainLooper;
 
 /** Runs the native procedure on its own thread, then posts the notify to the main looper. */
@@ -21,6 +22,7 @@ public class MThread {
         if (destroyed || executing) return 0;
         executing = true;
         final int h = handle;
+        HostActivity.threadStarted();
         Thread t = new Thread(() -> {
             try {
                 SYS_ThreadProcFunc(h);
@@ -31,6 +33,8 @@ public class MThread {
                         if (!destroyed) SYS_ThreadNotifyFunc(h);
                     });
                 }
+                // After the notify is queued, so the host is never seen idle in between.
+                HostActivity.threadEnded();
             }
         }, "MThread-" + h);
         t.setDaemon(true);

@@ -8,6 +8,15 @@ public class Timerr {
     private boolean busy;
     private boolean destroyed;
     private long generation;
+    // Started at a frame's pace from its own expiry, or from a tick's: a tick
+    // that runs as long as its owner animates, not a delay before some work.
+    private boolean ticking;
+    // The timer whose expiry runs on this thread now, and whether that start was a tick.
+    private static final ThreadLocal<Timerr> EXPIRING = new ThreadLocal<>();
+    private static final ThreadLocal<Boolean> EXPIRING_TICK = new ThreadLocal<>();
+
+    /** Starts at most this far ahead, from the timer's own expiry or a tick's, count as ticks. */
+    public static final int TICK_MS = 100;
 
     public Timerr() {}
 
@@ -22,6 +31,8 @@ public class Timerr {
             if (destroyed) return;
             g = ++generation;
             busy = true;
+            Timerr by = EXPIRING.get();
+            ticking = ms <= TICK_MS && by != null && (by == this || Boolean.TRUE.equals(EXPIRING_TICK.get()));
         }
         HostClock.schedule(this, g, ms);
     }
@@ -41,6 +52,16 @@ public class Timerr {
         destroyed = true;
     }
 
+    /** Whether an expiry of that generation would still reach the library (cancelled and restarted ones do not). */
+    public synchronized boolean pending(long g) {
+        return !destroyed && busy && g == generation;
+    }
+
+    /** Whether the running start is a tick (see TICK_MS). */
+    public synchronized boolean ticking() {
+        return ticking;
+    }
+
     /** Called on the main looper when the start of that generation falls due. */
     public void expire(long g) {
         int h;
@@ -48,8 +69,16 @@ public class Timerr {
             if (destroyed || !busy || g != generation) return;
             busy = false;
             h = handle;
+            EXPIRING_TICK.set(ticking);
         }
-        sys_timerEvent(h);
+        Timerr outer = EXPIRING.get();
+        EXPIRING.set(this);
+        try {
+            sys_timerEvent(h);
+        } finally {
+            EXPIRING.set(outer);
+            EXPIRING_TICK.set(outer != null && outer.ticking());
+        }
     }
 
     public native void sys_timerEvent(int h);

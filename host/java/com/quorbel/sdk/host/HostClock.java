@@ -124,6 +124,24 @@ public final class HostClock {
         }
     }
 
+    /**
+     * Milliseconds until the next expiry that would still reach its timer, or
+     * -1 when none is pending; a tick (a timer restarting itself at a frame's
+     * pace while its owner animates) does not count.
+     */
+    public static long nextLiveDue() {
+        synchronized (lock) {
+            long now = virtual ? virtualNow : realNow();
+            long next = -1;
+            for (Due d : dues) {
+                if (!d.timer.pending(d.generation) || d.timer.ticking()) continue;
+                long left = Math.max(0, d.at - now);
+                if (next < 0 || left < next) next = left;
+            }
+            return next;
+        }
+    }
+
     private static void ensureWorker() {
         if (worker != null) return;
         worker = new Thread(HostClock::run, "host-timers");

@@ -29,6 +29,11 @@ public final class HttpTimeout extends Timerr {
     }
 
     @Override
+    public synchronized boolean pending(long g) {
+        return g == gen;
+    }
+
+    @Override
     public void expire(long g) {
         synchronized (this) {
             if (g != gen) return;
