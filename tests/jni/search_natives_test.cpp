@@ -158,6 +158,8 @@ TEST_F(SearchNatives, PoiObjectsEnumsAndRealUtf8) {
   jobject searcher = make(kPOISearcher, "pois");
   // "长城" goes out as real UTF-8 and finds the restaurant.
   inCity(searcher, "\xe9\x95\xbf\xe5\x9f\x8e", "Testville");
+  // One at a time: two queries in flight may answer in either order.
+  ASSERT_TRUE(drive([&] { return count(searcher) == 1; }));
   inCity(searcher, "", "Testville");
   ASSERT_TRUE(drive([&] { return count(searcher) == 2; }));
   jobject one = poiResult(searcher, 0);

@@ -249,6 +249,8 @@ TEST(Threads, ProcedureRunsInBackgroundThenNotifyOnMainQueue) {
 TEST(Threads, ARunningProcedureIsInHandUntilItsNotifyIsQueued) {
   auto& jvm = qtest::Jvm::get();
   auto threads = [&] { return jvm.callStaticInt("com/quorbel/sdk/host/HostActivity", "threads", "()I"); };
+  // Procedures of earlier tests may still be ending; start from none in hand.
+  ASSERT_TRUE(jvm.waitFor([&] { return threads() == 0; }));
   const int before = threads();
   Work w;
   w.release = false;
