@@ -1,7 +1,5 @@
 // The map module's data layers. Every family is reached through its wing's
-// public header. A wing that is not part of this build yet declares its
-// functions weakly there, so the module creates what exists and a family joins
-// in its fixed place as soon as its objects are linked.
+// public header and created in its fixed place.
 #include <stdint.h>
 
 #include "controller/map_module.h"
@@ -16,17 +14,17 @@ namespace {
 
 constexpr int kLayerGroup = 2;
 
-// The object behind a control; null without the control or its family.
+// The object behind a control; null without the control.
 template <typename T>
 T* sSelf(T* (*getSelf)(MapControl*), MapControl* control) {
-  return (getSelf && control) ? getSelf(control) : nullptr;
+  return control ? getSelf(control) : nullptr;
 }
 
 // Unregisters first, so the map never holds a control its owner freed.
 void sDrop(Map* map, MapControl*& control, void (*destroy)(MapControl*)) {
   if (!control) return;
   if (map) MapControlRegisterCancel(map, control);
-  if (destroy) destroy(control);
+  destroy(control);
   control = nullptr;
 }
 

@@ -9,11 +9,16 @@
 #include "platform/jni_bridge.h"
 #include "platform/ov_glhooks.h"
 #include "platform/position/position_host.h"
+#include "scripthost/script_engine.h"
+#include "scriptlibs/script_libraries.h"
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   jvm = vm;  // gVm is the same variable
   JNIEnv* env = jnib::env();
   if (!env) return -1;
+  // The script host sits below the script libraries: it gets their list here,
+  // before any script state can be made.
+  ScriptSetLibraryList(ScriptLibraryList());
   if (sys_RegisterPlatformNatives(env) != 0) return -1;
   // Search results cannot be delivered without their classes: refuse the load.
   if (!initialize(env)) return -1;

@@ -2,6 +2,8 @@
 // none of them holds an object with a destructor.
 #include "scripthost/script_engine.h"
 
+#include <atomic>
+
 #include "platform/archive/archive_path.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
@@ -19,6 +21,9 @@ struct FileReader {
   ov_file* file;
   char buffer[kReadPiece];
 };
+
+// Installed once at load, read by whichever thread opens a state.
+std::atomic<const luaL_Reg*> gLibraryList{nullptr};
 
 // Marks a module whose chunk is still running.
 char gLoadingSentinel;
@@ -69,6 +74,25 @@ void* script_alloc(void*, void* block, size_t, size_t newSize) {
 }
 
 int script_panic(lua_State*) { return 0; }
+
+void ScriptSetLibraryList(const luaL_Reg* list) { gLibraryList.store(list, std::memory_order_release); }
+
+int ScriptOpenLibraries(lua_State* L) {
+  const luaL_Reg* list = gLibraryList.load(std::memory_order_acquire);
+  if (!list) {
+    ov_dbgprintf("script engine: no library list installed, no libraries opened\n");
+    return 0;
+  }
+  for (const luaL_Reg* e = list; e->name; ++e) {
+    if (!e->func) continue;
+    lua_pushcfunction(L, e->func);
+    lua_pushstring(L, e->name);
+    lua_call(L, 1, 0);
+  }
+  return 1;
+}
+
+void luaL_openlibs(lua_State* L) { ScriptOpenLibraries(L); }
 
 lua_State* luaL_newstate(void) {
   lua_State* L = lua_newstate(script_alloc, nullptr);

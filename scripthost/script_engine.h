@@ -6,10 +6,10 @@
 //
 // luaL_newstate and luaL_loadfile are defined by this library under the
 // engine's own names, so every caller in the process, the engine's dofile,
-// loadfile and package loader included, reaches these versions. The library
-// list itself, luaL_openlibs, lives with the native script libraries
-// (scriptlibs/, the one place that sees them all); this library calls it by
-// the engine's name.
+// loadfile and package loader included, reaches these versions. So is
+// luaL_openlibs; the list it opens belongs to the native script libraries
+// (scriptlibs/, the one place that sees them all), which sit above this
+// library: the binding hands the list over as the library loads.
 #pragma once
 #include <lua.hpp>
 
@@ -27,6 +27,15 @@ int script_math_round(lua_State* L);
 int script_open_base(lua_State* L);
 int script_open_package(lua_State* L);
 int script_open_math(lua_State* L);
+
+// Installs the library list luaL_openlibs opens: {name, opener} pairs in
+// order, ending with a pair of nulls; the table must outlive every state.
+// Null takes the list away again.
+void ScriptSetLibraryList(const luaL_Reg* list);
+// Opens every entry of the installed list in order (unprotected, as
+// luaL_openlibs does) and returns 1; without a list it opens nothing, says so
+// on the debug output and returns 0.
+int ScriptOpenLibraries(lua_State* L);
 
 // luaL_newstate records the state's main thread in the registry under this
 // key; callbacks run there, never in a coroutine that may have ended.

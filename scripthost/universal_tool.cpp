@@ -4,6 +4,7 @@
 
 #include "platform/archive/qlz_archive.h"
 #include "platform/archive/unzip_extract.h"
+#include "scripthost/script_engine.h"
 
 extern "C" {
 
@@ -26,7 +27,11 @@ int UniversalTool_ZipDoCompressDir(void) { return 0; }
 
 lua_State* UniversalToolLua_open(void) {
   lua_State* L = luaL_newstate();
-  if (L) luaL_openlibs(L);
+  // A state without its libraries would fail later and obscurely: none at all.
+  if (L && !ScriptOpenLibraries(L)) {
+    lua_close(L);
+    return nullptr;
+  }
   return L;
 }
 

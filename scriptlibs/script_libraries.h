@@ -2,7 +2,7 @@
 // declared in their own headers: citymaplib.h, navirealscenelib.h,
 // favsynclib.h); each is defined in
 // its own scriptlibs/ file, which includes this header, and the library list
-// (luaL_openlibs, scriptlibs/script_list.cpp) opens them in its fixed order.
+// (scriptlibs/script_list.cpp) names them in its fixed order.
 // Each opener registers a global table under its list name and returns 1.
 #pragma once
 #include <lua.hpp>
@@ -32,5 +32,10 @@ int luaopen_httpupload(lua_State* L);
 int luaopen_tts(lua_State* L);
 int luaopen_mediaplayer(lua_State* L);
 int luaopen_ttsmanager(lua_State* L);
+
+// The engine's library list, for ScriptSetLibraryList: the engine libraries
+// with the system's changes, then the native script libraries, ending with a
+// pair of nulls. Static; the binding installs it as the library loads.
+const luaL_Reg* ScriptLibraryList(void);
 
 }  // extern "C"

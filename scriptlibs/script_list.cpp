@@ -8,12 +8,7 @@
 
 namespace {
 
-struct LibraryEntry {
-  const char* name;
-  lua_CFunction open;
-};
-
-const LibraryEntry kLibraryList[] = {
+const luaL_Reg kLibraryList[] = {
     {"", script_open_base},
     {LUA_LOADLIBNAME, script_open_package},
     {LUA_TABLIBNAME, luaopen_table},
@@ -50,11 +45,4 @@ const LibraryEntry kLibraryList[] = {
 
 }  // namespace
 
-extern "C" void luaL_openlibs(lua_State* L) {
-  for (const LibraryEntry* e = kLibraryList; e->name; ++e) {
-    if (!e->open) continue;
-    lua_pushcfunction(L, e->open);
-    lua_pushstring(L, e->name);
-    lua_call(L, 1, 0);
-  }
-}
+extern "C" const luaL_Reg* ScriptLibraryList(void) { return kLibraryList; }

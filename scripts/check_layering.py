@@ -16,7 +16,6 @@ Usage: check_layering.py [--root DIR] [--targets FILE] [--self-test]
 """
 
 import argparse
-import fnmatch
 import os
 import re
 import sys
@@ -57,16 +56,6 @@ ROOMED = ("maplayers", "navi")
 # Folders outside the library: they may include anything, the library none of them.
 OUTSIDE = ("host", "tools", "tests", "bench", "fuzz")
 
-# Public headers of families not built yet that the controller's and the
-# binding's hooks reference weakly; they may include them from either place.
-HOOK_HEADERS = (
-    "maplayers/labels/*.h",
-    "maplayers/traffic/*.h",
-    "maplayers/buildings/*.h",
-    "controller/bridges/friends.h",
-)
-HOOK_USERS = ("controller", "jni")
-
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
@@ -89,10 +78,6 @@ def closure(unit):
             seen.add(u)
             todo.extend(BELOW.get(u, []))
     return seen
-
-
-def is_hook(header):
-    return any(fnmatch.fnmatchcase(header, pattern) for pattern in HOOK_HEADERS)
 
 
 def library_files(root):
@@ -165,15 +150,14 @@ def check(root, targets_file=None):
             other = unit_of(header)
             if other is None or other == unit:
                 continue
-            hook = is_hook(header) and unit in HOOK_USERS
-            if other not in below and not hook:
+            if other not in below:
                 problems.append(f"{where}: {unit}/ includes {other}/, which is not below it")
                 continue
             if not own:
                 continue
             wanted = target_of(header)
-            if wanted is None or wanted == own or (hook and other not in below):
-                # A family with no target yet, or a hook header above the user.
+            if wanted is None or wanted == own:
+                # Headers of a folder with no target of its own (the route records at the top of navi/).
                 continue
             if wanted not in links[own] and wanted not in used[own]:
                 problems.append(f"{where}: target {own} includes {other}/ but does not link {wanted}")
@@ -222,12 +206,12 @@ def self_test():
         ("missing link", {"mapcore/g.cpp": '#include "platform/a.h"\n'}, [("mapcore", "mapcore", [])], 1),
         ("unused link", {"mapcore/g.cpp": '#include "platform/a.h"\n'},
          [("mapcore", "mapcore", ["platform", "glpainter"])], 1),
-        ("hook header of a family not built",
-         {"controller/h.cpp": '#include "maplayers/labels/labels.h"\n',
-          "jni/h2.cpp": '#include "maplayers/traffic/road_condition.h"\n'},
-         [("controller", "controller", []), ("jnibinding", "jni", [])], 0),
-        ("hook header used elsewhere", {"mapcore/i.cpp": '#include "maplayers/labels/labels.h"\n'},
+        ("a layer's public header used below it", {"mapcore/i.cpp": '#include "maplayers/labels/labels.h"\n'},
          [("mapcore", "mapcore", [])], 1),
+        ("the script host includes the script libraries",
+         {"scripthost/n.cpp": '#include "scriptlibs/script_libraries.h"\n'}, [("scripthost", "scripthost", [])], 1),
+        ("the engine includes the controller", {**rooms, "navi/engine/o.cpp": '#include "controller/navi/m.h"\n'},
+         room_targets, 1),
         ("navigation rooms one way", rooms, room_targets, 0),
         ("guidance includes the planner", {**rooms, "navi/guidance/j.cpp": '#include "navi/plan/p.h"\n'},
          room_targets, 1),

@@ -16,6 +16,7 @@
 #include "mapcore/geo_convert.h"
 #include "mapcore/map_config.h"
 #include "mapcore/map_options.h"
+#include "navi/view/view_port.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 #include "services/realscene/realscene.h"
@@ -261,6 +262,8 @@ extern "C" {
 MNCNavi* MNCNavi_Create(Map* map, MNCManagerCallbackFn managerCallback, MNCManager* manager,
                         ReadyRoadCondition* roadCondition) {
   if (!map || !managerCallback || !manager) return nullptr;
+  // The engine this module makes draws through the view's table.
+  NaviViewInstallViewPort();
   auto* m = static_cast<MNCNavi*>(ov_calloc(1, sizeof(MNCNavi)));
   if (!m) return nullptr;
   m->header.map = map;

@@ -1,6 +1,7 @@
 // The route view and map following as the engine reaches them. They sit above
 // the engine and read its records; the engine drives them only through this
-// table, which the view fills in as the library loads.
+// table, which the layer above installs (NaviViewInstallViewPort) before it
+// makes an engine.
 #pragma once
 #include <stdint.h>
 
@@ -62,7 +63,7 @@ typedef struct NaviEngineViewPort {
 
 // Installs the view's table (null: back to the empty one); 1.
 int NaviEngineSetViewPort(const NaviEngineViewPort* port);
-// The installed table; before the view installs one, a table that shows
+// The installed table; before one is installed, a table that shows
 // nothing and answers 0 or null, never a null table or entry.
 const NaviEngineViewPort* NaviEngineGetViewPort(void);
 

@@ -1,6 +1,7 @@
 // The view's side of the engine's view table: the route view, map following
-// and route mapping, installed as the library loads so that the engine reaches
-// them without knowing them.
+// and route mapping, which the engine reaches without knowing them.
+#include "navi/view/view_port.h"
+
 #include "navi/engine/navi_view_port.h"
 #include "navi/view/map_follow.h"
 #include "navi/view/route_mapping.h"
@@ -27,6 +28,6 @@ const NaviEngineViewPort kViewPort = {
     NEGetEnlargePointInDrawRoute,
 };
 
-[[maybe_unused]] const int sInstalled = NaviEngineSetViewPort(&kViewPort);
-
 }  // namespace
+
+int NaviViewInstallViewPort(void) { return NaviEngineSetViewPort(&kViewPort); }

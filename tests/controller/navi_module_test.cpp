@@ -31,8 +31,10 @@
 #include "controller/prompt_queue.h"
 #include "mapcore/geo_convert.h"
 #include "mapcore/geometry.h"
+#include "navi/engine/navi_view_port.h"
 #include "navi/guidance/drive_algo.h"
 #include "navi/view/route_mapping.h"
+#include "navi/view/route_view.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
 #include "tests/controller/map_module_fixture.h"
@@ -204,6 +206,22 @@ class NaviPlanScript : public NaviModule {
   }
   bool scheduler = false;
 };
+
+// Nothing installs the view's table at library load: the module does, before
+// it makes its engine.
+class NaviModuleFromTheEmptyTable : public NaviModule {
+ protected:
+  void SetUp() override {
+    NaviEngineSetViewPort(nullptr);
+    NaviModule::SetUp();
+  }
+};
+
+TEST_F(NaviModuleFromTheEmptyTable, TheModuleInstallsTheViewsTable) {
+  const NaviEngineViewPort* port = NaviEngineGetViewPort();
+  EXPECT_EQ(port->pfnCreate, &NaviViewCreate);
+  EXPECT_EQ(port->pfnMappingDrawLine, &NEMappingDrawLine);
+}
 
 TEST_F(NaviModule, APlanFitsTheRouteAndASimulationReportsFromItsFirstStateToItsEnd) {
   plan();

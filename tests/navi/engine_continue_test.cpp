@@ -11,6 +11,7 @@
 #include "navi/engine/navi_engine.h"
 #include "navi/engine/navi_process.h"
 #include "navi/engine/navi_rtt.h"
+#include "navi/view/view_port.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/engine_fixture.h"
 #include "tests/navi/guidance_fixture.h"
@@ -29,6 +30,7 @@ class Continue : public testing::Test {
     map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
     NaviIdentity id{"356938035643809", nullptr, nullptr, nullptr, 4};
+    NaviViewInstallViewPort();  // as the controller's navi module does
     engine = NaviEngineCreate(map, nullptr, &id);
     ASSERT_NE(engine, nullptr);
   }

@@ -18,6 +18,7 @@
 #include "mapcore/map.h"
 #include "navi/engine/navi_engine.h"
 #include "navi/engine/navi_process.h"
+#include "navi/view/view_port.h"
 #include "platform/ov_time.h"
 #include "platform/service_settings.h"
 #include "tests/http/http_fixture.h"
@@ -239,6 +240,7 @@ class EngineTest : public httptest::HttpTest {
     view(routefix::gridNode(1, 1), 9);
     MapStart(map);
     const NaviIdentity identity{"356938035643809", nullptr, nullptr, nullptr, 4};
+    NaviViewInstallViewPort();  // as the controller's navi module does
     engine = NaviEngineCreate(map, nullptr, &identity);
     ASSERT_NE(engine, nullptr);
     NaviEngine_ResponseFn(engine, &rec, Recorder::fn);

@@ -18,6 +18,7 @@
 #include "navi/guidance/mercator_line.h"
 #include "navi/plan/navi_common.h"
 #include "navi/view/route_style.h"
+#include "navi/view/view_port.h"
 #include "platform/service_settings.h"
 #include "tests/http/http_fixture.h"
 #include "tests/mapcore/map_fixture.h"
@@ -44,6 +45,7 @@ class Rtt : public httptest::HttpTest {
     const _Point centre{static_cast<int16_t>(kW / 2), static_cast<int16_t>(kH / 2)};
     MapConfigCoordinate(map, &centre, &cm, 11, 100, 0, 0);
     NaviIdentity id{"356938035643809", "Q1", nullptr, nullptr, 4};
+    NaviViewInstallViewPort();  // as the controller's navi module does
     engine = NaviEngineCreate(map, nullptr, &id);
     ASSERT_NE(engine, nullptr);
     NaviEngine_ResponseFn(engine, this, sRecord);

@@ -16,6 +16,7 @@
 #include "navi/engine/navi_engine.h"
 #include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
+#include "navi/view/view_port.h"
 #include "platform/ov_file.h"
 #include "platform/service_settings.h"
 #include "tests/http/http_fixture.h"
@@ -72,6 +73,7 @@ class EngineSettings : public httptest::HttpTest {
     ASSERT_EQ(ServiceSettingsSet(SERVICE_SETTING_ROUTE_URL, "http://127.0.0.1:9"), 1);
     map = mapfix::createMap(kW, kH);
     ASSERT_NE(map, nullptr);
+    NaviViewInstallViewPort();  // as the controller's navi module does
     engine = NaviEngineCreate(map, nullptr, &identity);
     ASSERT_NE(engine, nullptr);
     NaviEngine_ResponseFn(engine, &recorder, Recorder::fn);

@@ -15,6 +15,7 @@
 #include "navi/guidance/mercator_line.h"
 #include "navi/plan/navi_common.h"
 #include "navi/view/route_view.h"
+#include "navi/view/view_port.h"
 #include "tests/mapcore/map_fixture.h"
 #include "tests/navi/route_fixture.h"
 #include "tests/navi/synthetic_position.h"
@@ -44,6 +45,7 @@ class Host {
     if (!map) return false;
     look(0, 0);
     const NaviIdentity id{NAVI_MOBILE_ID_DEFAULT, nullptr, nullptr, nullptr, 4};
+    NaviViewInstallViewPort();  // as the controller's navi module does
     engine = NaviEngineCreate(map, nullptr, &id);
     if (!engine) return false;
     const uint32_t control = MapApplyControlID(map);

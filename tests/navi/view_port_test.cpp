@@ -1,15 +1,20 @@
-// The engine's view table: the view's own functions once the library is
-// loaded, and an empty table that answers harmlessly when none is installed.
+// The engine's view table: the view's own functions once the layer above has
+// installed them, and an empty table that answers harmlessly until then.
 #include <gtest/gtest.h>
 
 #include "navi/engine/navi_view_port.h"
 #include "navi/view/map_follow.h"
 #include "navi/view/route_mapping.h"
 #include "navi/view/route_view.h"
+#include "navi/view/view_port.h"
 
 namespace {
 
-TEST(ViewPort, TheViewIsInstalledAtLoad) {
+TEST(ViewPort, TheViewIsInstalledOnlyWhenAsked) {
+  ASSERT_EQ(NaviEngineSetViewPort(nullptr), 1);
+  EXPECT_NE(NaviEngineGetViewPort()->pfnCreate, &NaviViewCreate);  // nothing installs it behind our back
+  EXPECT_EQ(NaviViewInstallViewPort(), 1);
+  EXPECT_EQ(NaviViewInstallViewPort(), 1);
   const NaviEngineViewPort* port = NaviEngineGetViewPort();
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(port->pfnCreate, &NaviViewCreate);
@@ -20,6 +25,7 @@ TEST(ViewPort, TheViewIsInstalledAtLoad) {
 }
 
 TEST(ViewPort, TheEmptyTableShowsNothingAndAnswersZero) {
+  NaviViewInstallViewPort();
   const NaviEngineViewPort* installed = NaviEngineGetViewPort();
   ASSERT_EQ(NaviEngineSetViewPort(nullptr), 1);
   const NaviEngineViewPort* empty = NaviEngineGetViewPort();

@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "scripthost/script_engine.h"
+#include "scripthost/universal_tool.h"
+#include "scriptlibs/script_libraries.h"
 #include "tests/scriptlibs/lua_fixture.h"
 
 namespace {
@@ -32,6 +35,27 @@ TEST(LibraryList, OpensTheBuiltLibrariesInOrder) {
       "md5lib",  "fontlib",    "encryptiongpslib", "citymaplib",   "navirealscenelib", "dblib",       "httpuploadlib",
       "ttslib",  "favsynclib", "mediaplayerlib",   "ttsmanagerlib"};
   EXPECT_EQ(gTablesSet, want);
+}
+
+// The list reaches the script host from the layer above as the library loads;
+// a host that never got it makes no half-opened states and does not crash.
+TEST(LibraryList, AHostWithoutTheListFailsClearly) {
+  ScriptSetLibraryList(nullptr);
+  lua_State* L = luaL_newstate();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(ScriptOpenLibraries(L), 0);
+  luaL_openlibs(L);  // opens nothing, raises nothing
+  lua_getglobal(L, "httplib");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_close(L);
+  EXPECT_EQ(UniversalToolLua_open(), nullptr);
+
+  ScriptSetLibraryList(ScriptLibraryList());
+  L = UniversalToolLua_open();
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(UniversalToolluaL_dostring(L, "return type(httplib) .. type(ttsmanagerlib) .. type(math.round)"), 0);
+  EXPECT_STREQ(lua_tostring(L, -1), "tabletablefunction");
+  UniversalToolLua_close(L);
 }
 
 class ListedLibraries : public slt::LuaFixture {};
