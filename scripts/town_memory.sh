@@ -23,7 +23,8 @@ done
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorbel_sample quorbel_demo gridtown >/dev/null
-# Towns are kept outside the build tree: a 1 GB one takes a while to write.
+# Towns are kept outside the build tree: a 1 GB one takes a while to write
+# (a link to one written elsewhere serves; its size is the linked file's).
 town=.cache/towns/town-${size}mb.osm
 mkdir -p "$(dirname "$town")"
 [ -f "$town" ] || build/release/tools/mapgen/gridtown "$town" "$size"
@@ -33,7 +34,7 @@ mkdir -p "$(dirname "$out")"
 
 QUORBEL_DEMO_NO_BUILD=1 bash scripts/demo.sh "$out" --osm "$town" ${steps[@]+"${steps[@]}"} >"$out.log" 2>&1 &
 app=$!
-python3 - "$app" "$(du -m "$town" | cut -f1)" <<'PY'
+python3 - "$app" "$(du -mL "$town" | cut -f1)" <<'PY'
 import os, sys, time
 
 root, town_mb = int(sys.argv[1]), int(sys.argv[2])

@@ -9,6 +9,7 @@
 #include "tests/navi/route_fixture.h"
 #include "tests/tools/run_program.h"
 #include "tools/gpstrack/gps_track.h"
+#include "tools/mapgen/town_writer.h"
 
 namespace {
 
@@ -121,6 +122,13 @@ TEST(GpsTrack, ProgramWritesTheTrackAndItsTruth) {
   EXPECT_EQ(tooltest::runProgram({QUORBEL_GPSTRACK_EXE, "--osm", routefix::townPath(), "--out", "x.re"},
                                  (dir / "usage.txt").string()),
             2);
+  // A trip of its own on a grid town of the benchmarks' larger sizes.
+  std::ofstream(dir / "grid.osm") << mapgen::gridTownXml({4.35, 50.85, 30, 100});
+  ASSERT_EQ(tooltest::runProgram({QUORBEL_GPSTRACK_EXE, "--osm", (dir / "grid.osm").string(), "--auto", "--out",
+                                  (dir / "grid.re").string()},
+                                 (dir / "grid.txt").string()),
+            0);
+  EXPECT_GT(fs::file_size(dir / "grid.re"), 0u);
 }
 
 }  // namespace

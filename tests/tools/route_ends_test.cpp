@@ -16,6 +16,7 @@
 #include "tools/mapdata/bytes.h"
 #include "tools/mapdata/mesh_record.h"
 #include "tools/mapgen/sample_route.h"
+#include "tools/mapgen/town_writer.h"
 
 namespace {
 
@@ -507,6 +508,32 @@ TEST(RouteEnds, TripPickEndsReachEachOther) {
   };
   EXPECT_TRUE(inPart(a));
   EXPECT_TRUE(inPart(b));
+}
+
+// Grid towns of through streets with a primary and a secondary one crossing at
+// the middle: from that crossing every fastest route is one turn, so the pick
+// has to look further out than the first start, however large the town.
+TEST(RouteEnds, TripPickFindsTurnsInGridTownsOfAnySize) {
+  for (int blocks : {14, 30, 44}) {
+    mapgen::OsmData data;
+    std::string error;
+    ASSERT_TRUE(mapgen::parseOsmXml(mapgen::gridTownXml({4.35, 50.85, blocks, 100}), &data, &error)) << error;
+    roadgraph::Graph g;
+    ASSERT_TRUE(roadgraph::buildGraph(data, &g, &error)) << error;
+    Pos a, b;
+    ASSERT_TRUE(roadgraph::pickTrip(g, &a, &b)) << blocks << " blocks";
+    const double d = roadgraph::distanceMetres(a, b);
+    EXPECT_GE(d, 800) << blocks;
+    EXPECT_LE(d, 1600) << blocks;
+    roadgraph::Snap from, to;
+    ASSERT_TRUE(roadgraph::snapTo(g, a, -1, &from));
+    ASSERT_TRUE(roadgraph::snapTo(g, b, -1, &to));
+    roadgraph::Route r;
+    ASSERT_TRUE(roadgraph::shortestPath(g, from, to, Metric::Time, nullptr, &r)) << blocks;
+    EXPECT_GE(r.length, 1000) << blocks;
+    EXPECT_LE(r.length, 2000) << blocks;
+    EXPECT_GE(roadgraph::turnsOf(g, r).size(), 4u) << blocks;
+  }
 }
 
 }  // namespace

@@ -515,14 +515,18 @@ bool pickTrip(const Graph& g, Pos* start, Pos* end) {
     const double da = distanceMetres(g.nodes[a], centre), db = distanceMetres(g.nodes[b], centre);
     return da != db ? da < db : g.osmNodeIds[a] < g.osmNodeIds[b];
   });
+  // Each start gets its share of the tries: from a crossing of two through
+  // streets every fastest route takes one turn, and a large town has more
+  // ends in reach than the whole budget.
   const size_t starts = std::min<size_t>(order.size(), 8);
-  int tries = 0;
+  constexpr int kTriesPerStart = 25;
   for (size_t s = 0; s < starts; ++s) {
     const uint32_t a = order[s];
+    int tries = 0;
     for (uint32_t b : order) {
       const double d = distanceMetres(g.nodes[a], g.nodes[b]);
       if (d < 800 || d > 1600) continue;
-      if (++tries > 200) return false;
+      if (++tries > kTriesPerStart) break;
       Snap from{g.out[a][0], 0, g.nodes[a], 0}, to;
       if (!snapTo(g, g.nodes[b], -1, &to)) continue;
       Route r;
