@@ -9,26 +9,34 @@
 
 #include "glpainter/building_primitive.h"
 #include "glpainter/gl_dispatch.h"
-#include "glpainter/gl_matrix.h"
 #include "glpainter/gl_painter_draw.h"
 #include "glpainter/gl_rect_primitive.h"
 #include "glpainter/mypos_primitive.h"
 #include "glpainter/route_line_primitive.h"
 #include "glpainter/track_line.h"
+#include "mapcore/transform/matrix.h"
+#include "mapcore/transform/view_transform.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_stdlib.h"
 
 namespace {
-constexpr float kNearHalfWidth = 230.94011f;
-constexpr float kNear = 400.0f;
-constexpr float kFar = 1000.0f;
-
-// model = model x T(v - S v) x S: S applied about the world point v.
-void sApplyAbout(float* model, const float* S, const float* v) {
-  float sv[4];
-  glpt_mu_multiplyMV(sv, 0, S, 0, v, 0);
-  glpt_mu_translateM(model, 0, v[0] - sv[0], v[1] - sv[1], v[2] - sv[2]);
-  glpt_mu_multiplyMM(model, 0, model, 0, S, 0);
+// The painter's mapping runs through the view transform on a copy of its own view.
+void sViewOf(const GLPainter* p, MapViewTransform* t) {
+  t->viewWidth = p->viewWidth;
+  t->viewHeight = p->viewHeight;
+  t->aspect = p->aspect;
+  t->nearHalfHeight = p->nearHalfHeight;
+  t->nearHalfHeight2 = p->nearHalfHeight2;
+  t->pivotX = p->pivotX;
+  t->pivotY = p->pivotY;
+  t->scaleX = p->scaleX;
+  t->scaleY = p->scaleY;
+  t->rotation = p->rotation;
+  memcpy(t->eye, p->eye, sizeof(t->eye));
+  memcpy(t->centre, p->centre, sizeof(t->centre));
+  memcpy(t->up, p->up, sizeof(t->up));
+  memcpy(t->view, p->view, sizeof(t->view));
+  memcpy(t->projection, p->projection, sizeof(t->projection));
 }
 
 GLPainter* sCreate(float w, float h, bool withFramebuffer) {
@@ -85,15 +93,17 @@ void GLPainterMvp(GLPainter* p, float* out) {
 }
 
 void glptSetViewSize(GLPainter* p, float w, float h) {
-  p->viewWidth = w;
-  p->viewHeight = h;
-  p->aspect = w / h;
+  MapViewTransform t;
+  MapViewSetSize(&t, w, h);
+  p->viewWidth = t.viewWidth;
+  p->viewHeight = t.viewHeight;
+  p->aspect = t.aspect;
   p->fieldOfView = 60.0f;
-  p->nearDistance = kNear;
-  p->nearHalfWidth = kNearHalfWidth;
-  p->nearHalfHeight = kNearHalfWidth / p->aspect;
-  p->nearHalfHeight2 = p->nearHalfHeight;
-  glpt_ms_setProject(p, -kNearHalfWidth, kNearHalfWidth, -p->nearHalfHeight, p->nearHalfHeight, kNear, kFar);
+  p->nearDistance = MAP_VIEW_NEAR;
+  p->nearHalfWidth = MAP_VIEW_NEAR_HALF_WIDTH;
+  p->nearHalfHeight = t.nearHalfHeight;
+  p->nearHalfHeight2 = t.nearHalfHeight2;
+  memcpy(p->projection, t.projection, sizeof(t.projection));
 }
 
 GLPainter* glptCreate(float viewWidth, float viewHeight) {
@@ -158,25 +168,7 @@ void glptDestination(GLPainter* p, GLTexture* texture) {
 }
 
 void glptLookAt(GLPainter* p, float distance, float axisAngle, float tilt) {
-  if (distance == 800.0f && axisAngle == 0.0f && tilt == 0.0f) {
-    const float eye[3] = {0, 0, 800}, centre[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-    memcpy(p->eye, eye, sizeof(eye));
-    memcpy(p->centre, centre, sizeof(centre));
-    memcpy(p->up, up, sizeof(up));
-    return;
-  }
-  const double theta = axisAngle * 3.1415927 / 180.0;
-  const float ax = static_cast<float>(std::cos(theta)), ay = static_cast<float>(-std::sin(theta));
-  float R[16];
-  glpt_mu_setRotateM(R, 0, tilt, ax, ay, 0.0f);
-  const float e[4] = {0, 0, distance, 1};
-  const float u[4] = {static_cast<float>(-std::sin(theta)), static_cast<float>(std::cos(theta)), 0, 1};
-  float eye[4], up[4];
-  glpt_mu_multiplyMV(eye, 0, R, 0, e, 0);
-  glpt_mu_multiplyMV(up, 0, R, 0, u, 0);
-  memcpy(p->eye, eye, sizeof(p->eye));
-  memcpy(p->up, up, sizeof(p->up));
-  p->centre[0] = p->centre[1] = p->centre[2] = 0.0f;
+  MapViewLookAt(distance, axisAngle, tilt, p->eye, p->centre, p->up);
 }
 
 void glptDefault(GLPainter* p) { glpt_mu_setIdentityM(p->model); }
@@ -203,7 +195,7 @@ void glptScale(GLPainter* p, float sx, float sy, float sz, float pivotX, float p
   sPivotWorld(p, pivotX, pivotY, v);
   glpt_mu_setIdentityM(S);
   glpt_mu_scaleM(S, 0, sx, sy, sz);
-  sApplyAbout(p->model, S, v);
+  MapViewApplyAbout(p->model, S, v);
 }
 
 void glptRotate(GLPainter* p, float angle, float pivotX, float pivotY) {
@@ -213,7 +205,7 @@ void glptRotate(GLPainter* p, float angle, float pivotX, float pivotY) {
   float v[4], S[16];
   sPivotWorld(p, pivotX, pivotY, v);
   glpt_mu_setRotateM(S, 0, p->rotation, 0, 0, 1);
-  sApplyAbout(p->model, S, v);
+  MapViewApplyAbout(p->model, S, v);
 }
 
 void glptPushMatrix(GLPainter* p) {
@@ -334,43 +326,16 @@ void glpt_iu_calculateABPosition(GLPainter* p, float x, float y, float w, float 
 
 void glptCoordinateConvert(GLPainter* p, float* x, float* y) {
   glpt_ms_setCamera(p, p->eye, p->centre, p->up);
-  const float W = p->viewWidth, H = p->viewHeight, k = 4.0f * p->nearHalfHeight / H;
-  const float v[4] = {k * (p->pivotX - *x), -k * (p->pivotY - *y), 0.0f, 1.0f};
-  float R[16], S[16], Q[16], M[16], c[4];
-  glpt_mu_setIdentityM(R);
-  glpt_mu_setIdentityM(S);
-  glpt_mu_scaleM(S, 0, p->scaleX, p->scaleY, 1.0f);
-  sApplyAbout(R, S, v);
-  glpt_mu_setRotateM(Q, 0, p->rotation, 0, 0, 1);
-  sApplyAbout(R, Q, v);
-  glpt_mu_setIdentityM(M);
-  glpt_mu_translateM(M, 0, glpt_from2DXto3DX(p, *x), glpt_from2DYto3DY(p, *y, 0), 0.0f);
-  glpt_mu_multiplyMM(M, 0, M, 0, R, 0);
-  float final[16];
-  glpt_ms_getFinalMatrix(p, M, final);
-  const float origin[4] = {0, 0, 0, 1};
-  glpt_mu_multiplyMV(c, 0, final, 0, origin, 0);
-  *x = (c[0] / c[3]) * W * 0.5f + W * 0.5f;
-  *y = H * 0.5f - (c[1] / c[3]) * H * 0.5f;
+  MapViewTransform t;
+  sViewOf(p, &t);
+  MapViewPointToImage(&t, x, y);
 }
 
 void glptCoordinateRevert(GLPainter* p, float* x, float* y) {
   glpt_ms_setCamera(p, p->eye, p->centre, p->up);
-  const float W = p->viewWidth, H = p->viewHeight;
-  float ab[8];
-  glpt_iu_calculateABPosition(p, *x, *y, W, H, kNearHalfWidth, p->nearHalfHeight2, kNear, kFar, ab);
-  const float* A = ab;
-  const float* B = ab + 4;
-  const float t = -A[2] / (B[2] - A[2]);
-  const float P[2] = {A[0] + (B[0] - A[0]) * t, A[1] + (B[1] - A[1]) * t};
-  const float u = P[0] * 0.5f / kNearHalfWidth * W * 0.5f + W * 0.5f - p->pivotX;
-  const float w = H * 0.5f - P[1] * (H * 0.5f) * 0.5f / p->nearHalfHeight - p->pivotY;
-  float Q[16], r[4];
-  glpt_mu_setRotateM(Q, 0, p->rotation, 0, 0, 1);
-  const float uv[4] = {u, w, 0, 1};
-  glpt_mu_multiplyMV(r, 0, Q, 0, uv, 0);
-  *x = r[0] / p->scaleX + p->pivotX;
-  *y = r[1] / p->scaleY + p->pivotY;
+  MapViewTransform t;
+  sViewOf(p, &t);
+  MapViewImageToPoint(&t, x, y);
 }
 
 void glptRotatePoint(float* out, double angle, float cx, float cy, float x, float y) {

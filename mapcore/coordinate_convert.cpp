@@ -1,9 +1,7 @@
 #include "mapcore/coordinate_convert.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "mapcore/map_options.h"
 #include "mapcore/saturate.h"
 #include "platform/ov_stdlib.h"
 
@@ -71,14 +69,13 @@ MapCoordinateConvert* MapCoordinateConvertCreate(MapConfig* config) {
   auto* cv = static_cast<MapCoordinateConvert*>(ov_calloc(1, sizeof(MapCoordinateConvert)));
   if (!cv) return nullptr;
   cv->transform = MapTransformCreate();
-  uint16_t w = 0, h = 0;
-  MapConfigScreenSize(config, &w, &h);
-  cv->painter = cv->transform ? glptCreateWithOutFB(w, h) : nullptr;
-  if (!cv->painter) {
+  if (!cv->transform) {
     MapCoordinateConvertDestroy(cv);
     return nullptr;
   }
-  glptSetScreenHeight(cv->painter, w, h);
+  uint16_t w = 0, h = 0;
+  MapConfigScreenSize(config, &w, &h);
+  MapViewInit(&cv->view, w, h);
   cv->config = config;
   cv->zoom = 100;
   return cv;
@@ -86,7 +83,6 @@ MapCoordinateConvert* MapCoordinateConvertCreate(MapConfig* config) {
 
 void MapCoordinateConvertDestroy(MapCoordinateConvert* cv) {
   if (!cv) return;
-  glptDestroyWithOutFB(cv->painter);
   MapTransformDestroy(cv->transform);
   ov_free(cv);
 }
@@ -101,48 +97,49 @@ void MapCoordinateConvert_Param(MapCoordinateConvert* cv, uint8_t scaleId, int32
   cv->overlook = overlook;
   cv->axisScale = axis;
   cv->centreMercator = *m;
-  glptDefault(cv->painter);
   int r = rotation % 360;
   if (r < 0) r += 360;
-  glptRotate(cv->painter, static_cast<float>(360 - r), p->x, p->y);
-  float s = static_cast<float>(zoom) / 100.0f;
-  glptScale(cv->painter, s, s, 1, p->x, p->y);
+  // Rotated by 360 - r, then scaled, both about the centre point.
+  cv->view.rotation = 360.0f - static_cast<float>(360 - r);
+  const float s = static_cast<float>(zoom) / 100.0f;
+  cv->view.scaleX = cv->view.scaleY = s;
+  cv->view.pivotX = p->x;
+  cv->view.pivotY = p->y;
   MapTransform_TopDirection(cv->transform, rotation);
   MapTransform_ZoomRatio(cv->transform, static_cast<int16_t>(zoom));
   MapTransform_OverlookAngle(cv->transform, overlook);
   MapTransform_Center(cv->transform, p);
   MapTransform_AxisScale(cv->transform, axis);
-  glptDefault(cv->painter);
 }
 
 namespace {
-using PainterMap = void (*)(GLPainter*, float*, float*);
+using ViewMap = void (*)(const MapViewTransform*, float*, float*);
 
-// The painter works in floats: the integer forms round, the F forms widen back.
-void sMapPoint(MapCoordinateConvert* cv, _Point* p, PainterMap map) {
+// The view works in floats: the integer forms round, the F forms widen back.
+void sMapPoint(MapCoordinateConvert* cv, _Point* p, ViewMap map) {
   if (!cv || !p) return;
   float x = p->x, y = p->y;
-  map(cv->painter, &x, &y);
+  map(&cv->view, &x, &y);
   p->x = roundSaturate<int16_t>(x);
   p->y = roundSaturate<int16_t>(y);
 }
 
-void sMapPointF(MapCoordinateConvert* cv, FPoint* p, PainterMap map) {
+void sMapPointF(MapCoordinateConvert* cv, FPoint* p, ViewMap map) {
   if (!cv || !p) return;
   auto x = static_cast<float>(p->x), y = static_cast<float>(p->y);
-  map(cv->painter, &x, &y);
+  map(&cv->view, &x, &y);
   p->x = x;
   p->y = y;
 }
 }  // namespace
 
-void MapCoordinateConvertImageToPoint(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, glptCoordinateRevert); }
-void MapCoordinateConvertPointToImage(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, glptCoordinateConvert); }
+void MapCoordinateConvertImageToPoint(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, MapViewImageToPoint); }
+void MapCoordinateConvertPointToImage(MapCoordinateConvert* cv, _Point* p) { sMapPoint(cv, p, MapViewPointToImage); }
 void MapCoordinateConvertImageToPointF(MapCoordinateConvert* cv, FPoint* p) {
-  sMapPointF(cv, p, glptCoordinateRevert);
+  sMapPointF(cv, p, MapViewImageToPoint);
 }
 void MapCoordinateConvertPointToImageF(MapCoordinateConvert* cv, FPoint* p) {
-  sMapPointF(cv, p, glptCoordinateConvert);
+  sMapPointF(cv, p, MapViewPointToImage);
 }
 
 _Mercator MapCoordinateConvertImageToMercator(MapCoordinateConvert* cv, const _Point* p) {
@@ -171,26 +168,4 @@ FPoint MapCoordinateConvertMercatorToImageF(MapCoordinateConvert* cv, const _Mer
   FPoint q = MapConfigMercatorToFPoint(cv->config, cv->scaleId, &cv->centreMercator, &cv->centrePoint, m);
   MapCoordinateConvertPointToImageF(cv, &q);
   return q;
-}
-
-void mapRotateAndZoom(MapOptions* o, const _Point* p, const _Mercator* m, uint8_t scaleId, int32_t zoom,
-                      int16_t rotation, int16_t overlook, int16_t axis) {
-  if (!o || !p || !m) return;
-  ScreenOptions& screen = o->screenOptions;
-  CanvsOptions& canvas = o->canvsOptions;
-  MapCoordinateConvert* sc = screen.converter;
-  _Point s{static_cast<int16_t>(screen.screenWidth / 2), static_cast<int16_t>(screen.screenHeight / 2)};
-  auto neg = static_cast<int16_t>(-rotation);
-  MapCoordinateConvert_Param(sc, scaleId, zoom, m, p, neg, overlook, axis);
-  _Mercator c = MapCoordinateConvertImageToMercator(sc, &s);
-  if (const ScaleCenterRange* range = MapConfigGetScaleCenterRenge(o->config, scaleId)) {
-    c.x = std::max(c.x, range->xMin);
-    c.y = std::max(c.y, range->yMin);
-    c.x = std::min(c.x, range->xMax);
-    c.y = std::min(c.y, range->yMax);
-  }
-  MapCoordinateConvert_Param(sc, scaleId, zoom, &c, &s, neg, overlook, axis);
-  MapCoordinateConvert_Param(canvas.converter, scaleId, 100, &c, &canvas.centrePoint, 0, 0, 0);
-  CanvsOptions_Config(o, scaleId, 100, c.x, c.y, &canvas.centrePoint);
-  ScreenOptions_Config(o, scaleId, zoom, c.x, c.y, &s, rotation, overlook, axis);
 }

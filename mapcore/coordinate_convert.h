@@ -5,9 +5,9 @@
 #pragma once
 #include <stdint.h>
 
-#include "glpainter/gl_painter.h"
 #include "mapcore/geo_types.h"
 #include "mapcore/map_config.h"
+#include "mapcore/transform/view_transform.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -29,7 +29,7 @@ typedef struct MapTransform {
 typedef struct MapCoordinateConvert {
   MapTransform* transform;
   MapConfig* config;  // borrowed
-  GLPainter* painter;
+  MapViewTransform view;
   _Mercator centreMercator;
   _Point centrePoint;
   int32_t zoom;
@@ -61,12 +61,6 @@ _Mercator MapCoordinateConvertImageToMercator(MapCoordinateConvert* cv, const _P
 _Mercator MapCoordinateConvertImageToMercatorF(MapCoordinateConvert* cv, const FPoint* p);
 _Point MapCoordinateConvertMercatorToImage(MapCoordinateConvert* cv, const _Mercator* m);
 FPoint MapCoordinateConvertMercatorToImageF(MapCoordinateConvert* cv, const _Mercator* m);
-
-struct MapOptions;
-// Sets the screen and canvas converters and view records so that m lies at p,
-// then re-centres the view on the screen centre within the scale's range.
-void mapRotateAndZoom(struct MapOptions* options, const _Point* p, const _Mercator* m, uint8_t scaleId, int32_t zoom,
-                      int16_t rotation, int16_t overlook, int16_t axisScale);
 
 #ifdef __cplusplus
 }

@@ -176,6 +176,6 @@ void MapAnSendToControl(MapAnEngine* e, uint32_t group, uint32_t event) {
   }
   if (event == MAP_EVENT_INIT && map->firstFull) {
     map->firstFull = 0;
-    MapControlCallback(map, 0, MAP_HOST_INITIALISED, nullptr);
+    MapNotifyHost(map, MAP_HOST_INITIALISED, nullptr);
   }
 }

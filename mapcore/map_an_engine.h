@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "mapcore/map.h"
+#include "mapcore/map_registry.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -99,8 +99,6 @@ bool sCentreOut(uint32_t lo, uint32_t hi, Fn fn) {
 }
 }  // namespace
 
-uint32_t calCanvsSize(uint16_t width, uint16_t height) { return static_cast<uint32_t>(ov_hypot(width, height)); }
-
 void MapOptionsMatchMeshEdge(uint16_t w, uint16_t h, uint16_t* ew, uint16_t* eh) {
   uint16_t edge = (uint32_t(w) * h < 307200 && (w != 0 || h != 0)) ? 128 : 256;
   if (ew) *ew = edge;
@@ -299,4 +297,26 @@ RoadConditionConfig* MapOptionsGetRoadConditionConfigOptions(MapOptions* o) { re
 uint16_t RoadConditionConfigGetCityCountOptions(const RoadConditionConfig* c) { return c ? c->count : 0; }
 RoadConditionArea* RoadConditionConfigRoadConditionCityRangeOptions(const RoadConditionConfig* c, uint16_t index) {
   return (c && index < c->count) ? &c->areas[index] : nullptr;
+}
+
+void mapRotateAndZoom(MapOptions* o, const _Point* p, const _Mercator* m, uint8_t scaleId, int32_t zoom,
+                      int16_t rotation, int16_t overlook, int16_t axis) {
+  if (!o || !p || !m) return;
+  ScreenOptions& screen = o->screenOptions;
+  CanvsOptions& canvas = o->canvsOptions;
+  MapCoordinateConvert* sc = screen.converter;
+  _Point s{static_cast<int16_t>(screen.screenWidth / 2), static_cast<int16_t>(screen.screenHeight / 2)};
+  auto neg = static_cast<int16_t>(-rotation);
+  MapCoordinateConvert_Param(sc, scaleId, zoom, m, p, neg, overlook, axis);
+  _Mercator c = MapCoordinateConvertImageToMercator(sc, &s);
+  if (const ScaleCenterRange* range = MapConfigGetScaleCenterRenge(o->config, scaleId)) {
+    c.x = std::max(c.x, range->xMin);
+    c.y = std::max(c.y, range->yMin);
+    c.x = std::min(c.x, range->xMax);
+    c.y = std::min(c.y, range->yMax);
+  }
+  MapCoordinateConvert_Param(sc, scaleId, zoom, &c, &s, neg, overlook, axis);
+  MapCoordinateConvert_Param(canvas.converter, scaleId, 100, &c, &canvas.centrePoint, 0, 0, 0);
+  CanvsOptions_Config(o, scaleId, 100, c.x, c.y, &canvas.centrePoint);
+  ScreenOptions_Config(o, scaleId, zoom, c.x, c.y, &s, rotation, overlook, axis);
 }

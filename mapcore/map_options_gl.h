@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "glpainter/image_draw.h"
-#include "mapcore/map_options.h"
+#include "mapcore/map_options_record.h"
 
 #ifdef __cplusplus
 extern "C" {

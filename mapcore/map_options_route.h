@@ -7,7 +7,7 @@
 
 #include "glpainter/route_line_geometry.h"
 #include "mapcore/geo_types.h"
-#include "mapcore/map_options.h"
+#include "mapcore/map_options_record.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -25,10 +25,12 @@ import tempfile
 # through them, everything below those. Units of one rank (slotcache and
 # mapdata; basemap, labels, traffic and buildings; the planner and guidance)
 # do not include each other. The navigation's rooms stand on the route
-# records at the top of navi/ itself.
+# records at the top of navi/ itself; the map core's view transform sits
+# below the painter, which maps through it, and the rest of the map core.
 BELOW = {
     "platform": [],
-    "glpainter": ["platform"],
+    "mapcore/transform": ["platform"],
+    "glpainter": ["mapcore/transform"],
     "mapcore": ["glpainter"],
     "maplayers/slotcache": ["mapcore"],
     "maplayers/mapdata": ["mapcore"],
@@ -50,8 +52,8 @@ BELOW = {
 }
 
 # Folders whose subfolders are units of their own (files at the top of navi/
-# belong to the unit "navi").
-ROOMED = ("maplayers", "navi")
+# and mapcore/ belong to the unit "navi" and "mapcore").
+ROOMED = ("maplayers", "mapcore", "navi")
 
 # Folders outside the library: they may include anything, the library none of them.
 OUTSIDE = ("host", "tools", "tests", "bench", "fuzz")

@@ -1,5 +1,5 @@
 // Matrix utilities against hand-worked values.
-#include "glpainter/gl_matrix.h"
+#include "mapcore/transform/matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// 4 x 4 matrix arithmetic of the painter: column-major f32 arrays, element
-// (row r, column c) at 4c + r, each array taken with an element offset.
+// 4 x 4 matrix arithmetic of the view transform and the painter: column-major
+// f32 arrays, element (row r, column c) at 4c + r, each taken with an offset.
 #pragma once
 #include <stdint.h>
 

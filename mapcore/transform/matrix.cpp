@@ -1,5 +1,5 @@
-// Matrix arithmetic for the painter; pure functions on caller arrays.
-#include "glpainter/gl_matrix.h"
+// Matrix arithmetic of the view; pure functions on caller arrays.
+#include "mapcore/transform/matrix.h"
 
 #include <cmath>
 #include <cstring>
