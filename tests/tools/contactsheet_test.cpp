@@ -64,6 +64,11 @@ TEST_F(ContactSheet, ThreeFramesInTwoColumnsWithTheirNamesUnder) {
       {2 * kPad + 30, kPad + rowH + 5, 0xFFFFFF},       // no fourth frame: background
       {kPad / 2, kPad + 5, 0xFFFFFF},                   // the margin
       {kPad + 10, kPad + cellH + kLabelHeight - 1, 0xFFFFFF},  // below the name's letters
+      {kPad + 19, kPad + 5, 0xFF0000},                  // the first frame's last column
+      {kPad + 20 + kPad / 2, kPad + 5, 0xFFFFFF},       // the gap between the frames
+      {2 * kPad + 20, kPad + 5, 0x00FF00},              // the second frame's first column
+      {kPad + 10, kPad + rowH - kPad / 2, 0xFFFFFF},    // the gap between the rows
+      {kPad + 10, kPad + rowH, 0x0000FF},               // the third frame's first row
   };
   for (const Spot& p : spots) EXPECT_EQ(sPixel(s, p.x, p.y), p.rgb) << p.x << "," << p.y;
   // The name is drawn in each label band: some dark pixels under each frame.
