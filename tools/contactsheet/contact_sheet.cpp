@@ -10,14 +10,15 @@ namespace contactsheet {
 
 namespace {
 
-struct Frame {
-  cairo_surface_t* image;
-  std::string name;
-};
-
-void releaseAll(std::vector<Frame>& frames) {
-  for (Frame& f : frames) cairo_surface_destroy(f.image);
-  frames.clear();
+// A frame decoded, or null with *error set.
+cairo_surface_t* sLoad(const std::string& path, std::string* error) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) > 0 &&
+      cairo_image_surface_get_height(image) > 0)
+    return image;
+  cairo_surface_destroy(image);
+  if (error) *error = "cannot read " + path + " as a PNG image";
+  return nullptr;
 }
 
 }  // namespace
@@ -31,23 +32,19 @@ cairo_surface_t* drawSheet(const std::vector<std::string>& pngs, const Layout& l
   if (layout.cellWidth < 8 || layout.cellWidth > 2000) return fail("cell width must be 8 to 2000 pixels");
   if (layout.columns < 1 || layout.columns > 100) return fail("columns must be 1 to 100");
 
-  std::vector<Frame> frames;
+  // Only one frame is decoded at a time, so a long run's frames never sit in memory together.
   int cellHeight = 1;
   for (const std::string& path : pngs) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    cairo_surface_t* image = sLoad(path, error);
+    if (!image) return nullptr;
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || w <= 0 || h <= 0) {
-      cairo_surface_destroy(image);
-      releaseAll(frames);
-      return fail("cannot read " + path + " as a PNG image");
-    }
-    frames.push_back({image, std::filesystem::path(path).filename().string()});
+    cairo_surface_destroy(image);
     // The tallest frame sets the row height; a sheet of one size of frame has no gaps.
     cellHeight = std::max(cellHeight, static_cast<int>(std::lround(double(h) * layout.cellWidth / w)));
   }
   if (cellHeight > 4 * layout.cellWidth) cellHeight = 4 * layout.cellWidth;
 
-  const int count = static_cast<int>(frames.size());
+  const int count = static_cast<int>(pngs.size());
   const int columns = std::min(layout.columns, count);
   const int rows = (count + columns - 1) / columns;
   const int width = columns * layout.cellWidth + (columns + 1) * kPad;
@@ -55,7 +52,6 @@ cairo_surface_t* drawSheet(const std::vector<std::string>& pngs, const Layout& l
   cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(sheet) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(sheet);
-    releaseAll(frames);
     return fail("the sheet is too large");
   }
   cairo_t* cr = cairo_create(sheet);
@@ -64,18 +60,25 @@ cairo_surface_t* drawSheet(const std::vector<std::string>& pngs, const Layout& l
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, kLabelHeight * 0.7);
   for (int i = 0; i < count; ++i) {
+    cairo_surface_t* image = sLoad(pngs[i], error);
+    if (!image) {
+      cairo_destroy(cr);
+      cairo_surface_destroy(sheet);
+      return nullptr;
+    }
     const int x = kPad + (i % columns) * (layout.cellWidth + kPad);
     const int y = kPad + (i / columns) * (cellHeight + kLabelHeight + kPad);
-    const double scale = double(layout.cellWidth) / cairo_image_surface_get_width(frames[i].image);
+    const double scale = double(layout.cellWidth) / cairo_image_surface_get_width(image);
     cairo_save(cr);
     cairo_rectangle(cr, x, y, layout.cellWidth, cellHeight);
     cairo_clip(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, frames[i].image, 0, 0);
+    cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
+    cairo_surface_destroy(image);
 
     // The name, cut to the cell so a long one never runs into its neighbour.
     cairo_save(cr);
@@ -83,12 +86,11 @@ cairo_surface_t* drawSheet(const std::vector<std::string>& pngs, const Layout& l
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_move_to(cr, x + 2, y + cellHeight + kLabelHeight * 0.75);
-    cairo_show_text(cr, frames[i].name.c_str());
+    cairo_show_text(cr, std::filesystem::path(pngs[i]).filename().c_str());
     cairo_restore(cr);
   }
   cairo_destroy(cr);
   cairo_surface_flush(sheet);
-  releaseAll(frames);
   return sheet;
 }
 
