@@ -66,6 +66,7 @@ build=${QUORBEL_DEMO_BUILD:-build/release}
 cached() { sed -n "s/^$1:INTERNAL=//p" "$build/CMakeCache.txt"; }
 # Without --osm the app reads the demo town from .cache/osm (set-up fetched it
 # when it could; without it the app uses the small test town).
-EGL_PLATFORM=surfaceless exec "$java" -Djava.awt.headless=true -Xmx512m \
+EGL_PLATFORM=surfaceless "$java" -Djava.awt.headless=true -Xmx512m \
   -cp "$(cached QUORBEL_HOST_JAR):$(cached QUORBEL_SAMPLE_JAR)" \
   com.quorbel.sample.SampleApp "$out" ${args[@]+"${args[@]}"}
+"$build/tools/contactsheet/contactsheet" "$out/frames/contact-sheet.png" "$out"/frames/[0-9]*.png

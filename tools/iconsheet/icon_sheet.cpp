@@ -112,11 +112,16 @@ bool writeSheet(int cell, const std::string& path, std::string* error) {
     return false;
   }
   cairo_surface_t* s = drawSheet(cell);
-  bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+  const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && writePng(s, path, error);
+  cairo_surface_destroy(s);
+  if (!ok && error) *error = "cannot write " + path;
+  return ok;
+}
+
+bool writePng(cairo_surface_t* s, const std::string& path, std::string* error) {
   // Written beside and renamed, so a failed run leaves no half sheet behind.
   const std::string partial = path + ".part";
-  ok = ok && cairo_surface_write_to_png(s, partial.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
+  const bool ok = cairo_surface_write_to_png(s, partial.c_str()) == CAIRO_STATUS_SUCCESS;
   std::error_code ec;
   if (ok) std::filesystem::rename(partial, path, ec);
   if (!ok || ec) {

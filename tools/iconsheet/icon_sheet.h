@@ -23,4 +23,8 @@ cairo_surface_t* drawSheet(int cell);
 // Draws the sheet and writes it as PNG; false with the reason in error.
 bool writeSheet(int cell, const std::string& path, std::string* error);
 
+// Writes the surface as a PNG beside the path and renames it over, so a failed
+// run leaves no half picture behind; the surface stays the caller's.
+bool writePng(cairo_surface_t* s, const std::string& path, std::string* error);
+
 }  // namespace iconsheet
