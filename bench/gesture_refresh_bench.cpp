@@ -25,7 +25,6 @@
 #include "glpainter/gl_objects.h"
 #include "mapcore/coordinate_convert.h"
 #include "mapcore/map_config.h"
-#include "maplayers/basemap/background_grid.h"
 #include "maplayers/basemap/basemap_layer.h"
 #include "maplayers/slotcache/image_memory.h"
 #include "tests/maplayers/map_frame_fixture.h"
@@ -182,11 +181,11 @@ void BM_ZoomStepRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepRefresh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// What a still street frame draws, as bare GL draws it: the background's grid
-// texture over the whole canvas, then the base map's images of the finest
-// complete scale, one quad a cell (the layer's grid: cells overlap by 4
-// pixels), each with its texture, in canvas pixels on the canvas viewport
-// centred on the screen.
+// What a still street frame draws, as bare GL draws it: the base map's
+// images of the finest complete scale, one quad a cell (the layer's grid:
+// cells overlap by 4 pixels), each with its texture, in canvas pixels on the
+// canvas viewport centred on the screen. The background's grid lies under
+// them, hidden, so the frame leaves it out and so does this.
 struct BareBaseMap {
   struct Quad {
     GLuint texture;
@@ -214,11 +213,11 @@ struct BareBaseMap {
     const float side = b->canvsOptions->canvasWidth, W = b->meshOptions->edgeWidth, H = b->meshOptions->edgeHeight;
     const uint32_t minRow = MapConfigDepartYFromMeshID(minId), minCol = MapConfigDepartXFromMeshID(minId);
     std::vector<float> v;
-    auto* grid = m->background ? static_cast<Background*>(m->background->owner) : nullptr;
-    if (!grid || !grid->texture) return false;
-    const float whole[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
-    quads.push_back({gltexGetTexture(grid->texture), 0});
-    v.insert(v.end(), whole, whole + 16);
+    // The images hide the background's grid, which the frame then leaves out.
+    if (!McBaseMapCoversMapScreen(m->header.map)) return false;
+    // The painter's pixels are the screen's, the screen centred in the canvas.
+    const auto left = static_cast<float>((static_cast<int>(side) - kWidth) / 2),
+               top = static_cast<float>((static_cast<int>(side) - kHeight) / 2);
     for (uint16_t i = 0, n = PixelMeshMemoryNeedMeshCount(own, 0); i < n; ++i) {
       NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, 0, i);
       if (!e) continue;
@@ -227,8 +226,8 @@ struct BareBaseMap {
       uint8_t kind = 0;
       GLTexture* t = index >= 0 ? ImageMemoryGetTex(b->images, static_cast<uint16_t>(index), &kind) : nullptr;
       if (!t) return false;
-      const float x = static_cast<float>(f.x) + (MapConfigDepartXFromMeshID(e->meshId) - minCol) * (W - 4);
-      const float y = static_cast<float>(f.y) + (MapConfigDepartYFromMeshID(e->meshId) - minRow) * (H - 4);
+      const float x = left + static_cast<float>(f.x) + (MapConfigDepartXFromMeshID(e->meshId) - minCol) * (W - 4);
+      const float y = top + static_cast<float>(f.y) + (MapConfigDepartYFromMeshID(e->meshId) - minRow) * (H - 4);
       const float x0 = x / side * 2 - 1, x1 = (x + W) / side * 2 - 1, y0 = 1 - y / side * 2,
                   y1 = 1 - (y + H) / side * 2;
       const float s1 = W / t->width, t1 = H / t->height;
@@ -283,14 +282,23 @@ struct BareBaseMap {
   }
 };
 
+// The screen's pixels as they stand.
+std::vector<uint8_t> sScreenPixels() {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
 // A still street frame against bare GL drawing of its base-map textures,
-// alternated in one run: counters still_ms, bare_ms and their ratio.
+// alternated in one run: counters still_ms, bare_ms and their ratio. Both
+// must leave the same pixels, or the floor draws something else.
 void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
   Screen screen;
   if (!sReady(state, screen)) return;
   BareBaseMap bare;
   if (!bare.make(screen.m)) {
-    state.SkipWithError("the base map's images of the view are not all held");
+    state.SkipWithError("the base map's images of the view are not all held or do not hide the grid");
     return;
   }
   // The first frames of a screen still make what stays made (atlases, buffers).
@@ -298,8 +306,16 @@ void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
     MapNaviCtrl_MapRedraw(screen.h);
     bare.frame();
   }
+  MapNaviCtrl_MapRedraw(screen.h);
+  glFinish();
+  const std::vector<uint8_t> still = sScreenPixels();
+  bare.frame();
+  if (sScreenPixels() != still) {
+    state.SkipWithError("the still frame's pixels differ from the bare drawing's");
+    return;
+  }
   using Clock = std::chrono::steady_clock;
-  double still = 0, floor = 0;
+  double stillMs = 0, floor = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     MapNaviCtrl_MapRedraw(screen.h);
@@ -307,14 +323,14 @@ void BM_StillStreetFrameVsBareGl(benchmark::State& state) {
     const auto t1 = Clock::now();
     bare.frame();
     const auto t2 = Clock::now();
-    still += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     floor += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["still_ms"] = still / n;
+  state.counters["still_ms"] = stillMs / n;
   state.counters["bare_ms"] = floor / n;
-  state.counters["ratio"] = floor > 0 ? still / floor : 0;
-  state.counters["textures"] = static_cast<double>(bare.quads.size());  // the background's and the images'
+  state.counters["ratio"] = floor > 0 ? stillMs / floor : 0;
+  state.counters["textures"] = static_cast<double>(bare.quads.size());
 }
 BENCHMARK(BM_StillStreetFrameVsBareGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include "glpainter/gl_rect_primitive.h"
 #include "mapcore/map_config.h"
 #include "mapcore/pixel_mesh_memory.h"
+#include "maplayers/basemap/basemap_layer.h"
 #include "platform/ov_debug.h"
 #include "platform/ov_file.h"
 #include "platform/ov_stdlib.h"
@@ -113,6 +114,7 @@ MapControl* BackgroundControlCreate(Map* map, uint32_t controlId) {
   if (!options) return control;
   auto* r = static_cast<Background*>(ov_calloc(1, sizeof(Background)));
   if (!r) return control;
+  r->map = map;
   r->mapOptions = options;
   r->canvasOptions = MapOptionsGetCanvsOptions(options);
   r->screenOptions = MapOptionsGetScreenOptions(options);
@@ -197,6 +199,8 @@ int BackgroundControlProc(void* owner, uint32_t event, void*) {
   }
   if (event != MAP_EVENT_DRAW) return 0;
   if (!r->initialised && !BackGroundControlHandleInitEvent(r)) return 0;
+  // Under opaque base-map images over the whole screen the grid cannot show.
+  if (McBaseMapCoversMapScreen(r->map)) return 1;
 
   const ScreenOptions* s = r->screenOptions;
   const CanvsOptions* canvas = r->canvasOptions;

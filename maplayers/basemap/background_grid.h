@@ -28,6 +28,7 @@ enum {
 };
 
 typedef struct Background {
+  Map* map;  // asked whether the base map hides the grid
   MapOptions* mapOptions;
   CanvsOptions* canvasOptions;
   ScreenOptions* screenOptions;

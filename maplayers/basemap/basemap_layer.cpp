@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "glpainter/gl_rect_primitive.h"
 #include "mapcore/map_config.h"
@@ -149,42 +150,73 @@ double sResolution(const MapConfig* config, uint8_t scaleId) {
   return s ? s->dpp : 0.0;
 }
 
+// Where the images of one scale memory go: the screen point of the smallest
+// needed mesh and the factor they are drawn at.
+struct SlotPlacement {
+  uint8_t scaleId;
+  uint64_t minId;
+  uint32_t minRow, minCol;
+  float fx, fy;
+  double zoom;
+};
+
+SlotPlacement sPlacement(McBaseMapContext* c, uint8_t slot) {
+  McBaseMap& b = c->base;
+  PixelMeshMemory* own = b.pixelMeshMemory;
+  const ScreenOptions* s = b.screenOptions;
+  SlotPlacement at{};
+  at.scaleId = PixelMeshMemoryGetScaleID(own, slot);
+  MapCoordinateConvert_Param(c->converter, at.scaleId, 100, &s->centre, &s->centrePoint, 0, 0, 0);
+  PixelMeshMemoryGetMinMeshID(own, slot, &at.minId);
+  const _Mercator origin = MapConfigPixelMeshIDToMercator(b.config, at.scaleId, at.minId);
+  const FPoint f = MapCoordinateConvertMercatorToImageF(c->converter, &origin);
+  const double canvasResolution = sResolution(b.config, b.canvsOptions->scaleId);
+  at.zoom = canvasResolution > 0 ? s->zoom * sResolution(b.config, at.scaleId) / canvasResolution / 100.0
+                                 : s->zoom / 100.0;
+  at.fx = static_cast<float>(f.x);
+  at.fy = static_cast<float>(f.y);
+  at.minRow = MapConfigDepartYFromMeshID(at.minId);
+  at.minCol = MapConfigDepartXFromMeshID(at.minId);
+  return at;
+}
+
+// The texture of a needed mesh and its rectangle of the buffer (cell); null
+// when the image is missing. A mesh outside the grid (the view needs more
+// than the rectangles cover) has no rectangle: drawing it would index past
+// the buffer, so it counts as missing.
+GLTexture* sMeshTexture(McBaseMapContext* c, const SlotPlacement& at, const NeedMeshEntry* e, int32_t* index,
+                        uint32_t* column, uint32_t* row) {
+  McBaseMap& b = c->base;
+  *index = ImageMemoryIsExistImage(b.images, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
+                                   MapConfigDepartXFromMeshID(e->meshId));
+  uint8_t kind = 0;
+  GLTexture* texture = *index >= 0 ? ImageMemoryGetTex(b.images, static_cast<uint16_t>(*index), &kind) : nullptr;
+  *column = MapConfigDepartXFromMeshID(e->meshId) - at.minCol;
+  *row = MapConfigDepartYFromMeshID(e->meshId) - at.minRow;
+  return texture && *column < c->gridWidth && *row < c->gridWidth ? texture : nullptr;
+}
+
 // Draws the images of one scale memory; true when none was missing.
 bool sDrawSlot(McBaseMapContext* c, uint8_t slot) {
   McBaseMap& b = c->base;
   PixelMeshMemory* own = b.pixelMeshMemory;
   const ScreenOptions* s = b.screenOptions;
-  const uint8_t scaleId = PixelMeshMemoryGetScaleID(own, slot);
-  MapCoordinateConvert_Param(c->converter, scaleId, 100, &s->centre, &s->centrePoint, 0, 0, 0);
-  uint64_t minId = 0;
-  PixelMeshMemoryGetMinMeshID(own, slot, &minId);
-  const _Mercator origin = MapConfigPixelMeshIDToMercator(b.config, scaleId, minId);
-  const FPoint f = MapCoordinateConvertMercatorToImageF(c->converter, &origin);
-  const double canvasResolution = sResolution(b.config, b.canvsOptions->scaleId);
-  const double zoom =
-      canvasResolution > 0 ? s->zoom * sResolution(b.config, scaleId) / canvasResolution / 100.0 : s->zoom / 100.0;
-  const auto fx = static_cast<float>(f.x), fy = static_cast<float>(f.y);
-  const float px = static_cast<float>(s->centrePoint.x) - fx, py = static_cast<float>(s->centrePoint.y) - fy;
+  const SlotPlacement at = sPlacement(c, slot);
+  const float px = static_cast<float>(s->centrePoint.x) - at.fx, py = static_cast<float>(s->centrePoint.y) - at.fy;
 
   glptPushMatrix(c->painter);
-  glptTranslate(c->painter, fx, fy);
-  glptScale(c->painter, static_cast<float>(zoom), static_cast<float>(zoom), 1.0f, px, py);
+  glptTranslate(c->painter, at.fx, at.fy);
+  glptScale(c->painter, static_cast<float>(at.zoom), static_cast<float>(at.zoom), 1.0f, px, py);
   glptRotate(c->painter, s->rotation, px, py);
-  const uint32_t minRow = MapConfigDepartYFromMeshID(minId), minCol = MapConfigDepartXFromMeshID(minId);
   const bool grayShown = MapOptionsGetRoadCondition(b.mapOptions) != 0;
   bool complete = true;
   for (uint16_t i = 0, n = PixelMeshMemoryNeedMeshCount(own, slot); i < n; ++i) {
     NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, slot, i);
     if (!e) continue;
-    const int32_t index = ImageMemoryIsExistImage(b.images, e->scaleId, MapConfigDepartYFromMeshID(e->meshId),
-                                                  MapConfigDepartXFromMeshID(e->meshId));
-    uint8_t kind = 0;
-    GLTexture* texture = index >= 0 ? ImageMemoryGetTex(b.images, static_cast<uint16_t>(index), &kind) : nullptr;
-    // A mesh outside the grid (the view needs more than the rectangles cover)
-    // has no rectangle: drawing it would index past the buffer.
-    const uint32_t dc = MapConfigDepartXFromMeshID(e->meshId) - minCol,
-                   dr = MapConfigDepartYFromMeshID(e->meshId) - minRow;
-    if (!texture || dc >= c->gridWidth || dr >= c->gridWidth) {
+    int32_t index = -1;
+    uint32_t dc = 0, dr = 0;
+    GLTexture* texture = sMeshTexture(c, at, e, &index, &dc, &dr);
+    if (!texture) {
       complete = false;
       continue;
     }
@@ -202,6 +234,83 @@ bool sDrawSlot(McBaseMapContext* c, uint8_t slot) {
   }
   glptPopMatrix(c->painter);
   return complete;
+}
+
+struct ScreenRect {
+  float x0, y0, x1, y1;
+};
+
+// True when the rectangles leave no point of the target uncovered: every
+// piece between the rectangles' edges has its middle inside one of them.
+bool sCovered(const ScreenRect& target, const std::vector<ScreenRect>& rects) {
+  std::vector<float> xs{target.x0, target.x1}, ys{target.y0, target.y1};
+  for (const ScreenRect& r : rects) {
+    if (r.x0 > target.x0 && r.x0 < target.x1) xs.push_back(r.x0);
+    if (r.x1 > target.x0 && r.x1 < target.x1) xs.push_back(r.x1);
+    if (r.y0 > target.y0 && r.y0 < target.y1) ys.push_back(r.y0);
+    if (r.y1 > target.y0 && r.y1 < target.y1) ys.push_back(r.y1);
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    if (xs[i + 1] <= xs[i]) continue;
+    const float x = (xs[i] + xs[i + 1]) / 2;
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+      if (ys[j + 1] <= ys[j]) continue;
+      const float y = (ys[j] + ys[j + 1]) / 2;
+      bool inside = false;
+      for (const ScreenRect& r : rects)
+        if (x > r.x0 && x < r.x1 && y > r.y0 && y < r.y1) {
+          inside = true;
+          break;
+        }
+      if (!inside) return false;
+    }
+  }
+  return true;
+}
+
+// True when the images of one scale memory overwrite every pixel of the
+// screen: drawn unrotated, flat and unscaled, all without blending, their
+// rectangles covering the screen with a pixel to spare.
+bool sSlotCoversScreen(McBaseMapContext* c, uint8_t slot) {
+  McBaseMap& b = c->base;
+  const ScreenOptions* s = b.screenOptions;
+  if (s->rotation % 360 != 0 || s->overlook != 0) return false;
+  const SlotPlacement at = sPlacement(c, slot);
+  if (at.zoom != 1.0) return false;
+  const float W = b.meshOptions->edgeWidth, H = b.meshOptions->edgeHeight;
+  std::vector<ScreenRect> rects;
+  PixelMeshMemory* own = b.pixelMeshMemory;
+  for (uint16_t i = 0, n = PixelMeshMemoryNeedMeshCount(own, slot); i < n; ++i) {
+    NeedMeshEntry* e = PixelMeshMemoryGetNeedMesh(own, slot, i);
+    if (!e) continue;
+    int32_t index = -1;
+    uint32_t dc = 0, dr = 0;
+    const GLTexture* t = sMeshTexture(c, at, e, &index, &dc, &dr);
+    if (!t || t->blend != 0) continue;
+    const float x = at.fx + static_cast<float>(dc) * (W - 4), y = at.fy + static_cast<float>(dr) * (H - 4);
+    rects.push_back({x, y, x + W, y + H});
+  }
+  // The painter's pixels are the screen's (the canvas-sized viewport centred on it).
+  const ScreenRect screen{-1, -1, s->screenWidth + 1.0f, s->screenHeight + 1.0f};
+  return !rects.empty() && sCovered(screen, rects);
+}
+
+// The coarsest memory drawn: the first one that lacks nothing (or the last
+// tested); complete tells which of the two it is.
+int sFirstSlot(McBaseMap* b, bool* complete) {
+  PixelMeshMemory* own = b->pixelMeshMemory;
+  uint8_t k = 0;
+  *complete = false;
+  for (; k <= b->testedLevels && k < PixelMeshMemoryScaleMemoryCount(own); ++k) {
+    if (PixelMeshMemoryLackMeshCount(own, k) == 0) {
+      *complete = true;
+      break;
+    }
+    if (PixelMeshMemoryGetScaleID(own, k) == 0) break;
+  }
+  return std::min<int>(k, b->testedLevels);
 }
 
 // The view and the memories (the image memory retires its textures to the GL
@@ -589,21 +698,38 @@ int BaseMapHandleDrawEvent(McBaseMap* b) {
   if (!c->painter || !c->buffer || !b->images) return 0;
   LayerLock lock(b->mutex);
   PixelMeshMemory* own = b->pixelMeshMemory;
-  // The coarsest memory drawn is the first one that lacks nothing (or the last tested).
-  uint8_t k = 0;
-  for (; k <= b->testedLevels && k < PixelMeshMemoryScaleMemoryCount(own); ++k) {
-    if (PixelMeshMemoryLackMeshCount(own, k) == 0) {
-      b->canvsOptions->networkFlag = 1;
-      break;
-    }
-    if (PixelMeshMemoryGetScaleID(own, k) == 0) break;
-  }
-  const int first = std::min<int>(k, b->testedLevels);
+  bool whole = false;
+  const int first = sFirstSlot(b, &whole);
+  if (whole) b->canvsOptions->networkFlag = 1;
   for (int slot = first; slot >= 0; --slot) {
     const bool complete = sDrawSlot(c, static_cast<uint8_t>(slot));
     Map_LoadFinish(b->map, complete || PixelMeshMemoryNeedMeshCount(own, static_cast<uint8_t>(slot)) == 0);
   }
   return 1;
+}
+
+int McBaseMapCoversScreen(McBaseMap* b) {
+  if (!b || !b->screenOptions || !b->canvsOptions || !b->meshOptions) return 0;
+  McBaseMapContext* c = sContext(b);
+  if (!c->painter || !c->buffer || !b->images || !c->converter) return 0;
+  LayerLock lock(b->mutex);
+  bool whole = false;
+  for (int slot = sFirstSlot(b, &whole); slot >= 0; --slot)
+    if (sSlotCoversScreen(c, static_cast<uint8_t>(slot))) return 1;
+  return 0;
+}
+
+int McBaseMapCoversMapScreen(Map* map) {
+  if (!map) return 0;
+  // Groups 2 and 1 draw after group 0, the background's.
+  for (uint32_t group : {2u, 1u})
+    for (uint32_t i = 0; i < map->counts[group]; ++i) {
+      MapControl* control = MapGetControlByType(map, group, i);
+      if (control && control->enabled && control->handler == McBaseMapControlProc &&
+          McBaseMapCoversScreen(static_cast<McBaseMap*>(control->owner)))
+        return 1;
+    }
+  return 0;
 }
 
 int BaseMapHandleResetEvent(McBaseMap* b) {

@@ -72,6 +72,12 @@ int BaseMapHandleInitEvent(McBaseMap* context);
 int32_t BaseMapHandleTestEvent(McBaseMap* context);
 int BaseMapControlHandleUpdateEvent(McBaseMap* context);
 int BaseMapHandleDrawEvent(McBaseMap* context);
+// GL thread: 1 when the next draw's images overwrite every pixel of the
+// screen (unrotated, flat, unscaled, opaque, no pixel left out), so nothing
+// drawn under them can show.
+int McBaseMapCoversScreen(McBaseMap* context);
+// The same for any enabled base map of map drawn after group 0.
+int McBaseMapCoversMapScreen(Map* map);
 int BaseMapHandleResetEvent(McBaseMap* context);
 int BaseMapControlHandleFiniEvent(McBaseMap* context);
 

@@ -85,6 +85,55 @@ TEST_F(StreetMapFrame, TheTownIsDrawnFromTheService) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The frame leaves the background's grid out under images that hide it: the
+// painted still view gives the same pixels as the grid drawn first and the
+// base map over it. Views where the grid may show still draw it.
+TEST_F(StreetMapFrame, TheGridIsLeftOutOnlyWhereTheImagesHideIt) {
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(layers.runUntilPainted(jvm, host, 20000)) << "the base map did not complete its images";
+  ASSERT_EQ(McBaseMapCoversMapScreen(map), 1);
+  ASSERT_EQ(MapShow(map), 1);
+  const qtest::Image left = basemapfix::glContext().readPixels();
+  // The same frame by hand, the grid under the images.
+  glptClear(MapOptionsGetGLPainter(MapGetMapOptions(map)), 0, 0, 0, 0);
+  layers.base->enabled = 0;
+  ASSERT_EQ(layers.background->handler(layers.background->owner, MAP_EVENT_DRAW, nullptr), 1);
+  layers.base->enabled = 1;
+  ASSERT_EQ(layers.base->handler(layers.base->owner, MAP_EVENT_DRAW, nullptr), 1);
+  const qtest::Image drawn = basemapfix::glContext().readPixels();
+  EXPECT_TRUE(left.rgba == drawn.rgba) << "the grid would have shown";
+
+  // Each view below may show the grid (turned, tilted, zoomed, part missing).
+  const struct {
+    const char* view;
+    int16_t rotation, overlook;
+    int32_t zoom, dx;
+  } views[] = {
+      {"turned", 30, 0, 100, 0},
+      {"tilted", 0, 20, 100, 0},
+      {"zoomed in", 0, 0, 150, 0},
+      {"zoomed out", 0, 0, 70, 0},
+      {"moved off the images", 0, 0, 100, 3 * kScreenW},
+  };
+  const mapgen::Merc m = mapgen::positionToMercator(basemapfix::kTownLon, basemapfix::kTownLat);
+  for (const auto& v : views) {
+    _Point centre{static_cast<int16_t>(kScreenW / 2), static_cast<int16_t>(kScreenH / 2)};
+    const double dpp = MapConfigScale(MapOptionsGetMapConfig(MapGetMapOptions(map)), basemapfix::kStreetScale)->dpp;
+    _Mercator at{static_cast<int32_t>(m.x + v.dx * dpp), static_cast<int32_t>(m.y)};
+    MapConfigCoordinate(map, &centre, &at, basemapfix::kStreetScale, v.zoom, v.rotation, v.overlook);
+    EXPECT_EQ(McBaseMapCoversMapScreen(map), 0) << v.view;
+  }
+  // The painted view again: hidden once more, unless the base map is switched off.
+  _Point centre{static_cast<int16_t>(kScreenW / 2), static_cast<int16_t>(kScreenH / 2)};
+  _Mercator town{static_cast<int32_t>(m.x), static_cast<int32_t>(m.y)};
+  MapConfigCoordinate(map, &centre, &town, basemapfix::kStreetScale, 100, 0, 0);
+  EXPECT_EQ(McBaseMapCoversMapScreen(map), 1);
+  layers.base->enabled = 0;
+  EXPECT_EQ(McBaseMapCoversMapScreen(map), 0) << "switched off";
+  layers.base->enabled = 1;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(StreetMapFrame, WithoutDataTheBackgroundGridShows) {
   ASSERT_FALSE(HasFatalFailure());
   // The service answers every request with an error.
@@ -97,6 +146,7 @@ TEST_F(StreetMapFrame, WithoutDataTheBackgroundGridShows) {
   // Nothing painted: the grid's ground everywhere, lines at the pixel meshes' edges.
   PixelMeshMemory* own = layers.layer()->pixelMeshMemory;
   EXPECT_EQ(PixelMeshMemoryLackMeshCount(own, 0), PixelMeshMemoryNeedMeshCount(own, 0));
+  EXPECT_EQ(McBaseMapCoversMapScreen(map), 0);
   EXPECT_TRUE(basemapfix::near(img, 5, 5, kGround, 40));
   const FPoint p = screenPoint(10.005, 50.001);
   EXPECT_FALSE(nearby(img, static_cast<int>(p.x), static_cast<int>(p.y), kPrimaryInner));
